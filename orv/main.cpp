@@ -1,0 +1,6 @@
+#include "orv/orv.h"
+#include "program_main.h"
+
+int main(int argc, char** argv) {
+  return orvante::programMain(argc, argv, {"orv", "ORVANTE current and future jobs"}, orvante::runOrv);
+}

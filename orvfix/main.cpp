@@ -1,0 +1,6 @@
+#include "orvfix/orvfix.h"
+#include "program_main.h"
+
+int main(int argc, char** argv) {
+  return orvante::programMain(argc, argv, {"orvfix", "ORVANTE first run and repair of the data files"}, orvante::runOrvfix);
+}

@@ -1,0 +1,6 @@
+#include "orvhist/orvhist.h"
+#include "program_main.h"
+
+int main(int argc, char** argv) {
+  return orvante::programMain(argc, argv, {"orvhist", "ORVANTE history viewer"}, orvante::runOrvhist);
+}

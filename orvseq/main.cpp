@@ -1,0 +1,6 @@
+#include "orvseq/orvseq.h"
+#include "program_main.h"
+
+int main(int argc, char** argv) {
+  return orvante::programMain(argc, argv, {"orvseq", "ORVANTE function sequencer"}, orvante::runOrvseq);
+}

@@ -1,0 +1,23 @@
+// Code page 437 and Unicode.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvante {
+
+// The Unicode code point of a CP437 character as the PC shows it (0 is a
+// space; 1-31 and 127 are the PC's glyphs: faces, arrows, the Enter-key
+// picture and so on).
+char32_t cp437ToUnicode(std::uint8_t c);
+// The CP437 byte for a code point, when code page 437 has it.
+std::optional<std::uint8_t> unicodeToCp437(char32_t codePoint);
+
+// UTF-8 text of CP437 bytes, and back (characters CP437 lacks are dropped).
+std::string cp437ToUtf8(std::string_view bytes);
+std::string utf8ToCp437(std::string_view utf8);
+void appendUtf8(std::string& out, char32_t codePoint);
+
+}  // namespace orvante

@@ -1,0 +1,54 @@
+// A key as the programs see it: one character, or character 0 followed by a
+// PC scan code for the cursor, editing and function keys.
+#pragma once
+
+#include <cstdint>
+
+namespace orvante {
+
+// Character codes with a meaning of their own.
+inline constexpr std::uint8_t kBell = 7;
+inline constexpr std::uint8_t kBackspace = 8;
+inline constexpr std::uint8_t kTab = 9;
+inline constexpr std::uint8_t kLineFeed = 10;
+inline constexpr std::uint8_t kFormFeed = 12;
+inline constexpr std::uint8_t kEnter = 13;
+inline constexpr std::uint8_t kDoubleWidth = 14;
+inline constexpr std::uint8_t kEscape = 27;
+inline constexpr std::uint8_t kCursorRight = 28;
+inline constexpr std::uint8_t kCursorLeft = 29;
+
+// Scan codes that follow character 0.
+inline constexpr std::uint8_t kScanShiftTab = 15;
+inline constexpr std::uint8_t kScanF1 = 59;
+inline constexpr std::uint8_t kScanF10 = 68;
+inline constexpr std::uint8_t kScanHome = 71;
+inline constexpr std::uint8_t kScanUp = 72;
+inline constexpr std::uint8_t kScanPgUp = 73;
+inline constexpr std::uint8_t kScanLeft = 75;
+inline constexpr std::uint8_t kScanRight = 77;
+inline constexpr std::uint8_t kScanEnd = 79;
+inline constexpr std::uint8_t kScanDown = 80;
+inline constexpr std::uint8_t kScanPgDn = 81;
+inline constexpr std::uint8_t kScanIns = 82;
+inline constexpr std::uint8_t kScanDel = 83;
+inline constexpr std::uint8_t kScanCtrlLeft = 115;
+inline constexpr std::uint8_t kScanCtrlRight = 116;
+
+struct Key {
+  std::uint8_t ch = 0;    // the character; 0 for an extended key
+  std::uint8_t scan = 0;  // the scan code of an extended key, else 0
+
+  static constexpr Key character(std::uint8_t c) { return Key{c, 0}; }
+  static constexpr Key extended(std::uint8_t s) { return Key{0, s}; }
+
+  constexpr bool isExtended() const { return ch == 0; }
+  constexpr bool isExtended(std::uint8_t s) const { return ch == 0 && scan == s; }
+  constexpr bool is(std::uint8_t c) const { return ch == c && c != 0; }
+  // Upper-case form of a letter key; other keys unchanged.
+  constexpr std::uint8_t upper() const { return (ch >= 'a' && ch <= 'z') ? ch - 32 : ch; }
+
+  friend constexpr bool operator==(Key, Key) = default;
+};
+
+}  // namespace orvante
