@@ -2,5 +2,6 @@
 #include "program_main.h"
 
 int main(int argc, char** argv) {
-  return orvante::programMain(argc, argv, {"orv", "ORVANTE current and future jobs"}, orvante::runOrv);
+  return orvante::programMain(argc, argv, {"orv", "ORVANTE current and future jobs"},
+                              orvante::runOrv);
 }

@@ -2,5 +2,6 @@
 #include "program_main.h"
 
 int main(int argc, char** argv) {
-  return orvante::programMain(argc, argv, {"orvfix", "ORVANTE first run and repair of the data files"}, orvante::runOrvfix);
+  return orvante::programMain(
+      argc, argv, {"orvfix", "ORVANTE first run and repair of the data files"}, orvante::runOrvfix);
 }

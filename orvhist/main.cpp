@@ -2,5 +2,6 @@
 #include "program_main.h"
 
 int main(int argc, char** argv) {
-  return orvante::programMain(argc, argv, {"orvhist", "ORVANTE history viewer"}, orvante::runOrvhist);
+  return orvante::programMain(argc, argv, {"orvhist", "ORVANTE history viewer"},
+                              orvante::runOrvhist);
 }

@@ -2,5 +2,6 @@
 #include "program_main.h"
 
 int main(int argc, char** argv) {
-  return orvante::programMain(argc, argv, {"orvseq", "ORVANTE function sequencer"}, orvante::runOrvseq);
+  return orvante::programMain(argc, argv, {"orvseq", "ORVANTE function sequencer"},
+                              orvante::runOrvseq);
 }

@@ -70,8 +70,8 @@ class Console {
   void printFormatted(std::string_view format, std::string_view text);
   void printFormatted(std::string_view format, long number);
 
-  void scrollWindow(ScrollDirection direction, int lines, std::uint8_t attribute, int top,
-                    int left, int bottom, int right);
+  void scrollWindow(ScrollDirection direction, int lines, std::uint8_t attribute, int top, int left,
+                    int bottom, int right);
   void scrollWindow(const ScrollRegisters& registers);
 
   void setCellAttribute(int row, int column, std::uint8_t attribute);

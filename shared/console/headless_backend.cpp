@@ -1,0 +1,145 @@
+#include "console/headless_backend.h"
+
+#include <optional>
+#include <stdexcept>
+
+#include "console/cp437.h"
+
+namespace orvante {
+namespace {
+
+struct NamedKey {
+  const char* name;
+  Key key;
+};
+
+constexpr NamedKey kNamedKeys[] = {
+    {"Enter", Key::character(kEnter)},
+    {"Esc", Key::character(kEscape)},
+    {"Tab", Key::character(kTab)},
+    {"BS", Key::character(kBackspace)},
+    {"lt", Key::character('<')},
+    {"Up", Key::extended(kScanUp)},
+    {"Down", Key::extended(kScanDown)},
+    {"Left", Key::extended(kScanLeft)},
+    {"Right", Key::extended(kScanRight)},
+    {"Home", Key::extended(kScanHome)},
+    {"End", Key::extended(kScanEnd)},
+    {"PgUp", Key::extended(kScanPgUp)},
+    {"PgDn", Key::extended(kScanPgDn)},
+    {"Ins", Key::extended(kScanIns)},
+    {"Del", Key::extended(kScanDel)},
+    {"ShiftTab", Key::extended(kScanShiftTab)},
+    {"CtrlLeft", Key::extended(kScanCtrlLeft)},
+    {"CtrlRight", Key::extended(kScanCtrlRight)},
+};
+
+std::optional<Key> keyNamed(std::string_view name) {
+  for (const auto& named : kNamedKeys) {
+    if (name == named.name) return named.key;
+  }
+  if (name.size() >= 2 && name[0] == 'F') {
+    int number = std::stoi(std::string(name.substr(1)));
+    if (number >= 1 && number <= 10) return Key::extended(kScanF1 + number - 1);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+HeadlessBackend::HeadlessBackend() = default;
+
+HeadlessBackend& HeadlessBackend::keys(std::string_view script) {
+  std::string plain;
+  auto flushPlain = [&] {
+    for (char c : utf8ToCp437(plain)) {
+      script_.push_back({Step::Press, Key::character(static_cast<std::uint8_t>(c)), {}});
+    }
+    plain.clear();
+  };
+  for (std::size_t i = 0; i < script.size(); ++i) {
+    std::size_t close = script[i] == '<' ? script.find('>', i) : std::string_view::npos;
+    if (close == std::string_view::npos) {
+      plain += script[i];
+      continue;
+    }
+    flushPlain();
+    std::string_view name = script.substr(i + 1, close - i - 1);
+    if (name.substr(0, 5) == "snap:") {
+      script_.push_back({Step::Snapshot, {}, std::string(name.substr(5))});
+    } else if (name == "HUP") {
+      script_.push_back({Step::HangUp, {}, {}});
+    } else if (auto key = keyNamed(name)) {
+      script_.push_back({Step::Press, *key, {}});
+    } else {
+      throw std::invalid_argument("unknown key name in script: " + std::string(name));
+    }
+    i = close;
+  }
+  flushPlain();
+  return *this;
+}
+
+HeadlessBackend& HeadlessBackend::press(Key key) {
+  script_.push_back({Step::Press, key, {}});
+  return *this;
+}
+
+const TextPage& HeadlessBackend::snapshot(const std::string& name) const {
+  auto found = snapshots_.find(name);
+  if (found == snapshots_.end()) throw std::out_of_range("no snapshot named " + name);
+  return found->second;
+}
+
+int HeadlessBackend::keysLeft() const {
+  int count = 0;
+  for (const auto& step : script_) count += step.kind == Step::Press;
+  return count;
+}
+
+void HeadlessBackend::present(TextPage& page) {
+  page.takeScrolls();
+  last_ = page;
+}
+
+void HeadlessBackend::takeSnapshots(const TextPage& page) {
+  while (!script_.empty() && script_.front().kind == Step::Snapshot) {
+    snapshots_[script_.front().name] = page;
+    script_.pop_front();
+  }
+}
+
+Key HeadlessBackend::nextKey(const TextPage& page) {
+  ++keyWaits_;
+  last_ = page;
+  takeSnapshots(page);
+  if (script_.empty()) throw ScriptEnded{};
+  Step step = script_.front();
+  script_.pop_front();
+  if (step.kind == Step::HangUp) throw HangUpRequested{};
+  return step.key;
+}
+
+Key HeadlessBackend::pollKey() {
+  if (script_.empty() || script_.front().kind != Step::Press) return Key{};
+  Key key = script_.front().key;
+  script_.pop_front();
+  return key;
+}
+
+std::string HeadlessBackend::printerFinish() {
+  ++printouts_;
+  return printerFailure_;
+}
+
+std::string HeadlessBackend::environment(const std::string& name) {
+  auto found = env_.find(name);
+  return found == env_.end() ? std::string() : found->second;
+}
+
+std::string HeadlessBackend::startProgram(const std::string& name) {
+  started_.push_back(name);
+  return {};
+}
+
+}  // namespace orvante
