@@ -1,0 +1,60 @@
+// Everything ORV holds while it runs: one object, created at start-up and
+// passed to every screen and command.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "console/console.h"
+#include "current_jobs.h"
+#include "dates.h"
+
+namespace orvante {
+
+enum class ScreenState { Menu, List, AfterHelp };
+enum class PositionRequest { FromTop, KeepTop, UpOne };
+// Where a job added through the entry routine comes from.
+enum class JobSource { FutureRecord, Typed };
+// Which rows the list window shows.
+enum class ListKind { CurrentJobs, FutureJobs };
+
+inline constexpr int kListRows = 18;  // job rows 4..21
+inline constexpr int kFirstListRow = 4;
+inline constexpr int kLastListRow = 21;
+inline constexpr char kAllFunctions = 0;  // the one-function selection "All"
+
+// The current jobs in display order: slots of live records.
+struct JobView {
+  std::array<int, kMaxJobs + 1> slots{};  // positions 1..count
+  int count = 0;
+};
+
+// The shown part of a view: positions top..last, at most 18 rows.
+struct ListWindow {
+  int top = 1;
+  int last = 0;
+  int shownRows() const { return last - top + 1; }
+};
+
+struct OrvState {
+  explicit OrvState(Console& c) : console(c) {}
+
+  Console& console;
+  std::string dataPrefix;  // the CAL value, put before every file name
+  Today today;
+  CurrentJobs jobs;
+
+  ScreenState screen = ScreenState::Menu;
+  PositionRequest position = PositionRequest::FromTop;
+  JobSource jobSource = JobSource::FutureRecord;
+  ListKind listKind = ListKind::CurrentJobs;
+  ListOrder currentOrder = ListOrder::ByPriority;
+  char selectedLetter = kAllFunctions;  // for OneFunction
+  bool printRequest = false;
+  JobView view;
+  ListWindow window;
+
+  std::string path(const char* fileName) const { return dataPrefix + fileName; }
+};
+
+}  // namespace orvante
