@@ -1,0 +1,218 @@
+#include "data_dir.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace orvante {
+
+namespace {
+
+constexpr mode_t kDefaultFileMode = 0666;  // before the umask
+constexpr mode_t kPermissionBits = 07777;
+
+std::string directoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+mode_t modeForReplacement(const std::string& path) {
+  struct stat old {};
+  if (::stat(path.c_str(), &old) == 0) return old.st_mode & kPermissionBits;
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return kDefaultFileMode & ~mask;
+}
+
+void flushDirectory(const std::string& path) {
+  std::string directory = directoryOf(path);
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw SaveError(fileErrorText(directory, "cannot open the directory", errno));
+  int result = ::fsync(fd);
+  int err = errno;
+  ::close(fd);
+  if (result != 0 && err != EINVAL) {
+    throw SaveError(fileErrorText(directory, "cannot flush the directory", err));
+  }
+}
+
+std::string describeDirectory(std::string_view prefix) {
+  if (prefix.empty()) return "the current directory";
+  return std::string(prefix);
+}
+
+// The descriptor named by ORVANTE_LOCK_FD when it is open on the lock file
+// at path (same device and inode), else -1.
+int handedOverDescriptor(const std::string& path) {
+  const char* value = std::getenv(kLockFdVariable);
+  if (value == nullptr || *value == '\0') return -1;
+  char* end = nullptr;
+  long number = std::strtol(value, &end, 10);
+  if (*end != '\0' || number < 0 || number > INT32_MAX) return -1;
+  int fd = static_cast<int>(number);
+  if (::fcntl(fd, F_GETFD) < 0) return -1;
+  struct stat held {}, named {};
+  if (::fstat(fd, &held) != 0 || ::stat(path.c_str(), &named) != 0) return -1;
+  if (held.st_dev != named.st_dev || held.st_ino != named.st_ino) return -1;
+  return fd;
+}
+
+DirectoryInUse directoryInUse(std::string_view prefix, const std::string& path) {
+  return DirectoryInUse("The data directory " + describeDirectory(prefix) +
+                        " is in use by another ORVANTE program (lock file " + path +
+                        "). Only one program can work on it at a time.");
+}
+
+}  // namespace
+
+std::string dataPath(std::string_view prefix, std::string_view fileName) {
+  return std::string(prefix) + std::string(fileName);
+}
+
+std::string fileErrorText(std::string_view path, std::string_view what, int err) {
+  return std::string(path) + ": " + std::string(what) + " (" + std::strerror(err) + ")";
+}
+
+void writeAllAt(int fd, std::string_view bytes, off_t offset, const std::string& path) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t written = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                               offset + static_cast<off_t>(done));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      throw SaveError(fileErrorText(path, "cannot write", errno));
+    }
+    done += static_cast<std::size_t>(written);
+  }
+}
+
+std::size_t readAllAt(int fd, char* buffer, std::size_t size, off_t offset,
+                      const std::string& path) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t got = ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw FatalError(fileErrorText(path, "cannot read", errno));
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+void flushToDisk(int fd, const std::string& path) {
+  if (::fsync(fd) != 0 && errno != EINVAL) {
+    throw SaveError(fileErrorText(path, "cannot flush to disk", errno));
+  }
+}
+
+std::string readWholeFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw FatalError(fileErrorText(path, "cannot open", errno));
+  std::string content;
+  char chunk[4096];
+  off_t offset = 0;
+  try {
+    for (;;) {
+      std::size_t got = readAllAt(fd, chunk, sizeof chunk, offset, path);
+      content.append(chunk, got);
+      offset += static_cast<off_t>(got);
+      if (got < sizeof chunk) break;
+    }
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+  return content;
+}
+
+void replaceFileAtomically(const std::string& path, std::string_view bytes) {
+  std::string pattern = path + ".XXXXXX";
+  std::vector<char> tempName(pattern.begin(), pattern.end());
+  tempName.push_back('\0');
+  mode_t mode = modeForReplacement(path);
+  int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
+  if (fd < 0) throw SaveError(fileErrorText(path, "cannot create its new copy", errno));
+  std::string temp(tempName.data());
+  try {
+    if (::fchmod(fd, mode) != 0) throw SaveError(fileErrorText(temp, "cannot set mode", errno));
+    writeAllAt(fd, bytes, 0, temp);
+    flushToDisk(fd, temp);
+    int result = ::close(fd);
+    fd = -1;
+    if (result != 0) throw SaveError(fileErrorText(temp, "cannot close", errno));
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+      throw SaveError(fileErrorText(path, "cannot replace", errno));
+    }
+  } catch (...) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    throw;
+  }
+  flushDirectory(path);
+}
+
+DataDirLock DataDirLock::acquire(std::string_view prefix) {
+  std::string path = dataPath(prefix, kLockFileName);
+  int fd = handedOverDescriptor(path);
+  bool adopted = fd >= 0;
+  ::unsetenv(kLockFdVariable);
+  if (adopted) {
+    // Still ours: the lock belongs to the open file, which this program now
+    // shares with the one that started it.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) throw directoryInUse(prefix, path);
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return DataDirLock(fd, path, true);
+  }
+  fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kDefaultFileMode);
+  if (fd < 0) throw FatalError(fileErrorText(path, "cannot open the lock file", errno));
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int err = errno;
+    ::close(fd);
+    if (err == EWOULDBLOCK) throw directoryInUse(prefix, path);
+    throw FatalError(fileErrorText(path, "cannot lock", err));
+  }
+  return DataDirLock(fd, path, false);
+}
+
+DataDirLock::DataDirLock(DataDirLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      adopted_(other.adopted_) {}
+
+DataDirLock& DataDirLock::operator=(DataDirLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+    adopted_ = other.adopted_;
+  }
+  return *this;
+}
+
+DataDirLock::~DataDirLock() { release(); }
+
+void DataDirLock::prepareHandOver() {
+  if (fd_ < 0) return;
+  ::fcntl(fd_, F_SETFD, 0);
+  ::setenv(kLockFdVariable, std::to_string(fd_).c_str(), 1);
+}
+
+void DataDirLock::release() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace orvante

@@ -1,0 +1,92 @@
+// The data directory: where each data file lives, the errors that end a
+// program over a data file, safe whole-file replacement, and the reservation
+// that keeps a second program of the suite off a directory in use.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <sys/types.h>
+
+namespace orvante {
+
+inline constexpr const char* kDataDirVariable = "CAL";
+inline constexpr const char* kLockFileName = "ORVANTE.LCK";
+// Carries the reservation's descriptor from one program to the next.
+inline constexpr const char* kLockFdVariable = "ORVANTE_LOCK_FD";
+
+// The CAL value followed directly by the file name; no separator is added.
+std::string dataPath(std::string_view prefix, std::string_view fileName);
+
+// An error that ends the program: the message names the file and the cause
+// and is shown to the user as it is.
+struct FatalError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+// A write that failed (full disk, no permission ...); the file it was meant
+// for is as the last completed write left it.
+struct SaveError : FatalError {
+  using FatalError::FatalError;
+};
+// Another program of the suite holds the data directory.
+struct DirectoryInUse : FatalError {
+  using FatalError::FatalError;
+};
+
+// "path: what (cause)" with the system's text for errno value err.
+std::string fileErrorText(std::string_view path, std::string_view what, int err);
+
+// Replaces the file with bytes: a new file beside it, flushed to disk, renamed
+// over the old one, the directory flushed. On any failure the old file is
+// left as it was, the new copy removed, and SaveError names file and cause.
+void replaceFileAtomically(const std::string& path, std::string_view bytes);
+
+// Whole-buffer writes and reads at an offset, retried on interruption.
+// writeAllAt throws SaveError naming path; readAllAt returns the number of
+// bytes read (less at the end of the file) and throws FatalError on an error.
+void writeAllAt(int fd, std::string_view bytes, off_t offset, const std::string& path);
+std::size_t readAllAt(int fd, char* buffer, std::size_t size, off_t offset,
+                      const std::string& path);
+// Flushes a file's data to disk; SaveError naming path on failure.
+void flushToDisk(int fd, const std::string& path);
+// The whole content of a file; FatalError naming it when it cannot be read.
+std::string readWholeFile(const std::string& path);
+
+// The reservation of a data directory: an exclusive lock on ORVANTE.LCK in
+// it, held while the program runs and handed over to the program it starts.
+class DataDirLock {
+ public:
+  // Takes the reservation, or adopts the one handed over by the program that
+  // started this one. Throws DirectoryInUse when another program holds it and
+  // FatalError when the lock file cannot be opened.
+  static DataDirLock acquire(std::string_view prefix);
+
+  DataDirLock(DataDirLock&& other) noexcept;
+  DataDirLock& operator=(DataDirLock&& other) noexcept;
+  DataDirLock(const DataDirLock&) = delete;
+  DataDirLock& operator=(const DataDirLock&) = delete;
+  ~DataDirLock();
+
+  // Lets the reservation pass to the next program of the suite: the
+  // descriptor stays open across the program start and its number is put
+  // into ORVANTE_LOCK_FD.
+  void prepareHandOver();
+  // Ends the reservation now.
+  void release();
+
+  bool held() const { return fd_ >= 0; }
+  bool adopted() const { return adopted_; }
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  DataDirLock(int fd, std::string path, bool adopted)
+      : fd_(fd), path_(std::move(path)), adopted_(adopted) {}
+
+  int fd_ = -1;
+  std::string path_;
+  bool adopted_ = false;
+};
+
+}  // namespace orvante

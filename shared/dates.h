@@ -1,0 +1,71 @@
+// Calendar dates as the data files hold them: 8-character MM-DD-YY texts,
+// compared through an integer key. Two-digit years 85-99 are 1985-1999 and
+// 00-84 are 2000-2084. There is no leap year: February has 28 days.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace orvante {
+
+using DateText = std::string;  // 8 characters MM-DD-YY
+using DateKey = int;
+
+inline constexpr int kDateTextLength = 8;
+inline constexpr int kFirstYear = 1985;     // the first year a key can hold
+inline constexpr int kCenturyPivot = 85;    // two-digit years below this are 20xx
+inline constexpr int kDaysPerKeyMonth = 31;
+inline constexpr int kKeysPerYear = 372;
+inline constexpr DateKey kLastRealDateKey = 37200;  // 12-31-84, that is 2084
+// Above every real key: the start of the search for the earliest live date,
+// and the next-due key when nothing is live.
+inline constexpr DateKey kNoLiveJobKey = 39999;
+// A date that is none: month not 1-12 or day not 1-31 ("00-00-00").
+inline constexpr DateKey kNoDateKey = 40000;
+inline constexpr const char* kNoDateText = "00-00-00";
+inline constexpr const char* kLatestDateText = "12-31-99";
+
+struct MonthEntry {
+  const char* prefix;  // shortest prefix that tells the month when typed
+  const char* rest;
+  int days;
+};
+extern const std::array<MonthEntry, 12> MonthTable;  // index 0 is January
+std::string monthName(int month);                    // month 1..12
+
+enum DateUnit { kDay = 1, kWeek = 2, kMonth = 3, kYear = 4 };
+extern const std::array<const char*, 4> UnitNames;  // index 0 is "Day"
+
+// The month, day and year numbers a date is worked on with. The year is held
+// as parsed (two digits) or as a full year; formatting keeps its last two.
+struct DateParts {
+  int month = 0;
+  int day = 0;
+  int year = 0;
+};
+
+// Reads "MM-DD-YY" or the system's "MM-DD-YYYY": characters 1-2, 4-5 and the
+// last two. A field's value skips leading spaces and stops at the first
+// non-digit; no digit gives 0.
+DateParts parseDateText(std::string_view text);
+DateKey dateKey(const DateParts& date);
+DateKey dateKeyOf(std::string_view text);  // parse then key
+int fullYear(int year);                    // 87 -> 1987, 26 -> 2026, 2026 -> 2026
+// Each number as " n" or "nn" (last two characters of the number written with
+// a leading space), joined with hyphens: 7/5/1987 is " 7- 5-87".
+DateText formatDateText(const DateParts& date);
+// Adds count units; days and weeks roll over months and years, months and
+// years keep the day even past the month's end.
+DateParts advanceDate(DateParts date, DateUnit unit, int count);
+
+// The date fixed once at start-up.
+struct Today {
+  DateParts parts;  // year held as two digits
+  DateText text;
+  DateKey key = kNoDateKey;
+  int fullYear = 0;
+};
+Today todayFromSystemDate(std::string_view mmddyyyy);
+
+}  // namespace orvante
