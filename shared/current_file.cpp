@@ -72,6 +72,7 @@ class ItemReader {
   }
 
   std::string readLine(const std::string& what) {
+    itemLine_ = line_;
     if (atEnd()) fail("the file ends where " + what + " should be");
     std::size_t start = pos_;
     while (!atEnd() && !atLineEnd()) ++pos_;
@@ -80,8 +81,15 @@ class ItemReader {
     return text;
   }
 
-  [[noreturn]] void fail(const std::string& what) const {
-    throw FatalError(path_ + ", line " + std::to_string(line_) + ": " + what + ".");
+  // The line the last item or line read began on.
+  int itemLine() const { return itemLine_; }
+
+  // A fault in the last item read.
+  [[noreturn]] void fail(const std::string& what) const { failAt(itemLine_, what); }
+  // A fault where reading stands now (the end of the file).
+  [[noreturn]] void failHere(const std::string& what) const { failAt(line_, what); }
+  [[noreturn]] void failAt(int line, const std::string& what) const {
+    throw FatalError(path_ + ", line " + std::to_string(line) + ": " + what + ".");
   }
 
  private:
@@ -114,6 +122,7 @@ class ItemReader {
         consumeLineEnd();
       }
     }
+    itemLine_ = line_;
     if (atEnd()) fail("the file ends where " + what + " should be");
     if (peek() == kComma) fail(what + " is missing");
   }
@@ -122,6 +131,7 @@ class ItemReader {
   std::string content_;
   std::size_t pos_ = 0;
   int line_ = 1;
+  int itemLine_ = 1;
   bool lastSeparatorWasComma_ = false;
 };
 
@@ -145,8 +155,7 @@ CurrentFileHead readHead(ItemReader& reader) {
   for (int priority = 1; priority <= kPriorityCount; ++priority) {
     long color = reader.readNumber(priorityName(priority));
     if (color < kLowestColor || color > kHighestColor) {
-      reader.fail(priorityName(priority) + " is " + std::to_string(color) +
-                  "; it must be 0 to 31");
+      reader.fail(priorityName(priority) + " is " + std::to_string(color) + "; it must be 0 to 31");
     }
     head.priorityColors[priority] = static_cast<int>(color);
   }
@@ -163,15 +172,17 @@ CurrentFileHead readHead(ItemReader& reader) {
 }
 
 // One record line and its description line. A live record must name a
-// function slot 1..16 and a priority 1..5.
-JobRecord readRecord(ItemReader& reader, int number, int announced) {
+// function slot 1..16 and a priority 1..5. recordLine is set to the line
+// number of the record line.
+JobRecord readRecord(ItemReader& reader, int number, int announced, int& recordLine) {
   if (reader.atEnd()) {
-    reader.fail("the file ends after " + std::to_string(number - 1) + " of the " +
-                std::to_string(announced) + " records its header announces");
+    reader.failHere("the file ends after " + std::to_string(number - 1) + " of the " +
+                    std::to_string(announced) + " records its header announces");
   }
   std::string record = "record " + std::to_string(number);
   JobRecord job;
   job.active = static_cast<int>(reader.readNumber("the active flag of " + record));
+  recordLine = reader.itemLine();
   if (job.active != 0 && job.active != kActiveJob) {
     reader.fail("the active flag of " + record + " is " + std::to_string(job.active) +
                 "; it must be 0 or 1");
@@ -235,11 +246,12 @@ CurrentJobs loadCurrentJobs(const std::string& path) {
   CurrentJobs jobs;
   takeHead(jobs, head);
   for (int number = 1; number <= head.recordCount; ++number) {
-    JobRecord job = readRecord(reader, number, head.recordCount);
+    int recordLine = 0;
+    JobRecord job = readRecord(reader, number, head.recordCount, recordLine);
     if (job.active == 0) continue;
     if (jobs.count == kMaxJobs) {
-      reader.fail("record " + std::to_string(number) +
-                  " is one more live job than the 50 a store can hold");
+      reader.failAt(recordLine, "record " + std::to_string(number) +
+                                    " is one more live job than the 50 a store can hold");
     }
     job.description = fitDescription(job.description);
     jobs.records[++jobs.count] = job;
@@ -257,7 +269,8 @@ CurrentJobs readCurrentFileAsStored(const std::string& path) {
   CurrentJobs jobs;
   takeHead(jobs, head);
   for (int number = 1; number <= head.recordCount; ++number) {
-    jobs.records[number] = readRecord(reader, number, head.recordCount);
+    int recordLine = 0;
+    jobs.records[number] = readRecord(reader, number, head.recordCount, recordLine);
   }
   jobs.count = head.recordCount;
   return jobs;

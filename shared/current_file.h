@@ -23,7 +23,7 @@ struct CurrentFileHead {
   std::string savedTime;  // HH:MM:SS
   int recordCount = 0;
   ListOrder sortOption = ListOrder::ByPriority;
-  std::array<int, kPriorityCount + 1> priorityColors{};  // 1..5
+  std::array<int, kPriorityCount + 1> priorityColors{};       // 1..5
   std::array<std::string, kStoredFunctions + 1> functions{};  // 1..15, "xxxxxx" when empty
 };
 

@@ -27,7 +27,9 @@ CurrentJobs emptyCurrentJobs(const std::array<int, kPriorityCount>& colors) {
   return jobs;
 }
 
-CurrentJobs emptyCurrentJobs() { return emptyCurrentJobs(kDefaultPriorityColors); }
+CurrentJobs emptyCurrentJobs() {
+  return emptyCurrentJobs(kDefaultPriorityColors);
+}
 
 std::string padRight(std::string_view text, int width) {
   std::string result(text.substr(0, static_cast<std::size_t>(width)));
@@ -35,7 +37,9 @@ std::string padRight(std::string_view text, int width) {
   return result;
 }
 
-std::string fitDescription(std::string_view text) { return padRight(text, kDescriptionLength); }
+std::string fitDescription(std::string_view text) {
+  return padRight(text, kDescriptionLength);
+}
 
 void clearRemovedRecord(JobRecord& record) {
   record.active = 0;

@@ -60,7 +60,8 @@ int handedOverDescriptor(const std::string& path) {
   if (*end != '\0' || number < 0 || number > INT32_MAX) return -1;
   int fd = static_cast<int>(number);
   if (::fcntl(fd, F_GETFD) < 0) return -1;
-  struct stat held {}, named {};
+  struct stat held {
+  }, named{};
   if (::fstat(fd, &held) != 0 || ::stat(path.c_str(), &named) != 0) return -1;
   if (held.st_dev != named.st_dev || held.st_ino != named.st_ino) return -1;
   return fd;
@@ -85,8 +86,8 @@ std::string fileErrorText(std::string_view path, std::string_view what, int err)
 void writeAllAt(int fd, std::string_view bytes, off_t offset, const std::string& path) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t written = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                               offset + static_cast<off_t>(done));
+    ssize_t written =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
     if (written < 0) {
       if (errno == EINTR) continue;
       throw SaveError(fileErrorText(path, "cannot write", errno));
@@ -187,9 +188,7 @@ DataDirLock DataDirLock::acquire(std::string_view prefix) {
 }
 
 DataDirLock::DataDirLock(DataDirLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      path_(std::move(other.path_)),
-      adopted_(other.adopted_) {}
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), adopted_(other.adopted_) {}
 
 DataDirLock& DataDirLock::operator=(DataDirLock&& other) noexcept {
   if (this != &other) {
@@ -201,7 +200,9 @@ DataDirLock& DataDirLock::operator=(DataDirLock&& other) noexcept {
   return *this;
 }
 
-DataDirLock::~DataDirLock() { release(); }
+DataDirLock::~DataDirLock() {
+  release();
+}
 
 void DataDirLock::prepareHandOver() {
   if (fd_ < 0) return;

@@ -3,11 +3,11 @@
 // that keeps a second program of the suite off a directory in use.
 #pragma once
 
+#include <sys/types.h>
+
 #include <stdexcept>
 #include <string>
 #include <string_view>
-
-#include <sys/types.h>
 
 namespace orvante {
 

@@ -29,9 +29,13 @@ constexpr int kYearsPerCentury = 100;
 constexpr int kFullYearMinimum = 1000;  // a year this large is held as a full year
 constexpr int kLastDayNumber = 31;
 
-bool isMonth(int month) { return month >= 1 && month <= kMonthsPerYear; }
+bool isMonth(int month) {
+  return month >= 1 && month <= kMonthsPerYear;
+}
 
-int daysInMonth(int month) { return MonthTable[month - 1].days; }
+int daysInMonth(int month) {
+  return MonthTable[month - 1].days;
+}
 
 // The value of a two-character field: leading spaces skipped, digits up to
 // the first other character, 0 when there is no digit.
@@ -100,7 +104,9 @@ DateKey dateKey(const DateParts& date) {
   return (year - kFirstYear) * kKeysPerYear + (date.month - 1) * kDaysPerKeyMonth + date.day;
 }
 
-DateKey dateKeyOf(std::string_view text) { return dateKey(parseDateText(text)); }
+DateKey dateKeyOf(std::string_view text) {
+  return dateKey(parseDateText(text));
+}
 
 DateText formatDateText(const DateParts& date) {
   return lastTwoOfNumber(date.month) + "-" + lastTwoOfNumber(date.day) + "-" +

@@ -13,8 +13,8 @@ using DateText = std::string;  // 8 characters MM-DD-YY
 using DateKey = int;
 
 inline constexpr int kDateTextLength = 8;
-inline constexpr int kFirstYear = 1985;     // the first year a key can hold
-inline constexpr int kCenturyPivot = 85;    // two-digit years below this are 20xx
+inline constexpr int kFirstYear = 1985;   // the first year a key can hold
+inline constexpr int kCenturyPivot = 85;  // two-digit years below this are 20xx
 inline constexpr int kDaysPerKeyMonth = 31;
 inline constexpr int kKeysPerYear = 372;
 inline constexpr DateKey kLastRealDateKey = 37200;  // 12-31-84, that is 2084

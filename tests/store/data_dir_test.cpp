@@ -1,0 +1,130 @@
+#include "data_dir.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/program_run.h"
+
+namespace orvante {
+namespace {
+
+using test::TempDataDir;
+
+TEST(DataDir, PathIsPrefixAndNameWithNothingAdded) {
+  EXPECT_EQ(dataPath("/home/u/cal/", "CURDAT.OVT"), "/home/u/cal/CURDAT.OVT");
+  EXPECT_EQ(dataPath("/home/u/cal", "CURDAT.OVT"), "/home/u/calCURDAT.OVT");
+  EXPECT_EQ(dataPath("", "CURDAT.OVT"), "CURDAT.OVT");
+}
+
+TEST(DataDir, ReplaceKeepsTheFileMode) {
+  TempDataDir dir;
+  dir.write("F", "old");
+  ASSERT_EQ(chmod(dir.file("F").c_str(), 0640), 0);
+  replaceFileAtomically(dir.file("F"), "new");
+  EXPECT_EQ(dir.read("F"), "new");
+  struct stat st {};
+  stat(dir.file("F").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+class DataDirLockTest : public testing::Test {
+ protected:
+  void SetUp() override { unsetenv(kLockFdVariable); }
+  void TearDown() override { unsetenv(kLockFdVariable); }
+  TempDataDir dir;
+};
+
+TEST_F(DataDirLockTest, SecondProgramIsRefused) {
+  DataDirLock first = DataDirLock::acquire(dir.prefix());
+  EXPECT_TRUE(first.held());
+  EXPECT_FALSE(first.adopted());
+  EXPECT_EQ(first.path(), dir.file(kLockFileName));
+  try {
+    DataDirLock::acquire(dir.prefix());
+    FAIL() << "second lock taken";
+  } catch (const DirectoryInUse& error) {
+    EXPECT_NE(std::string(error.what()).find("is in use by another ORVANTE program"),
+              std::string::npos);
+    EXPECT_NE(std::string(error.what()).find(dir.prefix()), std::string::npos);
+  }
+  first.release();
+  EXPECT_TRUE(DataDirLock::acquire(dir.prefix()).held());
+}
+
+TEST_F(DataDirLockTest, MissingDirectoryIsNamed) {
+  try {
+    DataDirLock::acquire(dir.file("none/"));
+    FAIL();
+  } catch (const DirectoryInUse&) {
+    FAIL() << "reported as in use";
+  } catch (const FatalError& error) {
+    EXPECT_NE(std::string(error.what()).find("ORVANTE.LCK: cannot open the lock file"),
+              std::string::npos)
+        << error.what();
+  }
+}
+
+// Runs body in a child process (as the next program of the suite would run)
+// and returns its exit status.
+template <typename Body>
+int inChild(Body body) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(DataDirLockTest, HandOverPassesTheReservationWithoutAGap) {
+  DataDirLock lock = DataDirLock::acquire(dir.prefix());
+  EXPECT_NE(fcntl(lock.fd(), F_GETFD) & FD_CLOEXEC, 0);  // kept from other children
+  lock.prepareHandOver();
+  EXPECT_EQ(fcntl(lock.fd(), F_GETFD) & FD_CLOEXEC, 0);
+  ASSERT_NE(getenv(kLockFdVariable), nullptr);
+  EXPECT_EQ(std::string(getenv(kLockFdVariable)), std::to_string(lock.fd()));
+
+  std::string prefix = dir.prefix();
+  int status = inChild([&] {
+    try {
+      DataDirLock next = DataDirLock::acquire(prefix);
+      if (!next.adopted()) return 2;
+      if (getenv(kLockFdVariable) != nullptr) return 3;
+      // Still reserved against anyone else.
+      unsetenv(kLockFdVariable);
+      try {
+        int other = open((prefix + kLockFileName).c_str(), O_RDWR);
+        if (other < 0) return 4;
+        DataDirLock third = DataDirLock::acquire(prefix);
+        return 5;
+      } catch (const DirectoryInUse&) {
+        return 0;
+      }
+    } catch (const FatalError&) {
+      return 1;
+    }
+  });
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(DataDirLockTest, AForeignDescriptorIsNotAdopted) {
+  dir.write("OTHER", "x");
+  int other = open(dir.file("OTHER").c_str(), O_RDONLY);
+  setenv(kLockFdVariable, std::to_string(other).c_str(), 1);
+  DataDirLock lock = DataDirLock::acquire(dir.prefix());
+  EXPECT_FALSE(lock.adopted());
+  EXPECT_NE(lock.fd(), other);
+  EXPECT_EQ(getenv(kLockFdVariable), nullptr);
+  close(other);
+
+  // Nor one that is closed, while the directory is held.
+  setenv(kLockFdVariable, "999", 1);
+  EXPECT_THROW(DataDirLock::acquire(dir.prefix()), DirectoryInUse);
+}
+
+}  // namespace
+}  // namespace orvante
