@@ -1,0 +1,85 @@
+#include "archive_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "current_jobs.h"
+#include "data_dir.h"
+
+namespace orvante {
+
+namespace {
+
+constexpr char kQuote = '"';
+constexpr mode_t kNewFileMode = 0666;
+
+// The name between the quotes of one line, or nothing when the line is not
+// a quoted name.
+std::optional<std::string> quotedName(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  std::size_t start = line.find_first_not_of(' ');
+  if (start == std::string_view::npos || line[start] != kQuote) return std::nullopt;
+  std::size_t end = line.find(kQuote, start + 1);
+  if (end == std::string_view::npos) return std::nullopt;
+  return padRight(line.substr(start + 1, end - start - 1), kFunctionNameLength);
+}
+
+}  // namespace
+
+std::string archiveLine(std::string_view name) {
+  return kQuote + padRight(name, kFunctionNameLength) + kQuote + "\r\n";
+}
+
+std::optional<ArchivedFunctions> readArchivedFunctions(const std::string& path) {
+  std::string content;
+  try {
+    content = readWholeFile(path);
+  } catch (const FatalError&) {
+    return std::nullopt;
+  }
+  ArchivedFunctions list;
+  std::size_t pos = 0;
+  while (pos < content.size() && list.count < kMaxArchivedFunctions) {
+    std::size_t end = content.find('\n', pos);
+    if (end == std::string::npos) end = content.size();
+    std::string_view line(content.data() + pos, end - pos);
+    pos = end + 1;
+    std::optional<std::string> name = quotedName(line);
+    if (!name) return std::nullopt;
+    list.names[++list.count] = *name;
+  }
+  return list;
+}
+
+void writeArchivedFunctions(const std::string& path, const ArchivedFunctions& list) {
+  std::string bytes;
+  for (int i = 1; i <= list.count; ++i) bytes += archiveLine(list.names[i]);
+  replaceFileAtomically(path, bytes);
+}
+
+ArchiveAppender::ArchiveAppender(std::string path) : path_(std::move(path)) {
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kNewFileMode);
+  if (fd_ < 0) throw FatalError(fileErrorText(path_, "cannot open", errno));
+}
+
+ArchiveAppender::~ArchiveAppender() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void ArchiveAppender::append(std::string_view name) {
+  std::string line = archiveLine(name);
+  std::size_t done = 0;
+  while (done < line.size()) {
+    ssize_t written = ::write(fd_, line.data() + done, line.size() - done);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      throw SaveError(fileErrorText(path_, "cannot write", errno));
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  flushToDisk(fd_, path_);
+}
+
+}  // namespace orvante

@@ -1,0 +1,130 @@
+// FUTDAT.OVT, the future-jobs file: fixed 75-byte records, record 1 the
+// header, records 2..lastRecord the future jobs. Every change is written at
+// once, record by record; the header reaches the disk through the
+// maintenance pass.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "dates.h"
+
+namespace orvante {
+
+inline constexpr const char* kFutureFileName = "FUTDAT.OVT";
+inline constexpr int kFutureRecordSize = 75;
+inline constexpr int kMaxFutureRecords = 100;  // the header and 99 jobs
+inline constexpr int kFirstFutureJobRecord = 2;
+inline constexpr int kCompactAtDeletions = 11;
+inline constexpr const char* kFutureVersionTag = "V4";
+inline constexpr const char* kFutureDeletedDescription = "EMPTY";
+inline constexpr int kOneTime = 1;               // recurrence of every new record
+inline constexpr int kHeaderReservedLength = 6;  // header bytes 12-17
+
+struct FutureFileHeader {
+  DateText nextDueDate = kLatestDateText;
+  int lastRecord = 1;
+  int nextDueRecord = 0;
+  std::string reserved = std::string(kHeaderReservedLength, ' ');  // bytes 12-17 as read
+  int deletedCount = 0;
+  std::string versionTag = kFutureVersionTag;
+};
+
+struct FutureJobRecord {
+  DateText effectiveDate = kNoDateText;  // "00-00-00" marks a deleted record
+  int functionSlot = 0;
+  DateText enteredDate = kNoDateText;
+  std::string description;  // 55 characters
+  int recurrence = kOneTime;
+
+  bool isDeleted() const { return effectiveDate == kNoDateText; }
+};
+
+// The 75 bytes of a record and back. Texts are cut or space-filled to their
+// fields; integers are 16-bit little-endian.
+std::string encodeFutureHeader(const FutureFileHeader& header);
+FutureFileHeader decodeFutureHeader(std::string_view bytes);
+std::string encodeFutureRecord(const FutureJobRecord& record);
+FutureJobRecord decodeFutureRecord(std::string_view bytes);
+
+bool hasCurrentVersionTag(const FutureFileHeader& header);
+// The key of the next due job the header names; kNoLiveJobKey when it names
+// none: date "12-31-99" or "00-00-00", or a record that is not a job record
+// (0 among them).
+DateKey nextDueKeyOf(const FutureFileHeader& header);
+
+// Creates (or replaces) the file as an empty future file: "12-31-99",
+// lastRecord 1, nextDueRecord 0, deletedCount 0, "V4".
+void writeEmptyFutureFile(const std::string& path);
+
+struct MaintenanceResult {
+  bool fullPass = false;
+  bool compacted = false;  // record numbers changed: an in-memory list of them is stale
+};
+
+class FutureFile {
+ public:
+  // Opens the file for reading and writing. Throws FatalError naming the file
+  // when it cannot be opened.
+  static FutureFile open(const std::string& path);
+
+  FutureFile(FutureFile&& other) noexcept;
+  FutureFile& operator=(FutureFile&& other) noexcept;
+  FutureFile(const FutureFile&) = delete;
+  FutureFile& operator=(const FutureFile&) = delete;
+  ~FutureFile();
+
+  const std::string& path() const { return path_; }
+
+  // Whether record 1 is complete and carries "V4".
+  bool hasVersionTag();
+  // Reads record 1, checks it (lastRecord 1..100, deletedCount not negative,
+  // the file holding lastRecord records) and takes lastRecord, deletedCount
+  // and nextDueKey from it. Throws FatalError naming the file and the fault.
+  FutureFileHeader takeHeader();
+
+  FutureFileHeader readHeader();
+  void writeHeader(const FutureFileHeader& header);
+  // Record n, 2 or more. Throws FatalError when the file does not hold it.
+  FutureJobRecord readRecord(int n);
+  void writeRecord(int n, const FutureJobRecord& record);
+
+  int lastRecord() const { return lastRecord_; }
+  int deletedCount() const { return deletedCount_; }
+  DateKey nextDueKey() const { return nextDueKey_; }
+  bool futureChanged() const { return futureChanged_; }
+  void setFutureChanged() { futureChanged_ = true; }
+  bool isFull() const { return lastRecord_ >= kMaxFutureRecords; }
+
+  // Writes the record as record lastRecord + 1 and returns its number; 0
+  // (nothing written) when the file is full.
+  int append(const FutureJobRecord& record);
+  // Deleted: "00-00-00" and "EMPTY", written at once; counts the deletion
+  // and sets futureChanged.
+  void markDeleted(int n);
+
+ private:
+  friend MaintenanceResult maintainFutureFile(FutureFile& file);
+  FutureFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  std::string readBytes(int n);
+  void writeBytes(int n, const std::string& bytes);
+  void reopen();
+  void close();
+
+  int fd_ = -1;
+  std::string path_;
+  int lastRecord_ = 1;
+  int deletedCount_ = 0;
+  DateKey nextDueKey_ = kNoLiveJobKey;
+  bool futureChanged_ = false;
+};
+
+// Brings the header up to date. Without a change only lastRecord,
+// deletedCount and the tag are rewritten. Otherwise every job record is
+// scanned: records with no date are marked deleted, the earliest live date
+// (the later record on equal dates) goes into the header, and with 11 or
+// more deletions counted the deleted records are squeezed out (the file is
+// then replaced whole, so that a failure leaves the old one).
+MaintenanceResult maintainFutureFile(FutureFile& file);
+
+}  // namespace orvante

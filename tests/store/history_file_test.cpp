@@ -1,0 +1,168 @@
+#include "history_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "archive_file.h"
+#include "console/console.h"
+#include "console/headless_backend.h"
+#include "current_jobs.h"
+#include "data_dir.h"
+#include "support/program_run.h"
+#include "support/screen.h"
+
+namespace orvante {
+namespace {
+
+using test::TempDataDir;
+
+std::string header(int lastRecord, std::string rest) {
+  std::string bytes{static_cast<char>(lastRecord & 0xFF), static_cast<char>(lastRecord >> 8)};
+  return bytes + rest;
+}
+
+class HistoryFileTest : public testing::Test {
+ protected:
+  std::string path() const { return dir.file(kHistoryFileName); }
+  TempDataDir dir;
+  HeadlessBackend backend;
+  Console console{backend};
+};
+
+TEST_F(HistoryFileTest, FirstAppendToANewFileGives138Bytes) {
+  HistoryFile history = HistoryFile::OpenHistory(path());
+  EXPECT_EQ(dir.read(kHistoryFileName), header(1, std::string(67, ' ')));
+  EXPECT_EQ(history.AppendHistory(console, " 7-22-87", "Call the bank", "CALLS"),
+            AppendOutcome::Recorded);
+  std::string bytes = dir.read(kHistoryFileName);
+  EXPECT_EQ(bytes, header(2, std::string(67, ' ')) + " 7-22-87" + fitDescription("Call the bank") +
+                       "CALLS ");
+  EXPECT_EQ(bytes.size(), 138u);
+  EXPECT_EQ(test::rowOf(console.page(), 1), std::string(20, ' ') + "Recorded in History file");
+  EXPECT_EQ(console.cursorRow(), 2);
+
+  // A description cut after 55 characters, a job without function.
+  history.AppendHistory(console, " 7-22-87", std::string(60, 'd'), "");
+  bytes = dir.read(kHistoryFileName);
+  EXPECT_EQ(bytes.size(), 207u);
+  EXPECT_EQ(bytes.substr(138), " 7-22-87" + std::string(55, 'd') + "      ");
+  EXPECT_EQ(history.lastRecord(), 3);
+  EXPECT_EQ(bytes.substr(0, 2), std::string("\x03\x00", 2));
+}
+
+TEST_F(HistoryFileTest, HeaderWritesKeepBytes64To69) {
+  std::string rest = "old L!" + std::string("#") + std::string(54, 'z') + "KEEPME";
+  dir.write(kHistoryFileName, header(1, rest));
+  HistoryFile history = HistoryFile::OpenHistory(path());
+  history.AppendHistory(console, " 7-22-87", "x", "HOME");
+  std::string bytes = dir.read(kHistoryFileName);
+  EXPECT_EQ(bytes.substr(0, 69),
+            header(2, std::string(6, ' ') + "#" + std::string(54, 'z') + "KEEPME"));
+  history.markArchiveStale();
+  bytes = dir.read(kHistoryFileName);
+  EXPECT_EQ(bytes.substr(0, 69),
+            header(2, std::string(6, ' ') + "%" + std::string(54, ' ') + "KEEPME"));
+  EXPECT_EQ(history.readHeader().archiveMarker, '%');
+  history.markArchiveCurrent();
+  EXPECT_EQ(dir.read(kHistoryFileName)[8], '#');
+  EXPECT_EQ(history.readHeader().carried, "KEEPME");
+  EXPECT_EQ(history.readHeader().lastRecord, 2);
+}
+
+TEST_F(HistoryFileTest, AppendAtTheLastRecordNumberIsRefused) {
+  std::string bytes = header(kMaxHistoryRecord, std::string(67, ' '));
+  dir.write(kHistoryFileName, bytes);
+  HistoryFile history = HistoryFile::OpenHistory(path());
+  EXPECT_EQ(history.AppendHistory(console, " 7-22-87", "x", "HOME"), AppendOutcome::HistoryFull);
+  EXPECT_EQ(dir.read(kHistoryFileName), bytes);
+  EXPECT_EQ(test::rowOf(console.page(), 1), "");
+
+  std::string below = header(kMaxHistoryRecord - 1, std::string(67, ' '));
+  dir.write(kHistoryFileName, below);
+  HistoryFile almost = HistoryFile::OpenHistory(path());
+  EXPECT_EQ(almost.AppendHistory(console, " 7-22-87", "x", "HOME"), AppendOutcome::Recorded);
+  EXPECT_EQ(almost.lastRecord(), kMaxHistoryRecord);
+  EXPECT_EQ(dir.read(kHistoryFileName).substr(0, 2), "\xFF\x7F");
+}
+
+TEST_F(HistoryFileTest, DamagedLastRecordNumberIsRefusedBeforeAnyWrite) {
+  std::string bytes = header(0, std::string(67, ' '));
+  dir.write(kHistoryFileName, bytes);
+  EXPECT_THROW(HistoryFile::OpenHistory(path()), FatalError);
+  EXPECT_EQ(dir.read(kHistoryFileName), bytes);
+}
+
+TEST_F(HistoryFileTest, ViewerOpeningWritesNothing) {
+  {
+    HistoryFile none = HistoryFile::openForViewing(path());
+    EXPECT_EQ(none.lastRecord(), 0);
+  }
+  EXPECT_EQ(dir.read(kHistoryFileName), "");
+  dir.write(kHistoryFileName, "short");
+  EXPECT_EQ(HistoryFile::openForViewing(path()).lastRecord(), 0);
+}
+
+TEST_F(HistoryFileTest, RewriteInPlace) {
+  HistoryFile history = HistoryFile::OpenHistory(path());
+  history.AppendHistory(console, " 7-20-87", "first", "CALLS");
+  history.AppendHistory(console, " 7-21-87", "second", "HOME");
+  HistoryRecord record = history.readRecord(2);
+  EXPECT_EQ(record.date, " 7-20-87");
+  EXPECT_EQ(record.function, "CALLS ");
+  record.description = "first, corrected";
+  record.function = "WORK";
+  history.rewriteRecord(2, record);
+  std::string bytes = dir.read(kHistoryFileName);
+  EXPECT_EQ(bytes.size(), 207u);
+  EXPECT_EQ(bytes.substr(69, 69), " 7-20-87" + fitDescription("first, corrected") + "WORK  ");
+  EXPECT_EQ(history.readRecord(3).description, fitDescription("second"));
+}
+
+TEST(ArchiveFile, LineBytes) {
+  EXPECT_EQ(archiveLine("CALLS"), std::string("\"CALLS \"\r\n"));
+  EXPECT_EQ(archiveLine("CALLS").size(), 10u);
+}
+
+TEST(ArchiveFile, ReadsTheFirstSixteenNames) {
+  TempDataDir dir;
+  std::string bytes;
+  for (int i = 1; i <= 20; ++i) bytes += archiveLine("N" + std::to_string(i));
+  dir.write(kArchiveFileName, bytes);
+  std::optional<ArchivedFunctions> list = readArchivedFunctions(dir.file(kArchiveFileName));
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->count, 16);
+  EXPECT_EQ(list->names[1], "N1    ");
+  EXPECT_EQ(list->names[16], "N16   ");
+}
+
+TEST(ArchiveFile, WriteAppendAndReadBack) {
+  TempDataDir dir;
+  ArchivedFunctions list;
+  list.names[++list.count] = "OLD   ";
+  list.names[++list.count] = " SP   ";
+  writeArchivedFunctions(dir.file(kArchiveFileName), list);
+  {
+    ArchiveAppender appender(dir.file(kArchiveFileName));
+    appender.append("NEW");
+  }
+  EXPECT_EQ(dir.read(kArchiveFileName), "\"OLD   \"\r\n\" SP   \"\r\n\"NEW   \"\r\n");
+  std::optional<ArchivedFunctions> back = readArchivedFunctions(dir.file(kArchiveFileName));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->count, 3);
+  EXPECT_EQ(back->names[2], " SP   ");  // blanks kept
+}
+
+TEST(ArchiveFile, MissingOrDamagedFileGivesNothing) {
+  TempDataDir dir;
+  EXPECT_FALSE(readArchivedFunctions(dir.file(kArchiveFileName)));
+  dir.write(kArchiveFileName, "\"OK    \"\r\nnot quoted\r\n");
+  EXPECT_FALSE(readArchivedFunctions(dir.file(kArchiveFileName)));
+  dir.write(kArchiveFileName, "");
+  std::optional<ArchivedFunctions> empty = readArchivedFunctions(dir.file(kArchiveFileName));
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->count, 0);
+}
+
+}  // namespace
+}  // namespace orvante
