@@ -1,16 +1,129 @@
-// Placeholder until this command is built.
+// Entering a job: a new current job typed in, one brought in from the future
+// file at start-up, or the description and function of a future job.
 #include "orv/job_entry.h"
 
-namespace orvante {
+#include "orv/functions.h"
+#include "orv/line_editor.h"
+#include "orv/orv_tables.h"
 
-int priorityFromKey(std::uint8_t) {
-  return kPriorityCount;
+namespace orvante {
+namespace {
+
+constexpr int kCyan = 3;
+constexpr int kWhite = 7;
+constexpr int kLetterBase = 64;  // "A" is 65
+constexpr int kLetterCount = 26;
+constexpr int kCaseDistance = 32;   // lower-case letters
+constexpr int kDigitDistance = 16;  // "1" is 49
+constexpr int kDescriptionRow = 2;
+
+bool tableIsFull(const CurrentJobs& jobs) {
+  return jobs.count >= kMaxJobs;
 }
+
+void refuseFullTable(Console& console) {
+  console.beep();
+  console.printZone();
+  console.print(" NO MORE ROOM. MAX=50  GO DO ONE!");
+  console.endLine();
+  console.printLine("After Removing/Deferring a job, eXit and restart program");
+  console.print("Hit any key to proceed");
+  console.waitKey();
+  console.clearScreen();
+}
+
+// Description (a blank one gives false) and function of the job in slot.
+bool enterDescriptionAndFunction(OrvState& state, int slot) {
+  Console& console = state.console;
+  console.clearScreen();
+  console.print("   Enter Job description");
+  console.endLine();
+  console.setColor(kCyan);
+  std::string description =
+      lineEditor(console, kDescriptionRow, std::string(kDescriptionLength, ' '));
+  if (description.find_first_not_of(' ') == std::string::npos) return false;
+  JobRecord& job = state.jobs.job(slot);
+  job.description = description;
+  console.print(std::string(1, static_cast<char>(kEnter)));
+  console.endLine();
+  console.setColor(kWhite);
+  chooseFunction(state, slot);
+  return true;
+}
+
+void makeLive(OrvState& state, int slot) {
+  enterPriority(state, slot);
+  state.jobs.unsavedChanges = true;
+  state.jobs.job(slot).active = kActiveJob;
+}
+
+// A new current job at the end of the table, typed in or from the future
+// record.
+EntryOutcome enterCurrentJob(OrvState& state, const FutureJobFields* fromFuture) {
+  Console& console = state.console;
+  CurrentJobs& jobs = state.jobs;
+  console.setColor(kWhite);
+  if (tableIsFull(jobs)) {
+    refuseFullTable(console);
+    return EntryOutcome::TableFull;
+  }
+  int slot = ++jobs.count;
+  JobRecord& job = jobs.job(slot);
+  if (fromFuture != nullptr) {
+    job.description = fitDescription(fromFuture->description);
+    job.functionSlot = fromFuture->functionSlot;
+    job.enteredDate = fromFuture->enteredDate;
+  } else {
+    if (!enterDescriptionAndFunction(state, slot)) {
+      --jobs.count;
+      return EntryOutcome::Cancelled;
+    }
+    job.enteredDate = state.today.text;
+  }
+  makeLive(state, slot);
+  return EntryOutcome::Added;
+}
+
+}  // namespace
+
+int priorityFromKey(std::uint8_t key) {
+  int priority = key - kLetterBase;
+  if (priority > kLetterCount) priority -= kCaseDistance;
+  if (priority < 0) priority += kDigitDistance;
+  if (priority < 1 || priority > kPriorityCount) priority = kPriorityCount;
+  return priority;
+}
+
 void enterPriority(OrvState& state, int slot) {
-  state.jobs.job(slot).priority = kPriorityCount;
+  Console& console = state.console;
+  console.print(" Priority (A to E): ");
+  int priority = priorityFromKey(console.waitKey());
+  console.print(priorityMark(priority));
+  console.endLine();
+  state.jobs.job(slot).priority = priority;
 }
-Next addJob(OrvState&) {
-  return Next::ReorderFromTop;
+
+EntryOutcome jobEntry(OrvState& state, int slot) {
+  if (slot == kEntrySlot) {
+    state.console.setColor(kWhite);
+    return enterDescriptionAndFunction(state, kEntrySlot) ? EntryOutcome::Added
+                                                          : EntryOutcome::Cancelled;
+  }
+  return enterCurrentJob(state, nullptr);
+}
+
+EntryOutcome activateFutureJob(OrvState& state, const FutureJobFields& fields) {
+  return enterCurrentJob(state, &fields);
+}
+
+Next fullTableReturn(const OrvState& state) {
+  return state.screen == ScreenState::Menu ? Next::SavedOrderFromTop : Next::RedrawSameRows;
+}
+
+Next addJob(OrvState& state) {
+  bool fromMenu = state.screen == ScreenState::Menu;
+  if (jobEntry(state, 0) == EntryOutcome::TableFull) return fullTableReturn(state);
+  return fromMenu ? Next::ClearAndMenu : Next::ReorderFromTop;
 }
 
 }  // namespace orvante

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
 #include "current_jobs.h"
 #include "dates.h"
+#include "history_file.h"
 
 namespace orvante {
 
@@ -53,6 +55,7 @@ struct OrvState {
   bool printRequest = false;
   JobView view;
   ListWindow window;
+  std::optional<HistoryFile> history;  // opened at its first use, then kept open
 
   std::string path(const char* fileName) const { return dataPrefix + fileName; }
 };

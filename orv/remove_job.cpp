@@ -1,10 +1,77 @@
-// Placeholder until this command is built.
+// Removing a current job: recorded in the history file, or simply deleted.
+// The record keeps its slot, cleared, until the next load drops it.
 #include "orv/remove_job.h"
 
-namespace orvante {
+#include "orv/history_access.h"
+#include "orv/orv_tables.h"
 
-Next removeJob(OrvState&, int) {
+namespace orvante {
+namespace {
+
+constexpr int kCyan = 3;
+constexpr int kBrown = 6;
+constexpr int kWhite = 7;
+constexpr int kConfirmIndent = 20;
+constexpr int kJobIndent = 6;
+
+// Bell, the abort message and a key wait; then the list as it was.
+Next abortRemoval(Console& console) {
+  console.beep();
+  console.printSpaces(kConfirmIndent);
+  console.print("Aborted.  Hit any key to continue");
+  console.endLine();
+  console.waitKey();
+  console.clearScreen();
   return Next::RedrawSameRows;
+}
+
+void showJob(OrvState& state, const JobRecord& job) {
+  Console& console = state.console;
+  console.setColor(kBrown);
+  console.endLine();
+  console.endLine();
+  console.print("Removing...");
+  console.endLine();
+  console.setColor(kCyan);
+  console.printSpaces(kJobIndent);
+  console.print(state.jobs.functionName(job.functionSlot) + " - " + job.description);
+  console.endLine();
+}
+
+}  // namespace
+
+Next refuseInactiveSlot(OrvState& state) {
+  state.console.beep();
+  state.console.print("NO SUCH JOB EXISTS. ");
+  return abortRemoval(state.console);
+}
+
+Next removeJob(OrvState& state, int slot) {
+  Console& console = state.console;
+  openHistory(state);
+  console.clearScreen();
+  JobRecord& job = state.jobs.job(slot);
+  if (job.active == 0) return refuseInactiveSlot(state);
+  state.jobs.unsavedChanges = true;
+  showJob(state, job);
+  console.setColor(kWhite);
+  console.print(kRemovalPrompt);
+  switch (console.waitKey()) {
+    case 'D':
+    case 'd':
+      console.printSpaces(kConfirmIndent);
+      console.print("Removed");
+      console.endLine();
+      break;
+    case 'H':
+    case 'h':
+      if (!recordInHistory(state, job)) return abortRemoval(console);
+      break;
+    default:
+      return abortRemoval(console);
+  }
+  clearRemovedRecord(job);
+  return Next::ReorderUpOne;
 }
 
 }  // namespace orvante

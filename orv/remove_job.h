@@ -7,5 +7,8 @@ namespace orvante {
 
 // Takes the job in slot off the list: into the history (H) or deleted (D).
 Next removeJob(OrvState& state, int slot);
+// The guard of Remove, Defer and Edit against a slot with no live job:
+// "NO SUCH JOB EXISTS. ", a key wait, and the list redrawn as it was.
+Next refuseInactiveSlot(OrvState& state);
 
 }  // namespace orvante
