@@ -3,14 +3,19 @@
 namespace orvante {
 
 HistoryFile& openHistory(OrvState& state) {
-  if (!state.history) state.history.emplace(HistoryFile::open(state.path(kHistoryFileName)));
+  if (!state.history) state.history.emplace(HistoryFile::OpenHistory(state.path(kHistoryFileName)));
   return *state.history;
 }
 
 bool recordInHistory(OrvState& state, const JobRecord& job) {
-  HistoryRecord record{state.today.text, job.description,
-                       state.jobs.functionName(job.functionSlot)};
-  return openHistory(state).append(state.console, record);
+  AppendOutcome outcome = openHistory(state).AppendHistory(
+      state.console, state.today.text, job.description, state.jobs.functionName(job.functionSlot));
+  if (outcome == AppendOutcome::Recorded) return true;
+  state.console.beep();
+  state.console.endLine();
+  state.console.print(kHistoryFullText);
+  state.console.endLine();
+  return false;
 }
 
 void markHistoryArchiveStale(HistoryFile& history) {

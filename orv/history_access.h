@@ -10,8 +10,8 @@ namespace orvante {
 // The history file, opened now if this is its first use in the run.
 HistoryFile& openHistory(OrvState& state);
 // Appends the job as completed today under its function's present name; the
-// screen shows the confirmation. False when the history has no room left
-// (the refusal is on the screen and nothing was written).
+// screen shows the confirmation. False when the history has no room left:
+// nothing is written, the bell sounds and the screen says so.
 bool recordInHistory(OrvState& state, const JobRecord& job);
 // Makes the history viewer rebuild its list of archived functions.
 void markHistoryArchiveStale(HistoryFile& history);
