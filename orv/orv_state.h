@@ -8,7 +8,9 @@
 
 #include "console/console.h"
 #include "current_jobs.h"
+#include "data_dir.h"
 #include "dates.h"
+#include "future_file.h"
 #include "history_file.h"
 
 namespace orvante {
@@ -42,9 +44,11 @@ struct OrvState {
   explicit OrvState(Console& c) : console(c) {}
 
   Console& console;
-  std::string dataPrefix;  // the CAL value, put before every file name
+  std::string dataPrefix;           // the CAL value, put before every file name
+  std::optional<DataDirLock> lock;  // the reservation of the data directory
   Today today;
   CurrentJobs jobs;
+  std::optional<FutureFile> future;  // FUTDAT.OVT, open from start-up to exit
 
   ScreenState screen = ScreenState::Menu;
   PositionRequest position = PositionRequest::FromTop;

@@ -1,0 +1,102 @@
+#include "orv/exit_paths.h"
+
+#include <optional>
+
+#include "current_file.h"
+#include "data_dir.h"
+#include "future_file.h"
+#include "orv/startup.h"
+
+namespace orvante {
+
+namespace {
+
+void saveCurrentJobsIfChanged(OrvState& state) {
+  std::string path = state.path(kCurrentFileName);
+  try {
+    saveCurrentJobs(path, state.jobs, state.console.systemDate(), state.console.systemTime());
+  } catch (const SaveError& error) {
+    throw SaveError("The current jobs could not be saved to " + path + ": " + error.what() +
+                    ". The file holds what it held before this run.");
+  }
+  state.jobs.unsavedChanges = false;
+}
+
+void runFutureMaintenance(OrvState& state) {
+  if (state.future) maintainFutureFile(*state.future);
+}
+
+void showUpdatingOnFreshScreen(Console& console) {
+  console.setColor(7, 0);
+  console.clearScreen();
+  console.print(kUpdatingText);
+}
+
+void showUpdatingOverScreen(Console& console) {
+  console.moveCursor(kUpdatingRow, kUpdatingColumn);
+  console.print(kUpdatingText);
+}
+
+const char* programFor(ExitPath path) {
+  return path == ExitPath::History ? kHistoryProgram : kSequencerProgram;
+}
+
+}  // namespace
+
+void saveChanges(OrvState& state) {
+  std::optional<SaveError> storeFailure;
+  try {
+    saveCurrentJobsIfChanged(state);
+  } catch (const SaveError& error) {
+    storeFailure = error;
+  }
+  runFutureMaintenance(state);
+  if (storeFailure) throw *storeFailure;
+}
+
+void closeDataFiles(OrvState& state) {
+  state.future.reset();
+  state.history.reset();
+}
+
+int leaveOrv(OrvState& state, ExitPath path) {
+  Console& console = state.console;
+  if (path == ExitPath::Exit) {
+    showUpdatingOnFreshScreen(console);
+  } else {
+    showUpdatingOverScreen(console);
+  }
+  try {
+    saveChanges(state);
+  } catch (...) {
+    closeDataFiles(state);
+    throw;
+  }
+  closeDataFiles(state);
+  if (path != ExitPath::Exit) return handOver(state, programFor(path));
+  console.print(kCompletedText);
+  console.present();
+  return kStatusOk;
+}
+
+int handOver(OrvState& state, const std::string& program) {
+  if (state.lock) state.lock->prepareHandOver();
+  std::string failure = state.console.startProgram(program);
+  if (!failure.empty()) {
+    throw FatalError("The program " + program + " could not be started: " + failure + ".");
+  }
+  return kStatusOk;
+}
+
+int saveAfterHangUp(OrvState& state) {
+  try {
+    saveChanges(state);
+  } catch (const FatalError&) {
+    // Nobody is left to read a message: the files are as the last completed
+    // write left them.
+  }
+  closeDataFiles(state);
+  return kStatusHangUp;
+}
+
+}  // namespace orvante

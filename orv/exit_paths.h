@@ -1,0 +1,42 @@
+// The ways ORV ends: saving what changed, bringing the future file up to
+// date, closing the files, and ending or handing over to another program.
+#pragma once
+
+#include <string>
+
+#include "orv/commands.h"
+#include "orv/orv_state.h"
+
+namespace orvante {
+
+inline constexpr int kStatusOk = 0;
+inline constexpr int kStatusFailure = 1;
+// Ended by a hang-up or a termination request, after saving.
+inline constexpr int kStatusHangUp = 129;
+
+inline constexpr int kUpdatingRow = 23;
+inline constexpr int kUpdatingColumn = 3;
+inline constexpr const char* kUpdatingText = "File updating...";
+inline constexpr const char* kCompletedText = "completed";
+
+// Writes CURDAT.OVT when something changed (unsavedChanges is cleared then)
+// and runs the future file's maintenance pass. Throws SaveError naming the
+// file and the cause; a failed CURDAT.OVT save leaves the old file and still
+// runs the maintenance pass.
+void saveChanges(OrvState& state);
+
+// Closes every data file ORV holds open.
+void closeDataFiles(OrvState& state);
+
+// Carries out an exit path chosen in the command loop; returns the status.
+int leaveOrv(OrvState& state, ExitPath path);
+
+// Ends ORV by starting another program of the suite, which inherits the
+// reservation of the data directory. Files must be closed already. Throws
+// FatalError naming the program when it cannot be started.
+int handOver(OrvState& state, const std::string& program);
+
+// The save at a hang-up: as at exit, with nothing shown.
+int saveAfterHangUp(OrvState& state);
+
+}  // namespace orvante

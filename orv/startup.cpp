@@ -1,0 +1,74 @@
+#include "orv/startup.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "current_file.h"
+#include "data_dir.h"
+#include "future_file.h"
+#include "orv/orv_tables.h"
+#include "program_main.h"
+
+namespace orvante {
+
+namespace {
+
+bool fileExists(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::exists(path, ignored);
+}
+
+// The directory the data files are in: everything before the file name of a
+// data path ("." when the prefix names no directory).
+std::string dataDirectory(const std::string& prefix) {
+  std::filesystem::path parent =
+      std::filesystem::path(dataPath(prefix, kCurrentFileName)).parent_path();
+  return parent.empty() ? std::string(".") : parent.string();
+}
+
+bool directoryExists(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::is_directory(path, ignored);
+}
+
+void showTitleLine(Console& console) {
+  console.setColor(7, 0);
+  console.moveCursor(kTitleRow, kTitleColumn);
+  console.print(titleLine());
+}
+
+}  // namespace
+
+std::string titleLine() {
+  return std::string(kProductTitle) + " personal job list   Version " + kSuiteVersion + " of " +
+         kSuiteBuildDate;
+}
+
+StartOutcome startUp(OrvState& state) {
+  Console& console = state.console;
+  state.dataPrefix = console.environment(kDataDirVariable);
+  state.today = todayFromSystemDate(console.systemDate());
+  if (!directoryExists(dataDirectory(state.dataPrefix))) return StartOutcome::NeedsRepair;
+
+  state.lock.emplace(DataDirLock::acquire(state.dataPrefix));
+  std::string currentPath = state.path(kCurrentFileName);
+  if (!fileExists(currentPath)) return StartOutcome::NeedsRepair;
+  state.jobs = loadCurrentJobs(currentPath);  // fixed entries set, nothing unsaved
+  state.currentOrder = state.jobs.sortOption;
+
+  console.setColor(7, 0);
+  console.clearScreen();
+  showTitleLine(console);
+
+  std::string futurePath = state.path(kFutureFileName);
+  if (!fileExists(futurePath)) return StartOutcome::NeedsRepair;
+  state.future.emplace(FutureFile::open(futurePath));
+  if (!state.future->hasVersionTag()) return StartOutcome::NeedsRepair;
+  state.future->takeHeader();
+  // What comes next (activation messages, then the menu) begins with a new
+  // line: without a due job the menu's first line is row 3.
+  console.moveCursor(2, 1);
+  return StartOutcome::Ready;
+}
+
+}  // namespace orvante

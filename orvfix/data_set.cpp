@@ -1,0 +1,75 @@
+#include "orvfix/data_set.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "current_file.h"
+#include "current_jobs.h"
+#include "data_dir.h"
+#include "future_file.h"
+
+namespace orvante {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool exists(const std::string& path) {
+  std::error_code ignored;
+  return fs::exists(path, ignored);
+}
+
+FutureFileFinding inspectFutureFile(const std::string& path, std::string& tag) {
+  if (!exists(path)) return FutureFileFinding::Missing;
+  std::string bytes = readWholeFile(path);
+  if (bytes.empty()) return FutureFileFinding::Empty;
+  if (bytes.size() < static_cast<std::size_t>(kFutureRecordSize)) {
+    return FutureFileFinding::OtherVersion;
+  }
+  FutureFileHeader header =
+      decodeFutureHeader(std::string_view(bytes).substr(0, kFutureRecordSize));
+  tag = header.versionTag;
+  return hasCurrentVersionTag(header) ? FutureFileFinding::CurrentTag
+                                      : FutureFileFinding::OtherVersion;
+}
+
+}  // namespace
+
+std::string dataDirectoryOf(const std::string& prefix) {
+  fs::path parent = fs::path(dataPath(prefix, kCurrentFileName)).parent_path();
+  return parent.empty() ? std::string(".") : parent.string();
+}
+
+DataSetFindings inspectDataSet(const std::string& prefix) {
+  DataSetFindings findings;
+  findings.prefix = prefix;
+  findings.directory = dataDirectoryOf(prefix);
+  std::error_code ignored;
+  findings.directoryMissing = !fs::is_directory(findings.directory, ignored);
+  findings.currentFileMissing = !exists(dataPath(prefix, kCurrentFileName));
+  findings.futureFile = inspectFutureFile(dataPath(prefix, kFutureFileName), findings.futureTag);
+  return findings;
+}
+
+void createDataDirectory(const DataSetFindings& findings) {
+  std::error_code error;
+  fs::create_directories(findings.directory, error);
+  if (error) {
+    throw FatalError(
+        fileErrorText(findings.directory, "cannot create the data directory", error.value()));
+  }
+}
+
+void createMissing(const DataSetFindings& findings, const std::string& systemDate,
+                   const std::string& systemTime) {
+  if (findings.currentFileMissing) {
+    writeCurrentFile(dataPath(findings.prefix, kCurrentFileName), emptyCurrentJobs(), systemDate,
+                     systemTime);
+  }
+  if (findings.futureFile == FutureFileFinding::Missing ||
+      findings.futureFile == FutureFileFinding::Empty) {
+    writeEmptyFutureFile(dataPath(findings.prefix, kFutureFileName));
+  }
+}
+
+}  // namespace orvante

@@ -1,0 +1,163 @@
+// orvfix on the headless console: what it reports, what it creates (checked
+// byte for byte) and what it refuses to touch.
+#include "orvfix/orvfix.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "data_dir.h"
+#include "orv/orv.h"
+#include "orv_startup/sample_data.h"
+#include "support/program_run.h"
+#include "support/screen.h"
+
+namespace orvante::test {
+namespace {
+
+class Orvfix : public ::testing::Test {
+ protected:
+  void SetUp() override { forgetHandedOverReservation(); }
+  TempDataDir dir;
+};
+
+TEST_F(Orvfix, FreshDirectoryIsCreatedWithAnEmptyDataSetAfterYesThenOrvStarts) {
+  HeadlessBackend backend = backendFor(dir, "<snap:asked>y");
+  backend.setEnv("CAL", dir.prefix() + "new/orvante/");
+  RunOutcome outcome = runProgram(runOrvfix, backend);
+  EXPECT_EQ(outcome.status, 0);
+
+  const TextPage& asked = backend.snapshot("asked");
+  EXPECT_SCREEN_CONTAINS(asked, "Data directory: " + dir.path() + "/new/orvante");
+  EXPECT_SCREEN_CONTAINS(asked, "the data directory itself");
+  EXPECT_SCREEN_CONTAINS(asked, "CURDAT.OVT");
+  EXPECT_SCREEN_CONTAINS(asked, "FUTDAT.OVT");
+  EXPECT_SCREEN_CONTAINS(asked, "(Y/N)");
+
+  EXPECT_EQ(dir.read("new/orvante/CURDAT.OVT"), emptyStoreSavedByTest());
+  EXPECT_EQ(dir.read("new/orvante/FUTDAT.OVT"), emptyFutureFile());
+  EXPECT_EQ(backend.startedPrograms(), std::vector<std::string>{"orv"});
+}
+
+TEST_F(Orvfix, NoCreatesNothingAndEnds) {
+  HeadlessBackend backend = backendFor(dir, "N");
+  RunOutcome outcome = runProgram(runOrvfix, backend);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(dataFilesOf(dir).empty());
+  EXPECT_TRUE(backend.startedPrograms().empty());
+  EXPECT_SCREEN_CONTAINS(backend.lastPage(), "Nothing was created.");
+}
+
+TEST_F(Orvfix, OtherKeysAreRefusedUntilYesOrNo) {
+  HeadlessBackend backend = backendFor(dir, "q<Enter>N");
+  runProgram(runOrvfix, backend);
+  EXPECT_EQ(backend.bells(), 2);
+  EXPECT_TRUE(dataFilesOf(dir).empty());
+}
+
+TEST_F(Orvfix, OnlyTheMissingFileIsCreated) {
+  std::string otherJobs = foreignFutureFile().replace(73, 2, "V4");
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> present;
+    std::map<std::string, std::string> after;
+  };
+  const Case cases[] = {
+      {"store missing",
+       {{"FUTDAT.OVT", otherJobs}},
+       {{"CURDAT.OVT", emptyStoreSavedByTest()}, {"FUTDAT.OVT", otherJobs}}},
+      {"future file missing",
+       {{"CURDAT.OVT", storeWithOneJob()}},
+       {{"CURDAT.OVT", storeWithOneJob()}, {"FUTDAT.OVT", emptyFutureFile()}}},
+      {"future file empty",
+       {{"CURDAT.OVT", storeWithOneJob()}, {"FUTDAT.OVT", ""}},
+       {{"CURDAT.OVT", storeWithOneJob()}, {"FUTDAT.OVT", emptyFutureFile()}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    forgetHandedOverReservation();
+    TempDataDir own;
+    for (const auto& [name, bytes] : c.present) own.write(name, bytes);
+    HeadlessBackend backend = backendFor(own, "Y");
+    EXPECT_EQ(runProgram(runOrvfix, backend).status, 0);
+    EXPECT_EQ(dataFilesOf(own), c.after);
+    EXPECT_EQ(backend.startedPrograms(), std::vector<std::string>{"orv"});
+  }
+}
+
+TEST_F(Orvfix, AFutureFileOfAnotherVersionIsNeverOverwritten) {
+  for (const std::string& foreign : {foreignFutureFile(), std::string("old data")}) {
+    SCOPED_TRACE(foreign.size());
+    forgetHandedOverReservation();
+    TempDataDir own;
+    own.write("FUTDAT.OVT", foreign);
+    HeadlessBackend backend = backendFor(own, "Y");
+    RunOutcome outcome = runProgram(runOrvfix, backend);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(backend.keysLeft(), 0) << "the message waits for a key";
+    EXPECT_SCREEN_CONTAINS(backend.lastPage(), "FUTDAT.OVT");
+    EXPECT_SCREEN_CONTAINS(backend.lastPage(), "nothing was changed");
+    EXPECT_EQ(dataFilesOf(own), (std::map<std::string, std::string>{{"FUTDAT.OVT", foreign}}));
+    EXPECT_TRUE(backend.startedPrograms().empty());
+  }
+}
+
+TEST_F(Orvfix, NothingMissingMeansNothingToDo) {
+  dir.write("CURDAT.OVT", storeWithOneJob());
+  dir.write("FUTDAT.OVT", emptyFutureFile());
+  auto before = dataFilesOf(dir);
+  HeadlessBackend backend = backendFor(dir, "Y");
+  EXPECT_EQ(runProgram(runOrvfix, backend).status, 0);
+  EXPECT_SCREEN_CONTAINS(backend.lastPage(), "nothing to create");
+  EXPECT_EQ(dataFilesOf(dir), before);
+  EXPECT_TRUE(backend.startedPrograms().empty());
+}
+
+TEST_F(Orvfix, ADirectoryInUseIsRefusedAndNothingIsCreated) {
+  DataDirLock held = DataDirLock::acquire(dir.prefix());
+  HeadlessBackend backend = backendFor(dir, "Y");
+  EXPECT_EQ(runProgram(runOrvfix, backend).status, 1);
+  EXPECT_SCREEN_CONTAINS(backend.lastPage(), "in use");
+  EXPECT_TRUE(dataFilesOf(dir).empty());
+  EXPECT_TRUE(backend.startedPrograms().empty());
+}
+
+TEST_F(Orvfix, CalUnsetLooksInTheCurrentDirectory) {
+  auto home = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  HeadlessBackend backend = backendFor(dir, "Y");
+  backend.setEnv("CAL", "");
+  RunOutcome outcome = runProgram(runOrvfix, backend);
+  std::filesystem::current_path(home);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_SCREEN_CONTAINS(backend.lastPage(), "CAL is not set");
+  EXPECT_EQ(dir.read("CURDAT.OVT"), emptyStoreSavedByTest());
+  EXPECT_EQ(dir.read("FUTDAT.OVT"), emptyFutureFile());
+}
+
+// The first run as the README's run command makes it: orv finds nothing,
+// orvfix creates the data set, orv starts on it.
+TEST_F(Orvfix, FirstRunLeadsFromOrvThroughOrvfixBackToOrv) {
+  HeadlessBackend first = backendFor(dir, "");
+  first.setEnv("CAL", dir.prefix() + "data/");
+  runProgram(runOrv, first);
+  ASSERT_EQ(first.startedPrograms(), std::vector<std::string>{"orvfix"});
+
+  forgetHandedOverReservation();
+  HeadlessBackend fix = backendFor(dir, "Y");
+  fix.setEnv("CAL", dir.prefix() + "data/");
+  runProgram(runOrvfix, fix);
+  ASSERT_EQ(fix.startedPrograms(), std::vector<std::string>{"orv"});
+
+  forgetHandedOverReservation();
+  HeadlessBackend second = backendFor(dir, "X");
+  second.setEnv("CAL", dir.prefix() + "data/");
+  RunOutcome outcome = runProgram(runOrv, second);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(second.startedPrograms().empty());
+  EXPECT_ROW(second.lastPage(), 1, "File updating...completed");
+  EXPECT_EQ(dir.read("data/CURDAT.OVT"), emptyStoreSavedByTest()) << "X without a change";
+}
+
+}  // namespace
+}  // namespace orvante::test
