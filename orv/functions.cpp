@@ -11,7 +11,6 @@ constexpr int kCyan = 3;
 constexpr int kWhite = 7;
 constexpr std::uint8_t kFirstPrintable = 32;
 constexpr std::uint8_t kLastUpperLetter = 'Z';
-constexpr std::uint8_t kLastBeforeLowerLetters = '`';
 constexpr int kCaseDistance = 32;
 constexpr std::uint8_t kQuote = '"';
 constexpr int kNameQuestionColumn = 6;
@@ -33,6 +32,20 @@ int slotWithFirstCharacter(const CurrentJobs& jobs, char c) {
     if (!name.empty() && name[0] == c) return slot;
   }
   return 0;
+}
+
+// The function a first-letter key names. A free slot is never chosen, not
+// even by a key that the case reduction happens to turn into its "x".
+int slotChosenBy(const CurrentJobs& jobs, char c) {
+  for (int slot = 1; slot <= kNoFunction; ++slot) {
+    const std::string& name = jobs.functionName(slot);
+    if (!jobs.isFunctionFree(slot) && !name.empty() && name[0] == c) return slot;
+  }
+  return 0;
+}
+
+bool isLowerLetter(std::uint8_t c) {
+  return c >= 'a' && c <= 'z';
 }
 
 int firstFreeSlot(const CurrentJobs& jobs) {
@@ -114,7 +127,7 @@ void chooseByFirstLetter(OrvState& state, JobRecord& job) {
     }
     std::uint8_t letter = key.ch;
     if (letter > kLastUpperLetter) letter -= kCaseDistance;
-    if (int slot = slotWithFirstCharacter(state.jobs, static_cast<char>(letter))) {
+    if (int slot = slotChosenBy(state.jobs, static_cast<char>(letter))) {
       console.print(state.jobs.functionName(slot));
       console.endLine();
       job.functionSlot = slot;
@@ -166,7 +179,9 @@ std::string readFunctionName(Console& console) {
       continue;
     }
     if (isRefusedNameCharacter(c)) continue;
-    if (name.empty() && c > kLastBeforeLowerLetters) c -= kCaseDistance;
+    // Only letters are raised: other codes would turn into unrelated
+    // characters, "x" among them, which would make a name look like a free slot.
+    if (name.empty() && isLowerLetter(c)) c -= kCaseDistance;
     console.print(keyText(c));
     if (c == kEnter) return name;
     name.push_back(static_cast<char>(c));

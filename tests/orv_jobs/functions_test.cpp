@@ -59,6 +59,15 @@ TEST_F(FunctionsTest, UnknownLetterAsksAgain) {
   EXPECT_EQ(chosen(), kNoFunction);
 }
 
+TEST_F(FunctionsTest, KeyReducedToTheFreeSlotLetterChoosesNothing) {
+  // Code 152 less 32 is "x", the first letter of a free slot's placeholder.
+  backend.press(Key::character(152));
+  keys("<Esc>");
+  chooseFunction(state, slot);
+  EXPECT_EQ(chosen(), kNoFunction);
+  EXPECT_EQ(backend.bells(), 1);
+}
+
 TEST_F(FunctionsTest, EnterOrExtendedKeyOffersANewFunction) {
   for (const char* key : {"<Enter>", "<F1>", "<Up>"}) {
     SCOPED_TRACE(key);
@@ -152,6 +161,11 @@ TEST_F(JobsTest, ReadFunctionNameRaisesFirstLetterAndRefusesUnreadableCharacters
         ch('b'), ch(kEnter)},
        "Ab",
        "Ab"},
+      {"only letters are raised", {ch('{'), ch('a'), ch(kEnter)}, "{a", "{a"},
+      {"no placeholder from a raised code",
+       {ch('\x98'), ch('x'), ch('x'), ch('x'), ch('x'), ch('x')},
+       "\x98xxxxx",
+       "ÿxxxxx"},
       {"six characters end it",
        {ch('1'), ch('2'), ch('3'), ch('4'), ch('5'), ch('6')},
        "123456",

@@ -1,8 +1,10 @@
-// Removing a job into the history or deleting it, and correcting a job.
+// Removing a job into the history or deleting it, correcting a job, and the
+// road of one job from its entry to the history.
 #include <gtest/gtest.h>
 
 #include "jobs_fixture.h"
 #include "orv/edit_job.h"
+#include "orv/job_entry.h"
 #include "orv/remove_job.h"
 
 namespace orvante::test {
@@ -193,6 +195,32 @@ TEST_F(JobsTest, EditShowsTheFunctionChoiceAndNewMark) {
                                          {11, " Priority is AAAA"}});
   EXPECT_EQ(state.jobs.job(slot).functionSlot, work);
   EXPECT_EQ(state.jobs.job(slot).priority, 2);
+}
+
+}  // namespace
+}  // namespace orvante::test
+
+namespace orvante::test {
+namespace {
+
+// One job's road: added with a new function, corrected, removed into the
+// history; the history file is opened once and kept for the run.
+TEST_F(JobsTest, AddedJobRemovedIntoHistoryWithItsFunction) {
+  keys("Water plants<Enter><Enter>ygardena");  // six letters end the name
+  EXPECT_EQ(addJob(state), Next::ClearAndMenu);
+  ASSERT_EQ(state.jobs.count, 1);
+  EXPECT_EQ(state.jobs.functionName(1), "Garden");
+  EXPECT_EQ(state.jobs.job(1).priority, 1);
+  keys("<End> daily<Enter>y<Enter>");
+  EXPECT_EQ(editJob(state, 1), Next::RedrawSameRows);
+  keys("h");
+  EXPECT_EQ(removeJob(state, 1), Next::ReorderUpOne);
+  ASSERT_TRUE(state.history.has_value());
+  EXPECT_EQ(state.history->lastRecord(), 2);
+  EXPECT_EQ(dir.read("HISTORY.OVT"),
+            header(2) + kTodayText + pad("Water plants daily", 55) + "Garden");
+  expectRemovedRecord(state.jobs.job(1));
+  EXPECT_EQ(state.jobs.count, 1);  // the slot stays counted until the next load
 }
 
 }  // namespace
