@@ -282,6 +282,35 @@ TEST_F(OrvStartup, TheReservationEndsWithTheRun) {
   EXPECT_NO_THROW(DataDirLock::acquire(dir.prefix()));
 }
 
+TEST_F(StartedOrv, AHangUpSavesTheStoreAndBringsTheFutureHeaderUpToDate) {
+  state.jobs.job(1).priority = 1;
+  state.jobs.unsavedChanges = true;
+  FutureJobRecord due;
+  due.effectiveDate = " 8- 1-87";
+  due.functionSlot = 16;
+  due.enteredDate = " 7-22-87";
+  due.description = description("Renew the car insurance");
+  ASSERT_EQ(state.future->append(due), 2);
+  state.future->setFutureChanged();
+
+  EXPECT_EQ(saveAfterHangUp(state), kStatusHangUp);
+  EXPECT_EQ(dir.read("CURDAT.OVT"),
+            currentHead("\"07-22-1987\",\"12:00:00\"", 1, 0) +
+                crlfLines({"1,16,1,\" 7-20-87\"", description("Call the printer man")}));
+  EXPECT_EQ(dir.read("FUTDAT.OVT").substr(0, 75), futureHeader(" 8- 1-87", 2, 2, 0));
+  EXPECT_FALSE(state.future.has_value());
+}
+
+TEST_F(OrvStartup, AHangUpWithNothingChangedWritesNothing) {
+  auto before = dataFilesOf(dir);
+  HeadlessBackend backend = backendFor(dir, "");
+  Console console(backend);
+  OrvState state(console);
+  ASSERT_EQ(startUp(state), StartOutcome::Ready);
+  EXPECT_EQ(saveAfterHangUp(state), kStatusHangUp);
+  EXPECT_EQ(dataFilesOf(dir), before);
+}
+
 // A write limit below the size of the store makes its save fail as on a
 // full disk.
 class FileSizeLimit {
