@@ -1,10 +1,227 @@
-// Placeholder until this command is built.
+// The current-jobs screen's command loop: one key, one command, and the
+// return point the command hands back decides what is drawn next.
 #include "orv/command_loop.h"
 
-namespace orvante {
+#include <cstdint>
+#include <optional>
 
-ExitPath runCommandLoop(OrvState&) {
-  return ExitPath::Exit;
+#include "orv/edit_job.h"
+#include "orv/functions.h"
+#include "orv/help_screen.h"
+#include "orv/job_entry.h"
+#include "orv/job_list.h"
+#include "orv/main_menu.h"
+#include "orv/remove_job.h"
+#include "orv/terms_screen.h"
+
+namespace orvante {
+namespace {
+
+constexpr int kBlack = 0;
+constexpr int kWhite = 7;
+constexpr int kHandOverRow = 23;
+constexpr int kHandOverColumn = 3;
+constexpr int kDigitBase = '0';
+constexpr int kCaseDistance = 32;
+
+Next dispatchKey(OrvState& state, Key key);
+
+// ---- Drawing what a return point asks for ----
+
+void showList(OrvState& state, bool reorder, PositionRequest position) {
+  if (reorder) orderView(state);
+  state.position = position;
+  drawJobList(state);
+}
+
+void clearAndMenu(OrvState& state) {
+  state.console.setColor(kWhite, kBlack);
+  state.console.clearScreen();
+  drawMainMenu(state);
+}
+
+void carryOut(OrvState& state, Next next) {
+  switch (next) {
+    case Next::WaitForKey:
+    case Next::SelectStepEscaped:  // the highlight bar redrew what it hid
+      return;
+    case Next::Menu:
+      drawMainMenu(state);
+      return;
+    case Next::ClearAndMenu:
+      clearAndMenu(state);
+      return;
+    case Next::SavedOrderFromTop:
+      state.currentOrder = state.jobs.sortOption;
+      showList(state, true, PositionRequest::FromTop);
+      return;
+    case Next::ReorderFromTop:
+      showList(state, true, PositionRequest::FromTop);
+      return;
+    case Next::ReorderKeepTop:
+      showList(state, true, PositionRequest::KeepTop);
+      return;
+    case Next::ReorderUpOne:
+      showList(state, true, PositionRequest::UpOne);
+      return;
+    case Next::RedrawSameRows:
+      showList(state, false, PositionRequest::KeepTop);
+      return;
+    case Next::FutureScreen:  // the future-jobs screen is not built yet
+    case Next::Print:         // nor is the printout
+      return;
+    case Next::Exit:
+    case Next::ExitToHistory:
+    case Next::ExitToSequencer:
+      return;  // left by runCommandLoop before anything is drawn
+  }
+}
+
+std::optional<ExitPath> exitPathOf(Next next) {
+  switch (next) {
+    case Next::Exit:
+      return ExitPath::Exit;
+    case Next::ExitToHistory:
+      return ExitPath::History;
+    case Next::ExitToSequencer:
+      return ExitPath::Sequencer;
+    default:
+      return std::nullopt;
+  }
+}
+
+// ---- The commands of the key table ----
+
+Next addCommand(OrvState& state) {
+  return addJob(state);
+}
+
+// Edit and Remove work on the list: from the menu it is drawn first, bare.
+Next chooseJob(OrvState& state, JobAction action, JobCommand command) {
+  if (state.screen == ScreenState::Menu) {
+    orderView(state);
+    if (state.view.count == 0) return Next::WaitForKey;
+    state.position = PositionRequest::FromTop;
+    drawJobList(state, ListFrame::Bare);
+  }
+  return selectStep(state, action, command);
+}
+
+Next editCommand(OrvState& state) {
+  return chooseJob(state, JobAction::Edit, editJob);
+}
+
+Next removeCommand(OrvState& state) {
+  return chooseJob(state, JobAction::Remove, removeJob);
+}
+
+Next exitCommand(OrvState&) {
+  return Next::Exit;
+}
+
+Next historyCommand(OrvState&) {
+  return Next::ExitToHistory;
+}
+
+Next sequencerCommand(OrvState&) {
+  return Next::ExitToSequencer;
+}
+
+Next listAllCommand(OrvState& state) {
+  state.console.print("List all");
+  return Next::SavedOrderFromTop;
+}
+
+Next sortOrderCommand(OrvState& state) {
+  CurrentJobs& jobs = state.jobs;
+  jobs.sortOption =
+      jobs.sortOption == ListOrder::ByPriority ? ListOrder::ByFunction : ListOrder::ByPriority;
+  jobs.unsavedChanges = true;
+  return Next::SavedOrderFromTop;
+}
+
+Next removeFunctionCommand(OrvState& state) {
+  return removeFunction(state);
+}
+
+// The help window over the list; the key that closes it is the next command,
+// carried out over the list redrawn as it was.
+Next helpCommand(OrvState& state) {
+  if (state.screen != ScreenState::List) return Next::WaitForKey;
+  Key closing = showHelp(state);
+  state.position = PositionRequest::KeepTop;
+  drawJobList(state);
+  state.screen = ScreenState::AfterHelp;
+  Next next = dispatchKey(state, closing);
+  if (state.screen == ScreenState::AfterHelp) state.screen = ScreenState::List;
+  return next;
+}
+
+struct CommandKey {
+  std::uint8_t key;
+  Next (*run)(OrvState& state);
+};
+
+// 5/D (defer), 7/P (print) and F (future jobs) join this table with the
+// future-jobs screen; until then they are ignored like any other key.
+constexpr CommandKey kCommandKeys[] = {
+    {'2', addCommand},        {'A', addCommand},
+    {'3', editCommand},       {'E', editCommand},
+    {'4', removeCommand},     {'R', removeCommand},
+    {'6', exitCommand},       {'X', exitCommand},
+    {'1', listOneFunction},   {'L', listOneFunction},
+    {kEnter, listAllCommand}, {'H', historyCommand},
+    {'S', sequencerCommand},  {'8', sortOrderCommand},
+    {'O', sortOrderCommand},  {'9', removeFunctionCommand},
+    {'?', helpCommand},
+};
+
+// The key's code minus 48 (digits give 0..9); above 48 another 32 less, so
+// lower-case letters act as upper-case ones.
+std::uint8_t commandCode(Key key) {
+  int code = key.ch - kDigitBase;
+  if (code > kDigitBase) code -= kCaseDistance;
+  return static_cast<std::uint8_t>(code + kDigitBase);
+}
+
+bool pagingAllowed(const OrvState& state) {
+  return state.screen != ScreenState::Menu && state.view.count >= kListRows;
+}
+
+// Steps 3 to 6 of the loop for one key.
+Next dispatchKey(OrvState& state, Key key) {
+  if (key.isExtended(kScanF10)) return showTermsAndColors(state);
+  if (key.isExtended() && pagingAllowed(state)) {
+    pageJobList(state, key);
+    return Next::WaitForKey;
+  }
+  if (key.isExtended()) return Next::WaitForKey;
+  const std::uint8_t code = commandCode(key);
+  for (const CommandKey& command : kCommandKeys) {
+    if (command.key == code) return command.run(state);
+  }
+  return Next::WaitForKey;
+}
+
+ExitPath leave(OrvState& state, ExitPath path) {
+  if (path != ExitPath::Exit) state.console.moveCursor(kHandOverRow, kHandOverColumn);
+  return path;
+}
+
+}  // namespace
+
+ExitPath runCommandLoop(OrvState& state) {
+  return runCommandLoop(state, Next::Menu);
+}
+
+ExitPath runCommandLoop(OrvState& state, Next next) {
+  for (;;) {
+    if (auto path = exitPathOf(next)) return leave(state, *path);
+    carryOut(state, next);
+    state.listKind = ListKind::CurrentJobs;
+    state.printRequest = false;
+    next = dispatchKey(state, state.console.readKey());
+  }
 }
 
 }  // namespace orvante

@@ -8,6 +8,7 @@ namespace orvante {
 
 enum class Next {
   WaitForKey,         // nothing to redraw: wait for the next command key
+  Menu,               // draw the main menu from the cursor (after start-up)
   ClearAndMenu,       // clear the screen and draw the main menu
   ReorderFromTop,     // re-order in the current order, show from the first row
   SavedOrderFromTop,  // current order := saved order, re-order, from the first row

@@ -1,0 +1,14 @@
+// The help window drawn over the job list.
+#pragma once
+
+#include "console/key.h"
+#include "orv/orv_state.h"
+
+namespace orvante {
+
+// Draws the framed window of commands over rows 12-24, waits for one key and
+// sets the background back to black. Returns that key: the caller carries it
+// out as the next command.
+Key showHelp(OrvState& state);
+
+}  // namespace orvante

@@ -1,0 +1,440 @@
+#include "orv/job_list.h"
+
+#include <algorithm>
+#include <string>
+
+#include "orv/functions.h"
+#include "orv/job_entry.h"
+
+namespace orvante {
+namespace {
+
+constexpr int kBlack = 0;
+constexpr int kBrown = 6;
+constexpr int kWhite = 7;
+constexpr int kTitleColumn = 11;
+constexpr int kRightBorderColumn = 79;
+constexpr int kUpBoxColumn = 54;    // columns 54-65 of rows 1-3
+constexpr int kDownBoxColumn = 68;  // columns 68-79 of rows 1-3
+constexpr int kBoxInnerWidth = 10;
+constexpr int kIndicatorsWidth = 26;  // columns 54-79
+constexpr int kBarFirstColumn = 22;
+constexpr int kBarLastColumn = 78;
+constexpr int kActionLineColumn = 9;
+constexpr int kCommandLineWidth = 79;
+constexpr int kFunctionColorCycle = 6;  // ByFunction rows: colours 6, 7, 2, 3, 4, 5 ...
+constexpr int kFunctionColorShift = 3;
+constexpr int kFunctionColorBase = 2;
+constexpr int kPromptColumn = 11;
+constexpr std::uint8_t kCaseDistance = 32;
+constexpr std::uint8_t kLastUpperLetter = 'Z';
+
+std::string glyph(unsigned char c) {
+  return std::string(1, static_cast<char>(c));
+}
+std::string repeated(int count, unsigned char c) {
+  return std::string(count, static_cast<char>(c));
+}
+
+// ---- Window ----
+
+void drawUpBox(Console& console, bool shown) {
+  console.setColor(kWhite, kBlack);
+  if (shown) {
+    console.moveCursor(1, kUpBoxColumn);
+    console.print(glyph(218) + repeated(kBoxInnerWidth, 196) + glyph(191));
+    console.moveCursor(2, kUpBoxColumn);
+    console.print(glyph(179) + " " + glyph(24) + " & PgUp " + glyph(179));
+    console.moveCursor(3, kUpBoxColumn);
+    console.print(glyph(193) + repeated(kBoxInnerWidth, 196) + glyph(193));
+  } else {
+    console.moveCursor(1, kUpBoxColumn);
+    console.printSpaces(kBoxInnerWidth + 2);
+    console.moveCursor(2, kUpBoxColumn);
+    console.printSpaces(kBoxInnerWidth + 2);
+    console.moveCursor(3, kUpBoxColumn);
+    console.print(repeated(kBoxInnerWidth + 2, 196));
+  }
+}
+
+void drawDownBox(Console& console, bool shown) {
+  console.setColor(kWhite, kBlack);
+  if (shown) {
+    console.moveCursor(1, kDownBoxColumn);
+    console.print(glyph(218) + repeated(kBoxInnerWidth, 196) + glyph(191));
+    console.moveCursor(2, kDownBoxColumn);
+    console.print(glyph(179) + " " + glyph(25) + " & PgDn " + glyph(179));
+    console.moveCursor(3, kDownBoxColumn);
+    console.print(glyph(193) + repeated(kBoxInnerWidth, 196) + glyph(180));
+  } else {
+    console.moveCursor(1, kDownBoxColumn);
+    console.printSpaces(kBoxInnerWidth + 2);
+    console.moveCursor(2, kDownBoxColumn);
+    console.printSpaces(kBoxInnerWidth + 2);
+    console.moveCursor(3, kDownBoxColumn);
+    console.print(repeated(kBoxInnerWidth + 1, 196) + glyph(191));
+  }
+}
+
+void drawRowAt(Console& console, const ListRows& rows, int position, int screenRow) {
+  console.moveCursor(screenRow, 1);
+  rows.drawRow(position);
+}
+
+// Reprints the window's rows; a window shorter than the rectangle also gets
+// its bottom line and blanks below it, so nothing of an earlier page stays.
+void reprintRows(Console& console, const ListWindow& window, const ListRows& rows) {
+  drawWindowRows(console, window, rows);
+  console.setColor(kWhite, kBlack);
+  for (int row = kFirstListRow + window.shownRows() + 1; row <= kLastListRow + 1; ++row) {
+    console.moveCursor(row, 1);
+    console.printSpaces(kRightBorderColumn);
+  }
+}
+
+// ---- Current jobs ----
+
+bool isLive(const JobRecord& job) {
+  return job.active == kActiveJob;
+}
+
+void addToView(JobView& view, int slot) {
+  view.slots[++view.count] = slot;
+}
+
+void orderByPriority(const CurrentJobs& jobs, JobView& view) {
+  for (int priority = 1; priority <= kPriorityCount; ++priority) {
+    for (int slot = 1; slot <= jobs.count; ++slot) {
+      const JobRecord& job = jobs.job(slot);
+      if (isLive(job) && job.priority == priority) addToView(view, slot);
+    }
+  }
+}
+
+// Named functions in slot order, each by priority; then the jobs of emptied
+// function slots in slot order, whatever their priority.
+void orderByFunction(const CurrentJobs& jobs, JobView& view) {
+  for (int function = 1; function <= kNoFunction; ++function) {
+    if (jobs.isFunctionFree(function)) continue;
+    for (int priority = 1; priority <= kPriorityCount; ++priority) {
+      for (int slot = 1; slot <= jobs.count; ++slot) {
+        const JobRecord& job = jobs.job(slot);
+        if (isLive(job) && job.functionSlot == function && job.priority == priority) {
+          addToView(view, slot);
+        }
+      }
+    }
+  }
+  for (int slot = 1; slot <= jobs.count && view.count < jobs.count; ++slot) {
+    const JobRecord& job = jobs.job(slot);
+    if (isLive(job) && jobs.isFunctionFree(job.functionSlot)) addToView(view, slot);
+  }
+}
+
+bool functionBeginsWith(const CurrentJobs& jobs, int function, char letter) {
+  const std::string& name = jobs.functionName(function);
+  return !name.empty() && name[0] == letter;
+}
+
+void orderOneFunction(const CurrentJobs& jobs, char letter, JobView& view) {
+  for (int priority = 1; priority <= kPriorityCount; ++priority) {
+    for (int slot = 1; slot <= jobs.count; ++slot) {
+      const JobRecord& job = jobs.job(slot);
+      if (isLive(job) && job.priority == priority &&
+          functionBeginsWith(jobs, job.functionSlot, letter)) {
+        addToView(view, slot);
+      }
+    }
+  }
+}
+
+void drawJobRow(OrvState& state, int position) {
+  Console& console = state.console;
+  const JobRecord& job = state.jobs.job(state.view.slots[position]);
+  int color = rowColor(state, state.view.slots[position]);
+  auto border = [&] {
+    console.setColor(kWhite, kBlack);
+    console.print(glyph(179));
+    console.setColor(color, kBlack);
+  };
+  border();
+  console.print("   " + padRight(priorityMark(job.priority), 4) + "   ");
+  border();
+  console.print(" " + padRight(state.jobs.functionName(job.functionSlot), kFunctionNameLength) +
+                " ");
+  border();
+  console.print(" " + padRight(job.description, kDescriptionLength));
+  console.printTab(kRightBorderColumn);
+  console.setColor(kWhite, kBlack);
+  console.print(glyph(179));
+  console.endLine();
+}
+
+void drawListHeader(Console& console) {
+  console.setColor(kWhite, kBlack);
+  console.moveCursor(1, kTitleColumn, false);
+  console.print(std::string("****CURRENT ") + kProductTitle + "****");
+  console.moveCursor(2, 1);
+  console.print("  Priority  Function" + std::string(10, ' ') + "Job Description");
+  console.moveCursor(3, 1);
+  console.print(listTopLine());
+}
+
+// ---- Highlight bar ----
+
+int actionColor(const OrvState& state, JobAction action) {
+  static constexpr int kColorIndex[] = {kEditColorIndex, kRemoveColorIndex, kDeferColorIndex};
+  return state.jobs.priorityColors[kColorIndex[static_cast<int>(action)]];
+}
+
+void drawActionLine(OrvState& state, JobAction action) {
+  Console& console = state.console;
+  console.setColor(kWhite, kBlack);
+  console.moveCursor(kScreenRows, 1);
+  console.printSpaces(kCommandLineWidth);
+  console.moveCursor(kScreenRows, kActionLineColumn);
+  console.setColor(kBlack, actionColor(state, action));
+  console.print("  Hit Enter for ");
+  console.print(kActionWords[static_cast<int>(action)]);
+  console.setColor(kWhite, kBlack);
+  console.print(kActionTrailer);
+}
+
+void paintBar(Console& console, int screenRow, std::uint8_t attribute) {
+  for (int column = kBarFirstColumn; column <= kBarLastColumn; ++column) {
+    console.setCellAttribute(screenRow, column, attribute);
+  }
+}
+
+std::uint8_t upperCase(std::uint8_t code) {
+  return code > kLastUpperLetter ? code - kCaseDistance : code;
+}
+
+}  // namespace
+
+// ---- Window ----
+
+ListWindow placeWindow(const ListWindow& previous, PositionRequest request, int count) {
+  ListWindow window;
+  switch (request) {
+    case PositionRequest::FromTop:
+      window.top = 1;
+      break;
+    case PositionRequest::KeepTop:
+      window.top = previous.top;
+      break;
+    case PositionRequest::UpOne:
+      window.top = previous.top - 1;
+      break;
+  }
+  window.top = std::max(1, std::min(window.top, count));
+  window.last = std::min(window.top + kListRows - 1, count);
+  return window;
+}
+
+int screenRowOf(const ListWindow& window, int position) {
+  return position - window.top + kFirstListRow;
+}
+
+void drawWindowRows(Console& console, const ListWindow& window, const ListRows& rows) {
+  for (int position = window.top; position <= window.last; ++position) {
+    drawRowAt(console, rows, position, screenRowOf(window, position));
+  }
+  console.setColor(kWhite, kBlack);
+  console.moveCursor(kFirstListRow + std::max(window.shownRows(), 0), 1);
+  console.print(listBottomLine());
+}
+
+void drawPageIndicators(Console& console, const ListWindow& window, int count) {
+  drawUpBox(console, window.top > 1);
+  drawDownBox(console, count > window.last);
+}
+
+void hidePageIndicators(Console& console) {
+  console.setColor(kWhite, kBlack);
+  console.moveCursor(1, kUpBoxColumn);
+  console.printSpaces(kIndicatorsWidth);
+  console.moveCursor(2, kUpBoxColumn);
+  console.printSpaces(kIndicatorsWidth);
+  console.moveCursor(3, 1);
+  console.print(listTopLine());
+}
+
+bool scrollOneLine(Console& console, ListWindow& window, const ListRows& rows,
+                   ScrollDirection direction) {
+  if (direction == ScrollDirection::Up) {
+    // One more position below: a window that does not reach the end is full.
+    if (window.last >= rows.count) return false;
+    ++window.top;
+    ++window.last;
+    console.scrollWindow(ListWindowScroll);
+    drawRowAt(console, rows, window.last, kLastListRow);
+  } else {
+    if (window.top <= 1) return false;
+    --window.top;
+    if (window.shownRows() > kListRows) {
+      --window.last;
+      ScrollRegisters down = ListWindowScroll;
+      down.ax = kScrollDownOneLine;
+      console.scrollWindow(down);
+      drawRowAt(console, rows, window.top, kFirstListRow);
+    } else {
+      // A window cut short by a shrunken view grows by the row instead.
+      reprintRows(console, window, rows);
+    }
+  }
+  drawPageIndicators(console, window, rows.count);
+  return true;
+}
+
+void applyPagingKey(Console& console, ListWindow& window, const ListRows& rows, Key key) {
+  if (!key.isExtended()) return;
+  const int count = rows.count;
+  switch (key.scan) {
+    case kScanPgDn:
+      window.last = std::min(window.last + kListRows, count);
+      window.top = std::max(window.last - kListRows + 1, 1);
+      break;
+    case kScanPgUp:
+      window.top = std::max(window.top - kListRows, 1);
+      window.last = std::min(window.top + kListRows - 1, count);
+      break;
+    case kScanHome:
+      window.top = 1;
+      window.last = std::min(kListRows, count);
+      break;
+    case kScanEnd:
+      window.last = count;
+      window.top = std::max(count - kListRows + 1, 1);
+      break;
+    case kScanDown:
+      scrollOneLine(console, window, rows, ScrollDirection::Up);
+      return;
+    case kScanUp:
+      scrollOneLine(console, window, rows, ScrollDirection::Down);
+      return;
+    default:
+      return;
+  }
+  reprintRows(console, window, rows);
+  drawPageIndicators(console, window, count);
+}
+
+// ---- Current jobs ----
+
+void orderView(OrvState& state) {
+  state.view = JobView{};
+  switch (state.currentOrder) {
+    case ListOrder::ByPriority:
+      orderByPriority(state.jobs, state.view);
+      break;
+    case ListOrder::ByFunction:
+      orderByFunction(state.jobs, state.view);
+      break;
+    case ListOrder::OneFunction:
+      orderOneFunction(state.jobs, state.selectedLetter, state.view);
+      break;
+  }
+}
+
+int rowColor(const OrvState& state, int slot) {
+  const JobRecord& job = state.jobs.job(slot);
+  if (state.currentOrder == ListOrder::ByFunction) {
+    return (job.functionSlot + kFunctionColorShift) % kFunctionColorCycle + kFunctionColorBase;
+  }
+  return state.jobs.priorityColors[job.priority];
+}
+
+ListRows currentJobRows(OrvState& state) {
+  return ListRows{state.view.count, [&state](int position) { drawJobRow(state, position); }};
+}
+
+void drawJobList(OrvState& state, ListFrame frame) {
+  Console& console = state.console;
+  state.window = placeWindow(state.window, state.position, state.view.count);
+  state.position = PositionRequest::FromTop;
+  console.setColor(kWhite, kBlack);
+  console.clearScreen();
+  drawListHeader(console);
+  drawWindowRows(console, state.window, currentJobRows(state));
+  if (frame == ListFrame::WithCommandLine) {
+    drawPageIndicators(console, state.window, state.view.count);
+    drawCommandLine(console);
+  }
+  state.screen = ScreenState::List;
+}
+
+void drawCommandLine(Console& console) {
+  console.moveCursor(kScreenRows, 1);
+  console.setColor(kWhite, kBlack);
+  console.print("1-List  2-Add  3-Edit  4-Remove  5-Defer  6-eXit");
+  console.setColor(kBrown, kBlack);
+  console.print("  F-Future  H-History  ?-help");
+  console.setColor(kWhite, kBlack);
+}
+
+void pageJobList(OrvState& state, Key key) {
+  applyPagingKey(state.console, state.window, currentJobRows(state), key);
+}
+
+// ---- Highlight bar ----
+
+Next selectStep(OrvState& state, JobAction action, JobCommand onEnter) {
+  if (state.view.count == 0) return Next::WaitForKey;
+  Console& console = state.console;
+  hidePageIndicators(console);
+  drawActionLine(state, action);
+  const std::uint8_t barAttribute = makeAttribute(kBlack, actionColor(state, action));
+  const int shown = state.window.shownRows();
+  int bar = 1;
+  for (;;) {
+    const int screenRow = kFirstListRow + bar - 1;
+    const int slot = state.view.slots[state.window.top + bar - 1];
+    paintBar(console, screenRow, barAttribute);
+    Key key = console.readKey();
+    paintBar(console, screenRow, makeAttribute(rowColor(state, slot), kBlack));
+    if (key.isExtended(kScanDown)) {
+      bar = bar % shown + 1;
+    } else if (key.isExtended(kScanUp)) {
+      bar = bar == 1 ? shown : bar - 1;
+    } else if (key.is(kEnter)) {
+      return onEnter(state, slot);
+    } else if (key.upper() == '2' || key.upper() == 'A') {
+      return addJob(state);
+    } else if (key.upper() == '6' || key.upper() == 'X') {
+      return Next::Exit;
+    } else if (key.is(kEscape)) {
+      drawPageIndicators(console, state.window, state.view.count);
+      drawCommandLine(console);
+      return Next::SelectStepEscaped;
+    }
+  }
+}
+
+// ---- One function ----
+
+Next listOneFunction(OrvState& state) {
+  Console& console = state.console;
+  state.currentOrder = ListOrder::OneFunction;
+  console.clearScreen();
+  console.moveCursor(2, 1);
+  listFunctions(state);
+  console.endLine();
+  console.printTab(kPromptColumn);
+  console.print("Type first letter, or " + glyph(17) + glyph(217) + " for all: ");
+  Key key = console.readKey();
+  if (key.is(kEnter)) {
+    state.selectedLetter = kAllFunctions;
+    state.currentOrder = state.jobs.sortOption;
+    console.print("All");
+  } else {
+    state.selectedLetter = static_cast<char>(upperCase(key.ch));
+    console.print(std::string(1, state.selectedLetter));
+  }
+  console.endLine();
+  if (!state.printRequest) return Next::ReorderFromTop;
+  orderView(state);
+  return Next::Print;
+}
+
+}  // namespace orvante
