@@ -128,9 +128,26 @@ TEST(CommandLoop, LowerCaseLettersActAsCapitals) {
 
 TEST(CommandLoop, TheFunctionRemovalKeyShowsTheListAgainWithItsCommandLine) {
   OrvFixture run(twoFunctionStore());
-  run.runLoop("9");
+  run.runLoop("9Work<Enter>");
   EXPECT_EQ(run.state.screen, ScreenState::List);
+  EXPECT_TRUE(run.state.jobs.unsavedChanges);
+  EXPECT_ROW(run.page(), 4, jobRowText("AAAA", "xxxxxx", "Write report"));
   EXPECT_ROW(run.page(), 25, kCommandLine);
+}
+
+TEST(CommandLoop, AnAddFromTheMenuReturnsToAClearedMenuAndFromTheListToTheList) {
+  OrvFixture menu(twoFunctionStore());
+  menu.runLoop("2New job<Enter><Esc>c");
+  EXPECT_EQ(menu.state.jobs.count, 3);
+  EXPECT_EQ(menu.state.screen, ScreenState::Menu);
+  EXPECT_ROW(menu.page(), 2, std::string(29, ' ') + "CURRENT ORVANTE");
+  EXPECT_ROW(menu.page(), 12, "        Command=");
+
+  OrvFixture list(twoFunctionStore());
+  list.runLoop("<Enter>a<Enter>");  // a blank description adds nothing
+  EXPECT_EQ(list.state.jobs.count, 2);
+  EXPECT_EQ(list.state.screen, ScreenState::List);
+  EXPECT_ROW(list.page(), 25, kCommandLine);
 }
 
 TEST(CommandLoop, ReturnPointsFromTheMenuAndTheList) {

@@ -86,6 +86,8 @@ TEST(HelpWindow, TheClosingKeyIsCarriedOutOverTheRedrawnList) {
          EXPECT_ROW(run.page(), 25, kCommandLine);
          EXPECT_EQ(run.state.screen, ScreenState::List);
        }},
+      {"2 closes the help and starts an add", "<Enter>?2",
+       [](OrvFixture& run) { EXPECT_TEXT_AT(run.page(), 1, 1, "   Enter Job description"); }},
       {"L asks for the function", "<Enter>?l",
        [](OrvFixture& run) {
          EXPECT_SCREEN_CONTAINS(run.page(), "Type first letter, or ◄┘ for all: ");

@@ -47,6 +47,7 @@ void RecordingBackend::present(TextPage& page) {
 }
 
 OrvFixture::OrvFixture(CurrentJobs jobs) {
+  state.dataPrefix = dir.prefix();
   state.today = todayFromSystemDate("07-22-1987");
   state.jobs = std::move(jobs);
   state.currentOrder = state.jobs.sortOption;

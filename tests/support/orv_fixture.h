@@ -15,6 +15,7 @@
 #include "current_jobs.h"
 #include "orv/commands.h"
 #include "orv/orv_state.h"
+#include "support/program_run.h"
 
 namespace orvante::test {
 
@@ -57,7 +58,8 @@ class RecordingBackend : public HeadlessBackend {
   std::map<int, std::vector<std::tuple<int, int, char>>> plants_;
 };
 
-// A program state over the recording backend, today 07-22-1987.
+// A program state over the recording backend, today 07-22-1987, its data
+// directory a fresh temporary one (for the files a command opens).
 struct OrvFixture {
   explicit OrvFixture(CurrentJobs jobs);
 
@@ -67,6 +69,7 @@ struct OrvFixture {
   const TextPage& page() const { return backend.lastPage(); }
   const TextPage& snapshot(const std::string& name) const { return backend.snapshot(name); }
 
+  TempDataDir dir;
   RecordingBackend backend;
   Console console{backend};
   OrvState state{console};
