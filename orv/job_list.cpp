@@ -416,6 +416,7 @@ Next selectStep(OrvState& state, JobAction action, JobCommand onEnter) {
 Next listOneFunction(OrvState& state) {
   Console& console = state.console;
   state.currentOrder = ListOrder::OneFunction;
+  console.setColor(kWhite, kBlack);
   console.clearScreen();
   console.moveCursor(2, 1);
   listFunctions(state);
