@@ -137,11 +137,9 @@ TEST(JobListOrders, AnEmptyOneFunctionListShowsHeaderAndBottomLineOnly) {
   EXPECT_EQ(run.state.currentOrder, ListOrder::OneFunction);
 }
 
-TEST(JobListOrders, TheLetterIsUpperCasedAndEchoedAfterThePrompt) {
+TEST(JobListOrders, TheLetterIsUpperCasedBeforeTheSearch) {
   OrvFixture run(mixedStore());
-  run.runLoop("1g<snap:after>");
-  // The question screen is replaced by the list: the echo is seen only in the
-  // order the list then has.
+  run.runLoop("1g");
   EXPECT_EQ(run.state.selectedLetter, 'G');
   EXPECT_EQ(descriptionsOnRows(run.page(), 1), (std::vector<std::string>{"Plant tulips"}));
 }
@@ -314,6 +312,19 @@ TEST(JobListWindow, ARemovalOnTheLastPageKeepsTheWindowFull) {
   EXPECT_EQ(run.state.window.top, 2);
   EXPECT_EQ(run.state.window.last, 19);
   EXPECT_ROW(run.page(), 21, jobRowText("AAAA", "Home", "Job 19"));
+}
+
+TEST(JobListWindow, AWindowCutShortByAShrunkenViewGrowsBackOnUpArrow) {
+  CurrentJobs store = storeWith({"Home", "Work"}, numberedJobs(20));
+  OrvFixture run(store);
+  run.runLoop("1h<End>");
+  run.state.jobs.job(20).functionSlot = 2;  // an edit moved the last job away
+  run.runLoop("<Up>", Next::ReorderKeepTop);
+  EXPECT_EQ(run.state.window.top, 2);
+  EXPECT_EQ(run.state.window.last, 19);
+  EXPECT_ROW(run.page(), 4, jobRowText("AAAA", "Home", "Job 02"));
+  EXPECT_ROW(run.page(), 21, jobRowText("AAAA", "Home", "Job 19"));
+  EXPECT_ROW(run.page(), 22, kListBottom);
 }
 
 // ---- Highlight bar ----
