@@ -1,0 +1,48 @@
+// The printer of a terminal run. With a printer file named (ORV_PRINTER) the
+// raw stream is appended to it as the console sends it. Otherwise each
+// printout is collected and, when it ends, sent to the print spooler as UTF-8
+// text; when the spooler is missing or fails, the printout is kept in a file
+// in the data directory instead.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orvante {
+
+struct PrinterSettings {
+  std::string rawFile;         // append the raw stream here; empty: use the spooler
+  std::string dataPrefix;      // the data directory prefix, for a printout kept in a file
+  std::string spooler = "lp";  // the spooler command (looked up on PATH)
+};
+
+class Printer {
+ public:
+  explicit Printer(PrinterSettings settings) : settings_(std::move(settings)) {}
+
+  void write(std::string_view bytes);
+  // Ends one printout. Returns an empty text when it went to the printer,
+  // else a message for the screen: where the printout is, or why it failed.
+  std::string finish();
+
+ private:
+  void appendToRawFile(std::string_view bytes);
+  std::string keepInFile(const std::string& text, const std::string& cause);
+
+  PrinterSettings settings_;
+  std::string printout_;    // the stream of the printout being collected
+  std::string rawFailure_;  // the first failure writing the printer file
+};
+
+// The printout as plain UTF-8 text: CP437 glyphs as Unicode, CR LF (or a lone
+// CR or LF) as a line feed, form feeds kept as page breaks, double-width text
+// (from character 14 to the line's end) spelled wide with a space after each
+// character, other control characters dropped.
+std::string printoutText(std::string_view stream);
+
+// Runs program (found on PATH unless it names a path) with text on its
+// standard input, output discarded. Returns an empty text on success, else
+// the cause of the failure.
+std::string runSpooler(const std::string& program, const std::string& text);
+
+}  // namespace orvante
