@@ -1,0 +1,157 @@
+#include "support/tmux_session.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+namespace orvante::test {
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
+const char* const kSessionName = "orvante";
+
+}  // namespace
+
+std::string runCommand(const std::vector<std::string>& argv, int* status) {
+  int output[2];
+  if (pipe(output) != 0) throw std::runtime_error("pipe failed");
+  pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    dup2(output[1], STDOUT_FILENO);
+    dup2(output[1], STDERR_FILENO);
+    int nothing = open("/dev/null", O_RDONLY);
+    dup2(nothing, STDIN_FILENO);
+    close(output[0]);
+    close(output[1]);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(output[1]);
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(output[0], buffer, sizeof buffer)) > 0) text.append(buffer, n);
+  close(output[0]);
+  int result = 0;
+  waitpid(child, &result, 0);
+  if (status != nullptr) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+  return text;
+}
+
+namespace {
+
+std::string lineOf(const std::string& text, int row) {
+  std::size_t start = 0;
+  for (int r = 1; r < row; ++r) {
+    start = text.find('\n', start);
+    if (start == std::string::npos) return "";
+    ++start;
+  }
+  return text.substr(start, text.find('\n', start) - start);
+}
+
+}  // namespace
+
+bool TmuxSession::available() {
+  int status = -1;
+  runCommand({"tmux", "-V"}, &status);
+  return status == 0;
+}
+
+TmuxSession::TmuxSession(const std::string& programPath, const std::string& dataPrefix,
+                         const std::map<std::string, std::string>& environment) {
+  static std::atomic<int> sessions{0};
+  std::string id = std::to_string(getpid()) + "-" + std::to_string(++sessions);
+  socket_ = "orvante-test-" + id;
+  configFile_ = "/tmp/orvante-tmux-" + id + ".conf";
+  // No status line (the pane is the whole 80x25), and a pane whose program
+  // ended stays, so that its last screen and exit status can be read.
+  std::ofstream(configFile_) << "set -g status off\nset -g remain-on-exit on\n";
+
+  std::map<std::string, std::string> settings = {{"CAL", dataPrefix},
+                                                 {"TERM", "xterm-256color"},
+                                                 {"LANG", "C.UTF-8"},
+                                                 {"PATH", "/usr/bin:/bin"},
+                                                 {"HOME", "/tmp"}};
+  for (const auto& [name, value] : environment) settings[name] = value;
+  std::vector<std::string> command = {"new-session", "-d", "-s", kSessionName, "-x",
+                                      "80",          "-y", "25", "env",        "-i"};
+  for (const auto& [name, value] : settings) command.push_back(name + "=" + value);
+  command.push_back(programPath);
+  int status = 0;
+  tmux(command, &status);
+  if (status != 0) throw std::runtime_error("tmux could not start " + programPath);
+}
+
+TmuxSession::~TmuxSession() {
+  tmux({"kill-server"});
+  std::remove(configFile_.c_str());
+}
+
+std::string TmuxSession::tmux(std::vector<std::string> arguments, int* status) {
+  arguments.insert(arguments.begin(), {"tmux", "-L", socket_, "-f", configFile_});
+  return runCommand(arguments, status);
+}
+
+void TmuxSession::type(const std::string& text) {
+  tmux({"send-keys", "-t", kSessionName, "-l", text});
+}
+
+void TmuxSession::press(const std::vector<std::string>& keyNames) {
+  std::vector<std::string> command = {"send-keys", "-t", kSessionName};
+  command.insert(command.end(), keyNames.begin(), keyNames.end());
+  tmux(command);
+}
+
+bool TmuxSession::waitFor(const std::string& text, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (screen().find(text) != std::string::npos) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+}
+
+int TmuxSession::waitForExit(std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    std::string state =
+        tmux({"display-message", "-p", "-t", kSessionName, "#{pane_dead} #{pane_dead_status}"});
+    if (state.rfind("1 ", 0) == 0) return std::atoi(state.c_str() + 2);
+    if (std::chrono::steady_clock::now() > deadline) return -1;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+}
+
+std::string TmuxSession::screen() {
+  return tmux({"capture-pane", "-p", "-t", kSessionName});
+}
+
+std::string TmuxSession::screenWithColors() {
+  return tmux({"capture-pane", "-p", "-e", "-t", kSessionName});
+}
+
+void TmuxSession::resize(int columns, int rows) {
+  tmux({"resize-window", "-t", kSessionName, "-x", std::to_string(columns), "-y",
+        std::to_string(rows)});
+}
+
+std::string TmuxSession::row(int row) {
+  return lineOf(screen(), row);
+}
+std::string TmuxSession::rowWithColors(int row) {
+  return lineOf(screenWithColors(), row);
+}
+
+}  // namespace orvante::test
