@@ -512,7 +512,17 @@ std::string TerminalBackend::startProgram(const std::string& name) {
   ::execvp(name.c_str(), argv);
   if (error == 0) error = errno;
   handOverFailure_ = "cannot start " + name + ": " + std::strerror(error);
+  resume();  // the program is still here and may want to say so on the screen
   return handOverFailure_;
+}
+
+void TerminalBackend::resume() {
+  if (active_) return;
+  installSignalHandlers();
+  active_ = true;
+  gActive = this;
+  shownShape_ = -1;
+  checkSize();  // the first update after endwin takes the terminal back
 }
 
 }  // namespace orvante

@@ -55,6 +55,7 @@ class TerminalBackend : public ConsoleBackend {
     friend bool operator==(const ShownCell&, const ShownCell&) = default;
   };
 
+  void resume();
   void setUpColors();
   int colorPair(int foreground, int background) const;
   void drawCell(int row, int column, ShownCell cell);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "support/program_run.h"
@@ -133,6 +134,22 @@ TEST_F(TerminalTest, SmallWindowShowsAMessageUntilItIsLargeEnough) {
   EXPECT_EQ(orv.screen().find("too small"), std::string::npos) << orv.screen();
   orv.press({"Enter"});
   EXPECT_TRUE(orv.waitFor("****CURRENT ORVANTE****")) << orv.screen();
+}
+
+// A hand-over to a program that cannot be found: the terminal is taken back
+// so that the message can be read, and the program ends with status 1.
+TEST_F(TerminalTest, FailedHandOverIsReportedAndEndsTheProgram) {
+  writeJobs(dir_, 3);
+  TempDataDir alone;  // orv without the rest of the suite beside it
+  std::filesystem::copy_file(suiteProgram("orv"), alone.file("orv"));
+  std::filesystem::permissions(alone.file("orv"), std::filesystem::perms::owner_all);
+  TmuxSession orv(alone.file("orv"), dir_.prefix(), {{"PATH", "/nonexistent"}});
+  ASSERT_TRUE(orv.waitFor("COMMANDS")) << orv.screen();
+  orv.type("h");
+  ASSERT_TRUE(orv.waitFor("orvhist")) << orv.screen();
+  EXPECT_TRUE(orv.waitFor("could not be started")) << orv.screen();
+  orv.type("x");
+  EXPECT_EQ(orv.waitForExit(), 1) << orv.screen();
 }
 
 TEST(ProgramArguments, HelpVersionAndRefusals) {
