@@ -5,6 +5,8 @@
 #include <string>
 #include <system_error>
 
+#include "console/ending_message.h"
+#include "console/ending_message.h"
 #include "current_file.h"
 #include "data_dir.h"
 #include "future_file.h"
@@ -17,7 +19,6 @@ namespace {
 inline constexpr const char* kMainProgram = "orv";
 inline constexpr int kStatusOk = 0;
 inline constexpr int kStatusFailure = 1;
-inline constexpr const char* kEndPrompt = "Press any key to end.";
 inline constexpr const char* kCreatePrompt = "Create what is missing? (Y/N) ";
 
 struct OrvfixRun {
@@ -47,33 +48,9 @@ void showHeading(Console& console, const std::string& prefix) {
   console.endLine();
 }
 
-void waitToEnd(Console& console) {
-  console.print(kEndPrompt);
-  try {
-    console.readKey();
-  } catch (const HangUpRequested&) {
-    // Nobody is left to read it; orvfix ends all the same.
-  }
-}
-
-// Prints text as lines of whole words that fit the screen.
-void printWrapped(Console& console, const std::string& text) {
-  constexpr std::size_t kWidth = 79;
-  std::size_t start = 0;
-  while (text.size() - start > kWidth) {
-    std::size_t cut = text.rfind(' ', start + kWidth);
-    if (cut == std::string::npos || cut <= start) cut = start + kWidth;
-    console.printLine(text.substr(start, cut - start));
-    start = text[cut] == ' ' ? cut + 1 : cut;
-  }
-  console.printLine(text.substr(start));
-}
-
 // A message that ends orvfix with a failure, read before it ends.
 int refuse(Console& console, const std::string& message) {
-  printWrapped(console, message);
-  console.endLine();
-  waitToEnd(console);
+  showEndingMessage(console, message);
   return kStatusFailure;
 }
 
@@ -159,7 +136,8 @@ int repair(OrvfixRun& run) {
   if (!findings.anythingToCreate()) {
     run.console.printLine("Every data file is in place: there is nothing to create.");
     run.console.endLine();
-    waitToEnd(run.console);
+    run.console.print(kEndPrompt);
+    run.console.readKey();
     return kStatusOk;
   }
   listMissing(run.console, findings);

@@ -77,8 +77,8 @@ int programMain(int argc, char** argv, const ProgramInfo& info,
   }
   int status = kExitFailure;
   std::string failure;
+  Console console(*backend);
   try {
-    Console console(*backend);
     status = program(console);
   } catch (const HangUpRequested&) {
     status = kExitHangUp;
@@ -88,6 +88,7 @@ int programMain(int argc, char** argv, const ProgramInfo& info,
     failure = "unexpected internal error";
   }
   backend->restore();
+  if (!console.exitMessage().empty()) printError(info, console.exitMessage());
   if (!failure.empty()) {
     printError(info, failure);
     status = kExitFailure;

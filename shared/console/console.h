@@ -107,6 +107,11 @@ class Console {
 
   const TextPage& page() const { return page_; }
 
+  // A message the program ended with, printed again after the terminal is
+  // restored so that it stays readable.
+  void setExitMessage(std::string message) { exitMessage_ = std::move(message); }
+  const std::string& exitMessage() const { return exitMessage_; }
+
  private:
   void putCharacter(std::uint8_t c);
   void newLine();
@@ -116,7 +121,8 @@ class Console {
   TextPage page_;
   int foreground_ = 7;
   int background_ = 0;
-  int column_ = 1;  // print position; 81 after column 80 was written (wrap pending)
+  int column_ = 1;
+  std::string exitMessage_;  // print position; 81 after column 80 was written (wrap pending)
 };
 
 }  // namespace orvante

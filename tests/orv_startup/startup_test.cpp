@@ -249,6 +249,8 @@ TEST_F(OrvStartup, DamagedFilesEndWithAMessageAndChangeNothing) {
     EXPECT_EQ(backend.keysLeft(), 0) << "the message waits for a key";
     EXPECT_SCREEN_CONTAINS(backend.lastPage(), c.file);
     EXPECT_SCREEN_CONTAINS(backend.lastPage(), c.mentions);
+    EXPECT_NE(outcome.exitMessage.find(c.file), std::string::npos)
+        << "the message is printed again once the terminal is restored";
     EXPECT_TRUE(backend.startedPrograms().empty());
     EXPECT_EQ(dataFilesOf(own), before);
   }

@@ -47,6 +47,7 @@ RunOutcome runProgram(const std::function<int(Console&)>& program, HeadlessBacke
   } catch (const ScriptEnded&) {
     outcome.scriptEnded = true;
   }
+  outcome.exitMessage = console.exitMessage();
   return outcome;
 }
 

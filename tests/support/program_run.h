@@ -35,6 +35,7 @@ class TempDataDir {
 struct RunOutcome {
   int status = 0;
   bool scriptEnded = false;  // the run was still waiting for keys
+  std::string exitMessage;   // what the program leaves to be printed after the terminal
 };
 
 // Runs a program on a console over the backend until it ends, hands over, or
