@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ struct Case {
   std::string bytes;
   std::vector<Key> keys;
 };
+
+inline std::ostream& operator<<(std::ostream& out, const Case& c) {
+  return out << c.name;
+}
 
 class KeyDecoderTable : public testing::TestWithParam<Case> {};
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct TextCase {
   std::string stream;
   std::string text;
 };
+
+inline std::ostream& operator<<(std::ostream& out, const TextCase& c) {
+  return out << c.name;
+}
 
 class PrintoutText : public testing::TestWithParam<TextCase> {};
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "jobs_fixture.h"
 
 namespace orvante::test {
@@ -16,6 +18,10 @@ struct EditCase {
   std::string keys;
   std::string result;  // padded to 55 by the test
 };
+
+inline std::ostream& operator<<(std::ostream& out, const EditCase& c) {
+  return out << c.name;
+}
 
 class LineEditorTest : public JobsTest, public ::testing::WithParamInterface<EditCase> {};
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <iterator>
+#include <ostream>
 #include <string>
 
 #include "data_dir.h"
@@ -189,6 +190,10 @@ struct RejectCase {
   std::string file;
   const char* messagePart;
 };
+
+inline std::ostream& operator<<(std::ostream& out, const RejectCase& c) {
+  return out << c.name;
+}
 
 std::string withReplaced(std::string file, const std::string& from, const std::string& to) {
   file.replace(file.find(from), from.size(), to);

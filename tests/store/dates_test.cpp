@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace orvante {
 namespace {
 
@@ -11,6 +13,10 @@ struct AdvanceCase {
   int count;
   const char* expected;
 };
+
+inline std::ostream& operator<<(std::ostream& out, const AdvanceCase& c) {
+  return out << "[" << c.start << "] + " << c.count << " of unit " << c.unit;
+}
 
 class AdvanceDateTest : public testing::TestWithParam<AdvanceCase> {};
 
@@ -36,6 +42,10 @@ struct KeyCase {
   const char* text;
   DateKey key;
 };
+
+inline std::ostream& operator<<(std::ostream& out, const KeyCase& c) {
+  return out << "[" << c.text << "]";
+}
 
 class DateKeyTest : public testing::TestWithParam<KeyCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,10 @@ struct NextDueCase {
   DateKey key;
 };
 
+inline std::ostream& operator<<(std::ostream& out, const NextDueCase& c) {
+  return out << "[" << c.date << "] record " << c.record;
+}
+
 class NextDueKeyTest : public testing::TestWithParam<NextDueCase> {};
 
 TEST_P(NextDueKeyTest, FromHeader) {
@@ -117,6 +122,10 @@ struct HeaderFault {
   int records;
   const char* messagePart;
 };
+
+inline std::ostream& operator<<(std::ostream& out, const HeaderFault& c) {
+  return out << c.messagePart;
+}
 
 class FutureHeaderRejects : public testing::TestWithParam<HeaderFault> {};
 
