@@ -88,12 +88,16 @@ int programMain(int argc, char** argv, const ProgramInfo& info,
     failure = "unexpected internal error";
   }
   backend->restore();
-  if (!console.exitMessage().empty()) printError(info, console.exitMessage());
   if (!failure.empty()) {
     printError(info, failure);
     status = kExitFailure;
   }
-  if (!backend->handOverFailure().empty()) {
+  // The program's own ending message says more than the backend's report of
+  // a failed hand-over, so only one of them is printed.
+  if (!console.exitMessage().empty()) {
+    printError(info, console.exitMessage());
+    if (status == 0) status = kExitFailure;
+  } else if (!backend->handOverFailure().empty()) {
     printError(info, backend->handOverFailure());
     if (status == 0) status = kExitFailure;
   }

@@ -17,6 +17,13 @@ namespace {
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 const char* const kSessionName = "orvante";
 
+// A word for sh -c, quoted so that the shell takes it as it is.
+std::string shellQuoted(const std::string& word) {
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 }  // namespace
 
 std::string runCommand(const std::vector<std::string>& argv, int* status) {
@@ -85,10 +92,16 @@ TmuxSession::TmuxSession(const std::string& programPath, const std::string& data
                                                  {"PATH", "/usr/bin:/bin"},
                                                  {"HOME", "/tmp"}};
   for (const auto& [name, value] : environment) settings[name] = value;
-  std::vector<std::string> command = {"new-session", "-d", "-s", kSessionName, "-x",
-                                      "80",          "-y", "25", "env",        "-i"};
-  for (const auto& [name, value] : settings) command.push_back(name + "=" + value);
-  command.push_back(programPath);
+  // The program runs under a shell that writes its exit status to a file
+  // when it ends: tmux's own record of a dead pane's status is not always
+  // there to read.
+  statusFile_ = "/tmp/orvante-tmux-" + id + ".status";
+  std::remove(statusFile_.c_str());
+  std::string run = "env -i";
+  for (const auto& [name, value] : settings) run += " " + shellQuoted(name + "=" + value);
+  run += " " + shellQuoted(programPath) + "; echo $? > " + shellQuoted(statusFile_);
+  std::vector<std::string> command = {"new-session", "-d", "-s", kSessionName, "-x", "80",
+                                      "-y",          "25", "sh", "-c",         run};
   int status = 0;
   tmux(command, &status);
   if (status != 0) throw std::runtime_error("tmux could not start " + programPath);
@@ -97,6 +110,7 @@ TmuxSession::TmuxSession(const std::string& programPath, const std::string& data
 TmuxSession::~TmuxSession() {
   tmux({"kill-server"});
   std::remove(configFile_.c_str());
+  std::remove(statusFile_.c_str());
 }
 
 std::string TmuxSession::tmux(std::vector<std::string> arguments, int* status) {
@@ -126,9 +140,9 @@ bool TmuxSession::waitFor(const std::string& text, std::chrono::milliseconds tim
 int TmuxSession::waitForExit(std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    std::string state =
-        tmux({"display-message", "-p", "-t", kSessionName, "#{pane_dead} #{pane_dead_status}"});
-    if (state.rfind("1 ", 0) == 0) return std::atoi(state.c_str() + 2);
+    std::ifstream statusIn(statusFile_);
+    int status = -1;
+    if (statusIn >> status) return status;
     if (std::chrono::steady_clock::now() > deadline) return -1;
     std::this_thread::sleep_for(kPollInterval);
   }

@@ -64,6 +64,7 @@ class TmuxSession {
 
   std::string socket_;
   std::string configFile_;
+  std::string statusFile_;
 };
 
 }  // namespace orvante::test
