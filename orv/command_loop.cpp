@@ -11,18 +11,16 @@
 #include "orv/job_entry.h"
 #include "orv/job_list.h"
 #include "orv/main_menu.h"
+#include "orv/orv_tables.h"
 #include "orv/remove_job.h"
 #include "orv/terms_screen.h"
 
 namespace orvante {
 namespace {
 
-constexpr int kBlack = 0;
-constexpr int kWhite = 7;
 constexpr int kHandOverRow = 23;
 constexpr int kHandOverColumn = 3;
 constexpr int kDigitBase = '0';
-constexpr int kCaseDistance = 32;
 
 Next dispatchKey(OrvState& state, Key key);
 

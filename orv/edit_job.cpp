@@ -11,8 +11,6 @@
 namespace orvante {
 namespace {
 
-constexpr int kCyan = 3;
-constexpr int kWhite = 7;
 constexpr int kDescriptionRow = 5;
 constexpr int kFunctionRow = 7;
 

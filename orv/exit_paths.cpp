@@ -5,6 +5,7 @@
 #include "current_file.h"
 #include "data_dir.h"
 #include "future_file.h"
+#include "orv/orv_tables.h"
 #include "orv/startup.h"
 
 namespace orvante {
@@ -27,7 +28,7 @@ void runFutureMaintenance(OrvState& state) {
 }
 
 void showUpdatingOnFreshScreen(Console& console) {
-  console.setColor(7, 0);
+  console.setColor(kWhite, kBlack);
   console.clearScreen();
   console.print(kUpdatingText);
 }

@@ -3,15 +3,13 @@
 #include "orv/functions.h"
 
 #include "orv/history_access.h"
+#include "orv/orv_tables.h"
 
 namespace orvante {
 namespace {
 
-constexpr int kCyan = 3;
-constexpr int kWhite = 7;
 constexpr std::uint8_t kFirstPrintable = 32;
 constexpr std::uint8_t kLastUpperLetter = 'Z';
-constexpr int kCaseDistance = 32;
 constexpr std::uint8_t kQuote = '"';
 constexpr int kNameQuestionColumn = 6;
 constexpr int kNameInputColumn = 47;
@@ -28,8 +26,7 @@ bool isYes(std::uint8_t c) {
 // The first of slots 1..16 whose name begins with c, or 0.
 int slotWithFirstCharacter(const CurrentJobs& jobs, char c) {
   for (int slot = 1; slot <= kNoFunction; ++slot) {
-    const std::string& name = jobs.functionName(slot);
-    if (!name.empty() && name[0] == c) return slot;
+    if (functionBeginsWith(jobs, slot, c)) return slot;
   }
   return 0;
 }
@@ -38,8 +35,7 @@ int slotWithFirstCharacter(const CurrentJobs& jobs, char c) {
 // even by a key that the case reduction happens to turn into its "x".
 int slotChosenBy(const CurrentJobs& jobs, char c) {
   for (int slot = 1; slot <= kNoFunction; ++slot) {
-    const std::string& name = jobs.functionName(slot);
-    if (!jobs.isFunctionFree(slot) && !name.empty() && name[0] == c) return slot;
+    if (!jobs.isFunctionFree(slot) && functionBeginsWith(jobs, slot, c)) return slot;
   }
   return 0;
 }
@@ -148,6 +144,11 @@ bool isRefusedNameCharacter(std::uint8_t c) {
 }
 
 }  // namespace
+
+bool functionBeginsWith(const CurrentJobs& jobs, int slot, char c) {
+  const std::string& name = jobs.functionName(slot);
+  return !name.empty() && name[0] == c;
+}
 
 void listFunctions(OrvState& state) {
   Console& console = state.console;

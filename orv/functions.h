@@ -7,6 +7,8 @@
 
 namespace orvante {
 
+// Whether the name in function slot 1..16 begins with c (case-sensitive).
+bool functionBeginsWith(const CurrentJobs& jobs, int slot, char c);
 // " Current Functions are:" and the names, eight columns each.
 void listFunctions(OrvState& state);
 // Lists the functions and lets the user choose or create one for the job in

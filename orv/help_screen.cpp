@@ -7,11 +7,6 @@
 namespace orvante {
 namespace {
 
-constexpr int kBlack = 0;
-constexpr int kBlue = 1;
-constexpr int kCyan = 3;
-constexpr int kBrown = 6;
-constexpr int kWhite = 7;
 constexpr int kTopRow = 12;
 constexpr int kBottomRow = 24;
 constexpr int kLeftColumn = 7;
@@ -20,10 +15,6 @@ constexpr int kFrameInnerWidth = kRightColumn - kLeftColumn - 1;  // 65
 constexpr int kCommandColumn = 12;
 constexpr int kSecondColumn = 44;
 constexpr int kColorsColumn = 40;
-
-std::string glyph(unsigned char c) {
-  return std::string(1, static_cast<char>(c));
-}
 
 void textAt(Console& console, int row, int column, const std::string& text) {
   console.moveCursor(row, column);

@@ -9,11 +9,8 @@
 namespace orvante {
 namespace {
 
-constexpr int kCyan = 3;
-constexpr int kWhite = 7;
 constexpr int kLetterBase = 64;  // "A" is 65
 constexpr int kLetterCount = 26;
-constexpr int kCaseDistance = 32;   // lower-case letters
 constexpr int kDigitDistance = 16;  // "1" is 49
 constexpr int kDescriptionRow = 2;
 

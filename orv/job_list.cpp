@@ -9,9 +9,6 @@
 namespace orvante {
 namespace {
 
-constexpr int kBlack = 0;
-constexpr int kBrown = 6;
-constexpr int kWhite = 7;
 constexpr int kTitleColumn = 11;
 constexpr int kRightBorderColumn = 79;
 constexpr int kUpBoxColumn = 54;    // columns 54-65 of rows 1-3
@@ -26,54 +23,51 @@ constexpr int kFunctionColorCycle = 6;  // ByFunction rows: colours 6, 7, 2, 3, 
 constexpr int kFunctionColorShift = 3;
 constexpr int kFunctionColorBase = 2;
 constexpr int kPromptColumn = 11;
-constexpr std::uint8_t kCaseDistance = 32;
 constexpr std::uint8_t kLastUpperLetter = 'Z';
-
-std::string glyph(unsigned char c) {
-  return std::string(1, static_cast<char>(c));
-}
-std::string repeated(int count, unsigned char c) {
-  return std::string(count, static_cast<char>(c));
-}
 
 // ---- Window ----
 
-void drawUpBox(Console& console, bool shown) {
+// One page indicator over columns 54-65 or 68-79 of rows 1-3: a box naming
+// the key, or blanks and the plain top line under them.
+struct PageIndicator {
+  int column;
+  unsigned char arrow;
+  const char* keyName;
+  unsigned char boxBottomLeft;
+  unsigned char boxBottomRight;
+  std::string plainTopLine;  // row 3 without the box
+};
+
+void drawIndicator(Console& console, const PageIndicator& indicator, bool shown) {
   console.setColor(kWhite, kBlack);
+  const int width = kBoxInnerWidth + 2;
+  console.moveCursor(1, indicator.column);
   if (shown) {
-    console.moveCursor(1, kUpBoxColumn);
     console.print(glyph(218) + repeated(kBoxInnerWidth, 196) + glyph(191));
-    console.moveCursor(2, kUpBoxColumn);
-    console.print(glyph(179) + " " + glyph(24) + " & PgUp " + glyph(179));
-    console.moveCursor(3, kUpBoxColumn);
-    console.print(glyph(193) + repeated(kBoxInnerWidth, 196) + glyph(193));
+    console.moveCursor(2, indicator.column);
+    console.print(glyph(179) + " " + glyph(indicator.arrow) + indicator.keyName + glyph(179));
+    console.moveCursor(3, indicator.column);
+    console.print(glyph(indicator.boxBottomLeft) + repeated(kBoxInnerWidth, 196) +
+                  glyph(indicator.boxBottomRight));
   } else {
-    console.moveCursor(1, kUpBoxColumn);
-    console.printSpaces(kBoxInnerWidth + 2);
-    console.moveCursor(2, kUpBoxColumn);
-    console.printSpaces(kBoxInnerWidth + 2);
-    console.moveCursor(3, kUpBoxColumn);
-    console.print(repeated(kBoxInnerWidth + 2, 196));
+    console.printSpaces(width);
+    console.moveCursor(2, indicator.column);
+    console.printSpaces(width);
+    console.moveCursor(3, indicator.column);
+    console.print(indicator.plainTopLine);
   }
 }
 
-void drawDownBox(Console& console, bool shown) {
-  console.setColor(kWhite, kBlack);
-  if (shown) {
-    console.moveCursor(1, kDownBoxColumn);
-    console.print(glyph(218) + repeated(kBoxInnerWidth, 196) + glyph(191));
-    console.moveCursor(2, kDownBoxColumn);
-    console.print(glyph(179) + " " + glyph(25) + " & PgDn " + glyph(179));
-    console.moveCursor(3, kDownBoxColumn);
-    console.print(glyph(193) + repeated(kBoxInnerWidth, 196) + glyph(180));
-  } else {
-    console.moveCursor(1, kDownBoxColumn);
-    console.printSpaces(kBoxInnerWidth + 2);
-    console.moveCursor(2, kDownBoxColumn);
-    console.printSpaces(kBoxInnerWidth + 2);
-    console.moveCursor(3, kDownBoxColumn);
-    console.print(repeated(kBoxInnerWidth + 1, 196) + glyph(191));
-  }
+const PageIndicator& upIndicator() {
+  static const PageIndicator indicator{kUpBoxColumn, 24,  " & PgUp ",
+                                       193,          193, repeated(kBoxInnerWidth + 2, 196)};
+  return indicator;
+}
+
+const PageIndicator& downIndicator() {
+  static const PageIndicator indicator{
+      kDownBoxColumn, 25, " & PgDn ", 193, 180, repeated(kBoxInnerWidth + 1, 196) + glyph(191)};
+  return indicator;
 }
 
 void drawRowAt(Console& console, const ListRows& rows, int position, int screenRow) {
@@ -129,11 +123,6 @@ void orderByFunction(const CurrentJobs& jobs, JobView& view) {
     const JobRecord& job = jobs.job(slot);
     if (isLive(job) && jobs.isFunctionFree(job.functionSlot)) addToView(view, slot);
   }
-}
-
-bool functionBeginsWith(const CurrentJobs& jobs, int function, char letter) {
-  const std::string& name = jobs.functionName(function);
-  return !name.empty() && name[0] == letter;
 }
 
 void orderOneFunction(const CurrentJobs& jobs, char letter, JobView& view) {
@@ -246,8 +235,8 @@ void drawWindowRows(Console& console, const ListWindow& window, const ListRows& 
 }
 
 void drawPageIndicators(Console& console, const ListWindow& window, int count) {
-  drawUpBox(console, window.top > 1);
-  drawDownBox(console, count > window.last);
+  drawIndicator(console, upIndicator(), window.top > 1);
+  drawIndicator(console, downIndicator(), count > window.last);
 }
 
 void hidePageIndicators(Console& console) {

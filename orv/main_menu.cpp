@@ -7,18 +7,11 @@
 namespace orvante {
 namespace {
 
-constexpr int kBlack = 0;
-constexpr int kBrown = 6;
-constexpr int kWhite = 7;
 constexpr int kTitleColumn = 30;
 constexpr int kBoxLeft = 10;
 constexpr int kBoxRight = 68;
 constexpr int kBoxInnerWidth = kBoxRight - kBoxLeft - 1;  // 57
 constexpr int kPromptIndent = 8;
-
-std::string glyph(unsigned char c) {
-  return std::string(1, static_cast<char>(c));
-}
 
 // One line of the box: the left bar in column 10, the text, the right bar in
 // column 68.

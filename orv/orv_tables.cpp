@@ -1,17 +1,6 @@
 #include "orv/orv_tables.h"
 
 namespace orvante {
-namespace {
-
-std::string repeated(int count, unsigned char glyph) {
-  return std::string(count, static_cast<char>(glyph));
-}
-std::string glyph(unsigned char c) {
-  return std::string(1, static_cast<char>(c));
-}
-
-}  // namespace
-
 std::string menuBoxTopLine() {
   return std::string(9, ' ') + glyph(201) + repeated(25, 205) + "COMMANDS" + repeated(24, 205) +
          glyph(187);

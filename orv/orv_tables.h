@@ -11,6 +11,24 @@ namespace orvante {
 
 inline constexpr const char* kProductTitle = "ORVANTE";
 
+// The screen colours the current-jobs screens draw in.
+inline constexpr int kBlack = 0;
+inline constexpr int kBlue = 1;
+inline constexpr int kCyan = 3;
+inline constexpr int kBrown = 6;
+inline constexpr int kWhite = 7;
+
+// Lower-case letters lie this far above their upper-case forms.
+inline constexpr int kCaseDistance = 32;
+
+// One code-page-437 glyph, or count of them, as text.
+inline std::string glyph(unsigned char c) {
+  return std::string(1, static_cast<char>(c));
+}
+inline std::string repeated(int count, unsigned char c) {
+  return std::string(static_cast<std::size_t>(count), static_cast<char>(c));
+}
+
 // Moves the job-list window (rows 4-21, columns 2-77) up one line; the first
 // word becomes kScrollDownOneLine for the step the other way.
 inline constexpr ScrollRegisters ListWindowScroll = {0x0601, 0x0700, 0x0301, 0x144C};

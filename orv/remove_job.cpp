@@ -8,9 +8,6 @@
 namespace orvante {
 namespace {
 
-constexpr int kCyan = 3;
-constexpr int kBrown = 6;
-constexpr int kWhite = 7;
 constexpr int kConfirmIndent = 20;
 constexpr int kJobIndent = 6;
 

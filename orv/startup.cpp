@@ -32,7 +32,7 @@ bool directoryExists(const std::string& path) {
 }
 
 void showTitleLine(Console& console) {
-  console.setColor(7, 0);
+  console.setColor(kWhite, kBlack);
   console.moveCursor(kTitleRow, kTitleColumn);
   console.print(titleLine());
 }
@@ -56,7 +56,7 @@ StartOutcome startUp(OrvState& state) {
   state.jobs = loadCurrentJobs(currentPath);  // fixed entries set, nothing unsaved
   state.currentOrder = state.jobs.sortOption;
 
-  console.setColor(7, 0);
+  console.setColor(kWhite, kBlack);
   console.clearScreen();
   showTitleLine(console);
 

@@ -8,15 +8,12 @@
 namespace orvante {
 namespace {
 
-constexpr int kBlack = 0;
-constexpr int kWhite = 7;
 constexpr int kTitleRow = 3;
 constexpr int kTitleColumn = 20;
 constexpr int kNamedColors = 7;
 constexpr int kLetterBase = 64;  // "A" is 65
-constexpr int kCaseDistance = 32;
-constexpr int kDarkGrey = 8;    // not offered: hardly visible on black
-constexpr int kLastColor = 31;  // 16..31 blink
+constexpr int kDarkGrey = 8;     // not offered: hardly visible on black
+constexpr int kLastColor = 31;   // 16..31 blink
 constexpr int kNoPriority = 0;
 
 void drawTerms(Console& console) {
