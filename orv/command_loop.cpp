@@ -65,9 +65,6 @@ void carryOut(OrvState& state, Next next) {
     case Next::RedrawSameRows:
       showList(state, false, PositionRequest::KeepTop);
       return;
-    case Next::FutureScreen:  // the future-jobs screen is not built yet
-    case Next::Print:         // nor is the printout
-      return;
     case Next::Exit:
     case Next::ExitToHistory:
     case Next::ExitToSequencer:
@@ -216,8 +213,6 @@ ExitPath runCommandLoop(OrvState& state, Next next) {
   for (;;) {
     if (auto path = exitPathOf(next)) return leave(state, *path);
     carryOut(state, next);
-    state.listKind = ListKind::CurrentJobs;
-    state.printRequest = false;
     next = dispatchKey(state, state.console.readKey());
   }
 }

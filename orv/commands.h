@@ -16,11 +16,9 @@ enum class Next {
   ReorderUpOne,       // re-order, show from one row earlier
   RedrawSameRows,     // redraw the list as it was, without re-ordering
   SelectStepEscaped,  // indicators and command line redrawn; back to the loop
-  FutureScreen,       // the future-jobs screen
   Exit,               // 6/X
   ExitToHistory,      // H
   ExitToSequencer,    // S
-  Print,              // 7/P
 };
 
 // How ORV ends when the command loop is left.

@@ -422,9 +422,7 @@ Next listOneFunction(OrvState& state) {
     console.print(std::string(1, state.selectedLetter));
   }
   console.endLine();
-  if (!state.printRequest) return Next::ReorderFromTop;
-  orderView(state);
-  return Next::Print;
+  return Next::ReorderFromTop;
 }
 
 }  // namespace orvante

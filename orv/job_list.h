@@ -86,8 +86,7 @@ using JobCommand = Next (*)(OrvState& state, int slot);
 Next selectStep(OrvState& state, JobAction action, JobCommand onEnter);
 
 // Key 1/L: asks for a first letter (Enter for all, the space bar for the jobs
-// without a function). Returns ReorderFromTop; with the print request set it
-// orders the view and returns Print, for the printout to continue with it.
+// without a function), then shows the list of those jobs from its first row.
 Next listOneFunction(OrvState& state);
 
 }  // namespace orvante

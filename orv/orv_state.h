@@ -19,8 +19,6 @@ enum class ScreenState { Menu, List, AfterHelp };
 enum class PositionRequest { FromTop, KeepTop, UpOne };
 // Where a job added through the entry routine comes from.
 enum class JobSource { FutureRecord, Typed };
-// Which rows the list window shows.
-enum class ListKind { CurrentJobs, FutureJobs };
 
 inline constexpr int kListRows = 18;  // job rows 4..21
 inline constexpr int kFirstListRow = 4;
@@ -53,10 +51,8 @@ struct OrvState {
   ScreenState screen = ScreenState::Menu;
   PositionRequest position = PositionRequest::FromTop;
   JobSource jobSource = JobSource::FutureRecord;
-  ListKind listKind = ListKind::CurrentJobs;
   ListOrder currentOrder = ListOrder::ByPriority;
   char selectedLetter = kAllFunctions;  // for OneFunction
-  bool printRequest = false;
   JobView view;
   ListWindow window;
   std::optional<HistoryFile> history;  // opened at its first use, then kept open
