@@ -11,6 +11,7 @@ namespace {
 constexpr int kTitleRow = 3;
 constexpr int kTitleColumn = 20;
 constexpr int kNamedColors = 7;
+constexpr int kReturnNoteIndent = 43;
 constexpr int kLetterBase = 64;  // "A" is 65
 constexpr int kDarkGrey = 8;     // not offered: hardly visible on black
 constexpr int kLastColor = 31;   // 16..31 blink
@@ -29,7 +30,7 @@ void drawTerms(Console& console) {
   console.setColor(kWhite);
   console.endLine();
   console.endLine();
-  console.printSpaces(43);
+  console.printSpaces(kReturnNoteIndent);
   console.print("(Hit Enter to return to program)");
 }
 

@@ -41,9 +41,9 @@ enum class ListOrder { ByPriority = 0, ByFunction = 1, OneFunction = 2 };
 struct CurrentJobs {
   std::array<JobRecord, kEntrySlot + 1> records{};  // 1..count, 51 entry slot; 0 unused
   int count = 0;
-  std::array<std::string, kNoFunction + 1> functions{};  // 1..16; 0 unused
-  std::array<int, 9> priorityColors{};                   // 1..5 stored, 6..8 action colours
-  ListOrder sortOption = ListOrder::ByPriority;          // the saved order (never OneFunction)
+  std::array<std::string, kNoFunction + 1> functions{};    // 1..16; 0 unused
+  std::array<int, kDeferColorIndex + 1> priorityColors{};  // 1..5 stored, 6..8 action colours
+  ListOrder sortOption = ListOrder::ByPriority;            // the saved order (never OneFunction)
   bool unsavedChanges = false;
 
   JobRecord& job(int slot) { return records[slot]; }
