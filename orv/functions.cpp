@@ -9,7 +9,6 @@ namespace orvante {
 namespace {
 
 constexpr std::uint8_t kFirstPrintable = 32;
-constexpr std::uint8_t kLastUpperLetter = 'Z';
 constexpr std::uint8_t kQuote = '"';
 constexpr int kNameQuestionColumn = 6;
 constexpr int kNameInputColumn = 47;
@@ -121,9 +120,7 @@ void chooseByFirstLetter(OrvState& state, JobRecord& job) {
       if (newFunctionDialogue(state, job) == Dialogue::Chosen) return;
       continue;
     }
-    std::uint8_t letter = key.ch;
-    if (letter > kLastUpperLetter) letter -= kCaseDistance;
-    if (int slot = slotChosenBy(state.jobs, static_cast<char>(letter))) {
+    if (int slot = slotChosenBy(state.jobs, static_cast<char>(raisedLetter(key.ch)))) {
       console.print(state.jobs.functionName(slot));
       console.endLine();
       job.functionSlot = slot;

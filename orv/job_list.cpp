@@ -23,7 +23,6 @@ constexpr int kFunctionColorCycle = 6;  // ByFunction rows: colours 6, 7, 2, 3, 
 constexpr int kFunctionColorShift = 3;
 constexpr int kFunctionColorBase = 2;
 constexpr int kPromptColumn = 11;
-constexpr std::uint8_t kLastUpperLetter = 'Z';
 
 // ---- Window ----
 
@@ -193,10 +192,6 @@ void paintBar(Console& console, int screenRow, std::uint8_t attribute) {
   for (int column = kBarFirstColumn; column <= kBarLastColumn; ++column) {
     console.setCellAttribute(screenRow, column, attribute);
   }
-}
-
-std::uint8_t upperCase(std::uint8_t code) {
-  return code > kLastUpperLetter ? code - kCaseDistance : code;
 }
 
 }  // namespace
@@ -418,7 +413,7 @@ Next listOneFunction(OrvState& state) {
     state.currentOrder = state.jobs.sortOption;
     console.print("All");
   } else {
-    state.selectedLetter = static_cast<char>(upperCase(key.ch));
+    state.selectedLetter = static_cast<char>(raisedLetter(key.ch));
     console.print(std::string(1, state.selectedLetter));
   }
   console.endLine();

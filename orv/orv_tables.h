@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "console/console.h"
@@ -20,6 +21,13 @@ inline constexpr int kWhite = 7;
 
 // Lower-case letters lie this far above their upper-case forms.
 inline constexpr int kCaseDistance = 32;
+
+// The letter questions take a code above "Z" as 32 less, so that lower-case
+// letters count as upper-case ones.
+inline constexpr std::uint8_t kLastUpperLetter = 'Z';
+inline constexpr std::uint8_t raisedLetter(std::uint8_t code) {
+  return code > kLastUpperLetter ? static_cast<std::uint8_t>(code - kCaseDistance) : code;
+}
 
 // One code-page-437 glyph, or count of them, as text.
 inline std::string glyph(unsigned char c) {
