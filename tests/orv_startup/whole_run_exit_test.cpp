@@ -1,0 +1,130 @@
+// Whole ORV runs, from start-up through the command loop to the way out: a
+// hang-up at a key wait, and the hand-overs H and S from the job list.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "orv/exit_paths.h"
+#include "orv/orv.h"
+#include "orv_startup/sample_data.h"
+#include "support/program_run.h"
+#include "support/screen.h"
+
+namespace orvante::test {
+namespace {
+
+const std::string kJobLines =
+    crlfLines({"1,16,2,\" 7-20-87\"", description("Call the printer man")});
+const std::string kListCommandLine =
+    "1-List  2-Add  3-Edit  4-Remove  5-Defer  6-eXit  F-Future  H-History  ?-help";
+
+class WholeOrvRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    forgetHandedOverReservation();
+    dir.write("CURDAT.OVT", storeWithOneJob());
+    dir.write("FUTDAT.OVT", emptyFutureFile());
+  }
+  void TearDown() override { forgetHandedOverReservation(); }
+
+  RunOutcome run(HeadlessBackend& backend) { return runProgram(runOrv, backend); }
+
+  TempDataDir dir;
+};
+
+TEST_F(WholeOrvRun, HangUpAfterFlippingTheOrderSavesItAndEnds) {
+  HeadlessBackend backend = backendFor(dir, "8<HUP>X");
+  RunOutcome outcome = run(backend);
+  EXPECT_FALSE(outcome.scriptEnded);
+  EXPECT_EQ(outcome.status, kStatusHangUp);
+  EXPECT_EQ(backend.keysLeft(), 1) << "nothing was read after the hang-up";
+  EXPECT_EQ(dir.read("CURDAT.OVT"), currentHead("\"07-22-1987\",\"12:00:00\"", 1, 1) + kJobLines);
+  EXPECT_EQ(dir.read("FUTDAT.OVT"), emptyFutureFile());
+  EXPECT_TRUE(backend.startedPrograms().empty());
+}
+
+TEST_F(WholeOrvRun, HangUpWithNothingChangedLeavesEveryFileAsItWas) {
+  for (const char* keys : {"<HUP>", "<Enter><HUP>", "<Enter>4<Esc><HUP>", "1C<HUP>"}) {
+    SCOPED_TRACE(keys);
+    forgetHandedOverReservation();
+    auto before = dataFilesOf(dir);
+    HeadlessBackend backend = backendFor(dir, keys);
+    RunOutcome outcome = run(backend);
+    EXPECT_FALSE(outcome.scriptEnded);
+    EXPECT_EQ(outcome.status, kStatusHangUp);
+    EXPECT_EQ(dataFilesOf(dir), before);
+  }
+}
+
+// A hang-up in the middle of adding a job, after an earlier change: what was
+// saved loads again with the jobs that were complete, and the half-entered one
+// is not among them.
+TEST_F(WholeOrvRun, HangUpHalfwayThroughAnAddSavesOnlyCompleteJobs) {
+  for (const char* keys : {"8"
+                           "2Paint the fence<HUP>",
+                           "8"
+                           "2Paint the fence<Enter><Enter>yHome<Enter><HUP>"}) {
+    SCOPED_TRACE(keys);
+    forgetHandedOverReservation();
+    dir.write("CURDAT.OVT", storeWithOneJob());
+    HeadlessBackend backend = backendFor(dir, keys);
+    EXPECT_EQ(run(backend).status, kStatusHangUp);
+
+    forgetHandedOverReservation();
+    HeadlessBackend next = backendFor(dir, "<Enter><snap:list>X");
+    RunOutcome again = run(next);
+    EXPECT_EQ(again.status, 0);
+    ASSERT_TRUE(next.hasSnapshot("list")) << dump(next.lastPage());
+    const TextPage& list = next.snapshot("list");
+    EXPECT_TEXT_AT(list, 4, 23, "Call the printer man");
+    EXPECT_ROW(list, 5,
+               "└──────────┴────────┴─────────────────────────────────────"
+               "────────────────────┘");
+  }
+}
+
+TEST_F(WholeOrvRun, HistoryAndSequencerFromTheListSaveShowUpdatingOnRow23AndHandOver) {
+  struct Case {
+    const char* keys;
+    const char* program;
+    int savedOrder;  // -1: CURDAT.OVT untouched
+  };
+  const Case cases[] = {
+      {"<Enter>H", "orvhist", -1},
+      {"<Enter>s", "orvseq", -1},
+      {"8h", "orvhist", 1},
+      {"8S", "orvseq", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    forgetHandedOverReservation();
+    dir.write("CURDAT.OVT", storeWithOneJob());
+    auto before = dataFilesOf(dir);
+    HeadlessBackend backend = backendFor(dir, c.keys);
+    RunOutcome outcome = run(backend);
+    EXPECT_FALSE(outcome.scriptEnded);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(backend.startedPrograms(), std::vector<std::string>{c.program});
+    EXPECT_NE(std::getenv("ORVANTE_LOCK_FD"), nullptr) << "the reservation goes with it";
+
+    // Over the list as it stood.
+    const TextPage& page = backend.lastPage();
+    EXPECT_ROW(page, 1, "          ****CURRENT ORVANTE****");
+    EXPECT_TEXT_AT(page, 4, 23, "Call the printer man");
+    EXPECT_ROW(page, 23, "  File updating...");
+    EXPECT_ROW(page, 25, kListCommandLine);
+
+    if (c.savedOrder < 0) {
+      EXPECT_EQ(dataFilesOf(dir), before);
+    } else {
+      EXPECT_EQ(dir.read("CURDAT.OVT"),
+                currentHead("\"07-22-1987\",\"12:00:00\"", 1, c.savedOrder) + kJobLines);
+      EXPECT_EQ(dir.read("FUTDAT.OVT"), emptyFutureFile());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvante::test
