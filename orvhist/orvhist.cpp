@@ -1,11 +1,11 @@
 #include "orvhist/orvhist.h"
 
+#include "placeholder_program.h"
+
 namespace orvante {
 
-// Not built yet: the program starts and ends at once.
 int runOrvhist(Console& console) {
-  console.clearScreen();
-  return 0;
+  return runPlaceholderProgram(console, "ORVHIST, the history viewer,");
 }
 
 }  // namespace orvante

@@ -1,11 +1,11 @@
 #include "orvseq/orvseq.h"
 
+#include "placeholder_program.h"
+
 namespace orvante {
 
-// Not built yet: the program starts and ends at once.
 int runOrvseq(Console& console) {
-  console.clearScreen();
-  return 0;
+  return runPlaceholderProgram(console, "ORVSEQ, the function sequencer,");
 }
 
 }  // namespace orvante
