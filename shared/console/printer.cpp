@@ -68,6 +68,10 @@ class IgnoreBrokenPipe {
   void (*previous_)(int);
 };
 
+std::string withFullStop(const std::string& text) {
+  return !text.empty() && text.back() == '.' ? text : text + ".";
+}
+
 std::string timeStamp() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -129,6 +133,7 @@ std::string runSpooler(const std::string& program, const std::string& text) {
   if (spawnError != 0) {
     ::close(input[1]);
     ::close(errors[0]);
+    if (spawnError == ENOENT) return "the print spooler " + program + " was not found";
     return program + ": " + errnoText(spawnError);
   }
   bool written;
@@ -153,38 +158,38 @@ std::string runSpooler(const std::string& program, const std::string& text) {
 }
 
 void Printer::write(std::string_view bytes) {
-  if (settings_.rawFile.empty()) {
-    printout_.append(bytes);
-  } else {
-    appendToRawFile(bytes);
-  }
+  printout_.append(bytes);
+  if (!settings_.rawFile.empty()) appendToRawFile(bytes);
 }
 
 void Printer::appendToRawFile(std::string_view bytes) {
   if (!rawFailure_.empty()) return;
   int fd = ::open(settings_.rawFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0 || !writeAll(fd, bytes)) {
-    rawFailure_ = "Cannot write the printer file " + settings_.rawFile + ": " + errnoText(errno);
-  }
-  if (fd >= 0 && ::close(fd) != 0 && rawFailure_.empty()) {
-    rawFailure_ = "Cannot write the printer file " + settings_.rawFile + ": " + errnoText(errno);
+  int error = 0;
+  if (fd < 0 || !writeAll(fd, bytes)) error = errno;
+  if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) {
+    rawFailure_ =
+        "the printer file " + settings_.rawFile + " cannot be written (" + errnoText(error) + ")";
   }
 }
 
 std::string Printer::finish() {
-  if (!settings_.rawFile.empty()) {
-    std::string failure = rawFailure_;
-    rawFailure_.clear();
-    return failure;
-  }
   std::string text = printoutText(printout_);
   printout_.clear();
-  std::string cause = runSpooler(settings_.spooler, text);
+  std::string cause;
+  if (!settings_.rawFile.empty()) {
+    cause = rawFailure_;
+    rawFailure_.clear();
+  } else {
+    cause = runSpooler(settings_.spooler, text);
+  }
   if (cause.empty()) return "";
   return keepInFile(text, cause);
 }
 
 std::string Printer::keepInFile(const std::string& text, const std::string& cause) {
+  const std::string failed = "Printing failed: " + withFullStop(cause);
   std::string stem = settings_.dataPrefix + "PRINTOUT-" + timeStamp();
   std::string path;
   int fd = -1;
@@ -194,8 +199,8 @@ std::string Printer::keepInFile(const std::string& text, const std::string& caus
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    return "Printer failed (" + cause + "); cannot keep the printout in " + path + ": " +
-           errnoText(errno);
+    return failed + " The printout could not be kept in " + path + " either: " + errnoText(errno) +
+           ".";
   }
   bool written = writeAll(fd, text);
   int error = errno;
@@ -204,9 +209,10 @@ std::string Printer::keepInFile(const std::string& text, const std::string& caus
     error = errno;
   }
   if (!written) {
-    return "Printer failed (" + cause + "); cannot write " + path + ": " + errnoText(error);
+    return failed + " The printout could not be kept in " + path + " either: " + errnoText(error) +
+           ".";
   }
-  return "Printer failed (" + cause + "); printout saved in " + path;
+  return failed + " The printout is kept in " + path + ".";
 }
 
 }  // namespace orvante

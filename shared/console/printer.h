@@ -1,8 +1,9 @@
 // The printer of a terminal run. With a printer file named (ORV_PRINTER) the
 // raw stream is appended to it as the console sends it. Otherwise each
 // printout is collected and, when it ends, sent to the print spooler as UTF-8
-// text; when the spooler is missing or fails, the printout is kept in a file
-// in the data directory instead.
+// text. When the spooler is missing or fails, or the printer file cannot be
+// written, the printout is kept as text in a file in the data directory
+// instead (PRINTOUT-date-time.TXT).
 #pragma once
 
 #include <string>
@@ -21,8 +22,9 @@ class Printer {
   explicit Printer(PrinterSettings settings) : settings_(std::move(settings)) {}
 
   void write(std::string_view bytes);
-  // Ends one printout. Returns an empty text when it went to the printer,
-  // else a message for the screen: where the printout is, or why it failed.
+  // Ends one printout. Returns an empty text when all of it went to the
+  // printer, else a message for the screen naming the cause and the file the
+  // printout is kept in (or why it could not be kept).
   std::string finish();
 
  private:
@@ -30,7 +32,7 @@ class Printer {
   std::string keepInFile(const std::string& text, const std::string& cause);
 
   PrinterSettings settings_;
-  std::string printout_;    // the stream of the printout being collected
+  std::string printout_;    // the stream of the printout being collected (kept on a failure)
   std::string rawFailure_;  // the first failure writing the printer file
 };
 

@@ -103,13 +103,41 @@ TEST_F(PrinterTest, RawFileGetsTheStreamAppendedExactly) {
   EXPECT_EQ(readFile(file), "old\r\n" + first + "second\r\n");
 }
 
-TEST_F(PrinterTest, RawFileThatCannotBeWrittenIsReported) {
+TEST_F(PrinterTest, RawFileThatCannotBeWrittenIsReportedAndThePrintoutKept) {
   fs::path file = dir_ / "missing-dir" / "printer.prn";
-  Printer printer({file.string(), "", "lp"});
-  printer.write("x\r\n");
+  fs::create_directory(dir_ / "data");
+  Printer printer({file.string(), (dir_ / "data").string() + "/", "lp"});
+  printer.write("\x0eTITLE\r\n");
+  printer.write("x\r\n\x0c\r\n");
   std::string message = printer.finish();
   EXPECT_NE(message.find(file.string()), std::string::npos) << message;
   EXPECT_NE(message.find("No such file"), std::string::npos) << message;
+  auto kept = keptPrintouts();
+  ASSERT_EQ(kept.size(), 1u) << message;
+  EXPECT_EQ(readFile(kept[0]), "T I T L E \nx\n\f\n");
+  EXPECT_NE(message.find(kept[0].string()), std::string::npos) << message;
+  // The next printout that reaches the file is not reported as failed.
+  fs::create_directory(dir_ / "missing-dir");
+  printer.write("next\r\n");
+  EXPECT_EQ(printer.finish(), "");
+  EXPECT_EQ(readFile(file), "next\r\n");
+  EXPECT_EQ(keptPrintouts().size(), 1u);
+}
+
+TEST_F(PrinterTest, RawFileFailingHalfwayKeepsTheWholePrintout) {
+  fs::path file = dir_ / "printer.prn";
+  fs::create_directory(dir_ / "data");
+  Printer printer({file.string(), (dir_ / "data").string() + "/", "lp"});
+  printer.write("first\r\n");
+  // The printer file turns into something that cannot be written.
+  fs::remove(file);
+  fs::create_directory(file);
+  printer.write("second\r\n");
+  std::string message = printer.finish();
+  auto kept = keptPrintouts();
+  ASSERT_EQ(kept.size(), 1u) << message;
+  EXPECT_EQ(readFile(kept[0]), "first\nsecond\n");
+  EXPECT_NE(message.find("Is a directory"), std::string::npos) << message;
 }
 
 TEST_F(PrinterTest, SpoolerGetsThePrintoutAsText) {
@@ -156,7 +184,7 @@ TEST_F(PrinterTest, MissingSpoolerLeavesThePrintoutsInSeparateFiles) {
   auto kept = keptPrintouts();
   ASSERT_EQ(kept.size(), 2u) << first << " / " << second;
   EXPECT_NE(first, second);
-  EXPECT_NE(first.find("no-such-lp"), std::string::npos) << first;
+  EXPECT_NE(first.find("no-such-lp was not found"), std::string::npos) << first;
   std::string both = readFile(kept[0]) + readFile(kept[1]);
   EXPECT_TRUE(both == "one\ntwo\n" || both == "two\none\n") << both;
 }
