@@ -12,6 +12,7 @@
 #include "orv/job_list.h"
 #include "orv/main_menu.h"
 #include "orv/orv_tables.h"
+#include "orv/print_jobs.h"
 #include "orv/remove_job.h"
 #include "orv/terms_screen.h"
 
@@ -157,8 +158,8 @@ struct CommandKey {
   Next (*run)(OrvState& state);
 };
 
-// 5/D (defer), 7/P (print) and F (future jobs) join this table with the
-// future-jobs screen; until then they are ignored like any other key.
+// 5/D (defer) and F (future jobs) join this table with the future-jobs
+// screen; until then they are ignored like any other key.
 constexpr CommandKey kCommandKeys[] = {
     {'2', addCommand},        {'A', addCommand},
     {'3', editCommand},       {'E', editCommand},
@@ -168,6 +169,7 @@ constexpr CommandKey kCommandKeys[] = {
     {kEnter, listAllCommand}, {'H', historyCommand},
     {'S', sequencerCommand},  {'8', sortOrderCommand},
     {'O', sortOrderCommand},  {'9', removeFunctionCommand},
+    {'7', printJobs},         {'P', printJobs},
     {'?', helpCommand},
 };
 

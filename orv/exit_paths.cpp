@@ -23,8 +23,8 @@ void saveCurrentJobsIfChanged(OrvState& state) {
   state.jobs.unsavedChanges = false;
 }
 
-void runFutureMaintenance(OrvState& state) {
-  if (state.future) maintainFutureFile(*state.future);
+MaintenanceResult runFutureMaintenance(OrvState& state) {
+  return state.future ? maintainFutureFile(*state.future) : MaintenanceResult{};
 }
 
 void showUpdatingOnFreshScreen(Console& console) {
@@ -44,15 +44,16 @@ const char* programFor(ExitPath path) {
 
 }  // namespace
 
-void saveChanges(OrvState& state) {
+MaintenanceResult saveChanges(OrvState& state) {
   std::optional<SaveError> storeFailure;
   try {
     saveCurrentJobsIfChanged(state);
   } catch (const SaveError& error) {
     storeFailure = error;
   }
-  runFutureMaintenance(state);
+  MaintenanceResult maintenance = runFutureMaintenance(state);
   if (storeFailure) throw *storeFailure;
+  return maintenance;
 }
 
 void closeDataFiles(OrvState& state) {

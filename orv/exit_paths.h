@@ -22,8 +22,9 @@ inline constexpr const char* kCompletedText = "completed";
 // Writes CURDAT.OVT when something changed (unsavedChanges is cleared then)
 // and runs the future file's maintenance pass. Throws SaveError naming the
 // file and the cause; a failed CURDAT.OVT save leaves the old file and still
-// runs the maintenance pass.
-void saveChanges(OrvState& state);
+// runs the maintenance pass. Returns what the maintenance pass did (whether it
+// compacted the future file).
+MaintenanceResult saveChanges(OrvState& state);
 
 // Closes every data file ORV holds open.
 void closeDataFiles(OrvState& state);

@@ -397,7 +397,7 @@ Next selectStep(OrvState& state, JobAction action, JobCommand onEnter) {
 
 // ---- One function ----
 
-Next listOneFunction(OrvState& state) {
+void askOneFunction(OrvState& state) {
   Console& console = state.console;
   state.currentOrder = ListOrder::OneFunction;
   console.setColor(kWhite, kBlack);
@@ -417,6 +417,10 @@ Next listOneFunction(OrvState& state) {
     console.print(std::string(1, state.selectedLetter));
   }
   console.endLine();
+}
+
+Next listOneFunction(OrvState& state) {
+  askOneFunction(state);
   return Next::ReorderFromTop;
 }
 

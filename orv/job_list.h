@@ -85,6 +85,13 @@ using JobCommand = Next (*)(OrvState& state, int slot);
 // the indicators and the command line. Nothing happens with an empty view.
 Next selectStep(OrvState& state, JobAction action, JobCommand onEnter);
 
+// The question of key 1/L on a cleared screen: the functions, then a first
+// letter (Enter for all, the space bar for the jobs without a function). Sets
+// the current order to OneFunction with that letter, or for Enter to the
+// saved order; the answer is written and the line ended. The printout of the
+// current jobs asks it too, and prints the view instead of showing it.
+void askOneFunction(OrvState& state);
+
 // Key 1/L: asks for a first letter (Enter for all, the space bar for the jobs
 // without a function), then shows the list of those jobs from its first row.
 Next listOneFunction(OrvState& state);

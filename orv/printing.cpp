@@ -1,0 +1,69 @@
+#include "orv/printing.h"
+
+#include "console/ending_message.h"
+#include "data_dir.h"
+#include "orv/exit_paths.h"
+#include "orv/orv_tables.h"
+
+namespace orvante {
+namespace {
+
+constexpr int kRed = 4;
+constexpr int kDayWidth = 2;
+
+std::string asText(std::uint8_t c) {
+  return std::string(1, static_cast<char>(c));
+}
+
+// The bell, the message as whole-word lines, and a key wait.
+void showFailure(Console& console, const std::string& message) {
+  console.beep();
+  printWrapped(console, message);
+  console.print(kContinuePrompt);
+  console.endLine();
+  console.waitKey();
+}
+
+}  // namespace
+
+bool saveBeforePrintout(OrvState& state, PrintoutKind kind) {
+  const bool wasUnsaved = state.jobs.unsavedChanges;
+  bool compacted = false;
+  try {
+    compacted = saveChanges(state).compacted;
+  } catch (const FatalError& error) {
+    state.console.setColor(kWhite, kBlack);
+    state.console.clearScreen();
+    showFailure(state.console, error.what());
+  }
+  if (kind == PrintoutKind::FutureJobs) state.jobs.unsavedChanges = wasUnsaved;
+  return compacted;
+}
+
+bool printerReady(Console& console) {
+  console.setColor(kRed);
+  console.print(kPrinterQuestion);
+  std::uint8_t key = console.waitKey();
+  if (key == kEscape) return false;
+  console.print(asText(key));
+  console.print(asText(kEnter));
+  console.print(kPrintingText);
+  console.endLine();
+  return true;
+}
+
+std::string printoutTitleLine(const Today& today) {
+  std::string day = std::to_string(today.parts.day);
+  return asText(kDoubleWidth) + "  " + kProductTitle + " - " + monthName(today.parts.month) + " " +
+         std::string(kDayWidth - day.size(), ' ') + day + ", " + std::to_string(today.fullYear);
+}
+
+bool endPrintout(Console& console) {
+  console.printerLine(asText(kFormFeed));
+  std::string failure = console.printerFinish();
+  if (failure.empty()) return true;
+  showFailure(console, failure);
+  return false;
+}
+
+}  // namespace orvante
