@@ -1,0 +1,131 @@
+// The to-do sheet from a real orv in a real terminal: 7, Enter, Enter sends
+// it byte for byte to the printer file named by ORV_PRINTER, and, without
+// one, as UTF-8 text to the print spooler lp found on PATH.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "current_file.h"
+#include "dates.h"
+#include "future_file.h"
+#include "orv_print/expected_printout.h"
+#include "support/orv_fixture.h"
+#include "support/program_run.h"
+#include "support/tmux_session.h"
+
+namespace orvante::test {
+namespace {
+
+std::string systemDateUtc() {
+  std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char text[16];
+  std::strftime(text, sizeof text, "%m-%d-%Y", &parts);
+  return text;
+}
+
+// "December 22, 2026" for "12-22-2026".
+std::string printedDate(const std::string& mmddyyyy) {
+  int day = std::stoi(mmddyyyy.substr(3, 2));
+  return monthName(std::stoi(mmddyyyy.substr(0, 2))) + (day < 10 ? "  " : " ") +
+         std::to_string(day) + ", " + mmddyyyy.substr(6, 4);
+}
+
+// The sheet of the store writeStore makes; the description holds the CP437
+// check mark (251) and e acute (130).
+const std::vector<std::string> kBody = {
+    kGroupLine,
+    sheetJob("AAAA", "Home", "Paint the fence"),
+    kGroupLine,
+    sheetJob("", " ", "Call the printer man \xfb \x82"),
+};
+
+void writeStore(const TempDataDir& dir) {
+  CurrentJobs store = storeWith(
+      {"Home"}, {{kNoFunction, 5, "Call the printer man \xfb \x82"}, {1, 1, "Paint the fence"}});
+  writeCurrentFile(dir.file(kCurrentFileName), store, "07-20-1987", "09:30:00");
+  writeEmptyFutureFile(dir.file(kFutureFileName));
+}
+
+// The sheet as the spooler should get it, for the printed date.
+std::string spooledSheet(const std::string& date) {
+  std::string wideTitle;
+  for (char c : "  ORVANTE - " + date) wideTitle += std::string(1, c) + " ";
+  std::string text = wideTitle + "\n";
+  for (const std::string& line : linesOf(sheet(date, kBody, 10))) {
+    if (line.rfind("\x0e", 0) == 0) continue;  // the title, above
+    text += line + "\n";
+  }
+  // The CP437 characters as UTF-8.
+  for (auto [cp437, utf8] : {std::pair{"\xfb", "\u221a"}, std::pair{"\x82", "\u00e9"}}) {
+    text.replace(text.find(cp437), 1, utf8);
+  }
+  return text;
+}
+
+class PrintInATerminal : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    writeStore(dir_);
+  }
+
+  // 7, Enter (all jobs), Enter (the printer is ready); the list comes back.
+  void printAndExit(const std::map<std::string, std::string>& environment) {
+    before_ = systemDateUtc();
+    TmuxSession orv(suiteProgram("orv"), dir_.prefix(), environment);
+    ASSERT_TRUE(orv.waitFor("COMMANDS")) << orv.screen();
+    orv.type("7");
+    ASSERT_TRUE(orv.waitFor("for all:")) << orv.screen();
+    orv.press({"Enter"});
+    ASSERT_TRUE(orv.waitFor("Printer ready?")) << orv.screen();
+    orv.press({"Enter"});
+    ASSERT_TRUE(orv.waitFor("****CURRENT ORVANTE****")) << orv.screen();
+    orv.type("x");
+    EXPECT_EQ(orv.waitForExit(), 0) << orv.screen();
+    after_ = systemDateUtc();
+  }
+
+  // The printout matches the one expected for the day the run started or
+  // the day it ended (a run across midnight).
+  template <typename Expected>
+  void expectForRunDay(const std::string& got, Expected expected) {
+    if (got == expected(printedDate(after_))) return;
+    EXPECT_EQ(got, expected(printedDate(before_)));
+  }
+
+  TempDataDir dir_;
+  std::string before_, after_;
+};
+
+TEST_F(PrintInATerminal, ThePrinterFileGetsTheSheetByteForByte) {
+  printAndExit({{"TZ", "UTC"}, {"ORV_PRINTER", dir_.file("printer.prn")}});
+  expectForRunDay(dir_.read("printer.prn"),
+                  [](const std::string& date) { return sheet(date, kBody, 10); });
+}
+
+TEST_F(PrintInATerminal, TheSpoolerOnPathGetsTheSheetAsUtf8TextWithNoArguments) {
+  const std::string bin = dir_.file("bin");
+  std::filesystem::create_directory(bin);
+  const std::string lp = bin + "/lp";
+  std::ofstream(lp) << "#!/bin/sh\n"
+                    << "echo \"$#:$*\" > '" << dir_.file("lp-arguments") << "'\n"
+                    << "cat > '" << dir_.file("lp-input") << "'\n";
+  std::filesystem::permissions(lp, std::filesystem::perms::owner_all);
+  printAndExit({{"TZ", "UTC"}, {"PATH", bin + ":/usr/bin:/bin"}});
+  ASSERT_TRUE(dir_.exists("lp-input"));
+  EXPECT_EQ(dir_.read("lp-arguments"), "0:\n");
+  expectForRunDay(dir_.read("lp-input"), spooledSheet);
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    EXPECT_NE(entry.path().filename().string().rfind("PRINTOUT-", 0), 0u) << entry.path();
+  }
+}
+
+}  // namespace
+}  // namespace orvante::test
