@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,10 @@ struct TitleCase {
   const char* systemDate;
   const char* printed;
 };
+
+inline std::ostream& operator<<(std::ostream& out, const TitleCase& c) {
+  return out << c.systemDate;
+}
 
 class PrintoutTitle : public testing::TestWithParam<TitleCase> {};
 
@@ -165,6 +170,10 @@ struct EntryCase {
   int printedLines;  // L
   int entries;
 };
+
+inline std::ostream& operator<<(std::ostream& out, const EntryCase& c) {
+  return out << c.printedLines << " lines";
+}
 
 class EmptyEntries : public testing::TestWithParam<EntryCase> {};
 

@@ -1,0 +1,88 @@
+#include "orv/print_future.h"
+
+#include "orv/orv_tables.h"
+#include "orv/printing.h"
+
+namespace orvante {
+namespace {
+
+constexpr int kHeadingIndent = 10;  // before the expanded "Future Reminders"
+constexpr int kHeadingHyphens = 54;
+
+std::string spaces(int count) {
+  return std::string(static_cast<std::size_t>(count), ' ');
+}
+
+std::string asText(std::uint8_t c) {
+  return std::string(1, static_cast<char>(c));
+}
+
+// "Effective" over "Date", and the hyphen line under the headings.
+void addColumnHeadings(std::vector<std::string>& lines) {
+  lines.push_back("  Date    Function        Description");
+  lines.push_back(std::string(9, '-') + " " + std::string(8, '-') + "  " +
+                  std::string(kHeadingHyphens, '-'));
+}
+
+// The expanded heading ends with character 13, which starts the next line
+// ("Effective") and ends the double width.
+void addFirstPageHeading(std::vector<std::string>& lines) {
+  lines.push_back(asText(kDoubleWidth) + spaces(kHeadingIndent) + "Future Reminders" +
+                  asText(kEnter) + "Effective");
+  addColumnHeadings(lines);
+}
+
+void addSecondPageHeading(std::vector<std::string>& lines) {
+  lines.push_back(asText(kFormFeed) + "Page two of Future Reminders");
+  lines.push_back("Effective");
+  addColumnHeadings(lines);
+}
+
+std::string functionNameOf(const FunctionNames& names, int slot) {
+  return slot >= 1 && slot <= kNoFunction ? names[slot] : std::string();
+}
+
+std::string reminderLine(const FunctionNames& names, const FutureJobRecord& record) {
+  return padRight(record.effectiveDate, kDateTextLength) + " " + "  " +
+         padRight(functionNameOf(names, record.functionSlot), kFunctionNameLength) + "   " +
+         padRight(record.description, kDescriptionLength);
+}
+
+FuturePrintEnd noFutureJobs(Console& console) {
+  console.print(kNoFutureJobsText);
+  console.endLine();
+  return FuturePrintEnd::NoFutureJobs;
+}
+
+}  // namespace
+
+std::vector<std::string> futureReminderLines(const Today& today, const FunctionNames& names,
+                                             const FutureReminderList& list) {
+  std::vector<std::string> lines;
+  lines.push_back(printoutTitleLine(today));
+  addFirstPageHeading(lines);
+  for (int position = 1; position <= list.count; ++position) {
+    lines.push_back(reminderLine(names, list.records[list.order[position]]));
+    if (position == kRemindersOnFirstPage) addSecondPageHeading(lines);
+  }
+  return lines;
+}
+
+FuturePrintEnd printFutureJobs(const FuturePrintout& printout, FutureReminderList list) {
+  Console& console = printout.console;
+  if (list.count == 0) return noFutureJobs(console);
+  if (printout.save()) list = printout.reload();
+  if (list.count == 0) return noFutureJobs(console);
+  if (printerReady(console)) {
+    for (const std::string& line :
+         futureReminderLines(printout.today, printout.functionNames, list)) {
+      console.printerLine(line);
+    }
+    endPrintout(console);
+  }
+  console.setColor(kWhite, kBlack);
+  console.clearScreen();
+  return FuturePrintEnd::Done;
+}
+
+}  // namespace orvante
