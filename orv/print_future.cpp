@@ -68,6 +68,12 @@ std::vector<std::string> futureReminderLines(const Today& today, const FunctionN
   return lines;
 }
 
+FuturePrintout futurePrintoutFor(OrvState& state, std::function<FutureReminderList()> reload) {
+  return FuturePrintout{state.console, state.today, state.jobs.functions,
+                        [&state] { return saveBeforePrintout(state, PrintoutKind::FutureJobs); },
+                        std::move(reload)};
+}
+
 FuturePrintEnd printFutureJobs(const FuturePrintout& printout, FutureReminderList list) {
   Console& console = printout.console;
   if (list.count == 0) return noFutureJobs(console);

@@ -11,6 +11,7 @@
 #include "current_jobs.h"
 #include "dates.h"
 #include "future_file.h"
+#include "orv/orv_state.h"
 
 namespace orvante {
 
@@ -50,6 +51,11 @@ enum class FuturePrintEnd {
   // said so): the screen is cleared; the future menu is shown next.
   Done,
 };
+
+// The printout of ORV's future screen: its console, today, the function names
+// and the saving step of a future printout (saveBeforePrintout), with the
+// screen's own way of loading and ordering the list again.
+FuturePrintout futurePrintoutFor(OrvState& state, std::function<FutureReminderList()> reload);
 
 // Saves, asks whether the printer is ready and prints the list. An empty list
 // gives "No Future Jobs" and nothing else.

@@ -86,15 +86,15 @@ struct FuturePrintRun {
 
   FuturePrintEnd print(std::string_view keys) {
     orv.backend.keys(keys);
-    FuturePrintout printout{orv.console, orv.state.today, orv.state.jobs.functions,
-                            [this] {
-                              ++saves;
-                              return saveBeforePrintout(orv.state, PrintoutKind::FutureJobs);
-                            },
-                            [this] {
-                              ++reloads;
-                              return readyList(*orv.state.future);
-                            }};
+    FuturePrintout printout = futurePrintoutFor(orv.state, [this] {
+      ++reloads;
+      return readyList(*orv.state.future);
+    });
+    auto save = printout.save;
+    printout.save = [this, save] {
+      ++saves;
+      return save();
+    };
     return printFutureJobs(printout, readyList(*orv.state.future));
   }
   const std::string& printed() const { return orv.backend.printerBytes(); }
