@@ -9,31 +9,23 @@ namespace {
 constexpr int kHeadingIndent = 10;  // before the expanded "Future Reminders"
 constexpr int kHeadingHyphens = 54;
 
-std::string spaces(int count) {
-  return std::string(static_cast<std::size_t>(count), ' ');
-}
-
-std::string asText(std::uint8_t c) {
-  return std::string(1, static_cast<char>(c));
-}
-
 // "Effective" over "Date", and the hyphen line under the headings.
 void addColumnHeadings(std::vector<std::string>& lines) {
   lines.push_back("  Date    Function        Description");
-  lines.push_back(std::string(9, '-') + " " + std::string(8, '-') + "  " +
-                  std::string(kHeadingHyphens, '-'));
+  lines.push_back(repeated(9, '-') + " " + repeated(8, '-') + "  " +
+                  repeated(kHeadingHyphens, '-'));
 }
 
 // The expanded heading ends with character 13, which starts the next line
 // ("Effective") and ends the double width.
 void addFirstPageHeading(std::vector<std::string>& lines) {
-  lines.push_back(asText(kDoubleWidth) + spaces(kHeadingIndent) + "Future Reminders" +
-                  asText(kEnter) + "Effective");
+  lines.push_back(glyph(kDoubleWidth) + repeated(kHeadingIndent, ' ') + "Future Reminders" +
+                  glyph(kEnter) + "Effective");
   addColumnHeadings(lines);
 }
 
 void addSecondPageHeading(std::vector<std::string>& lines) {
-  lines.push_back(asText(kFormFeed) + "Page two of Future Reminders");
+  lines.push_back(glyph(kFormFeed) + "Page two of Future Reminders");
   lines.push_back("Effective");
   addColumnHeadings(lines);
 }

@@ -13,16 +13,8 @@ constexpr int kGroupLineIndent = 75;  // the group line's "__" in columns 76-77
 constexpr int kMarkWidth = 4;
 constexpr int kHeadingHyphens = 54;
 
-std::string spaces(int count) {
-  return std::string(static_cast<std::size_t>(count), ' ');
-}
-
-std::string repeatedText(int count, char c) {
-  return std::string(static_cast<std::size_t>(count), c);
-}
-
 std::string groupLine() {
-  return spaces(kGroupLineIndent) + "__";
+  return repeated(kGroupLineIndent, ' ') + "__";
 }
 
 std::string jobLine(const CurrentJobs& jobs, const JobRecord& job) {
@@ -32,7 +24,7 @@ std::string jobLine(const CurrentJobs& jobs, const JobRecord& job) {
 }
 
 std::string emptyEntryLine() {
-  return "  ____    " + repeatedText(7, '_') + "  " + repeatedText(53, '_') + "  |__|";
+  return "  ____    " + repeated(7, '_') + "  " + repeated(53, '_') + "  |__|";
 }
 
 // Jobs are boxed in groups: a new group at each change of function in
@@ -59,9 +51,10 @@ std::vector<std::string> jobSheetLines(const OrvState& state) {
   std::vector<std::string> lines;
   lines.push_back(printoutTitleLine(state.today));
   lines.push_back("");
-  lines.push_back("Priority  Function" + spaces(8) + "Description" + spaces(37) + "Done?");
-  lines.push_back(repeatedText(8, '-') + "  " + repeatedText(8, '-') + " " +
-                  repeatedText(kHeadingHyphens, '-'));
+  lines.push_back("Priority  Function" + repeated(8, ' ') + "Description" + repeated(37, ' ') +
+                  "Done?");
+  lines.push_back(repeated(8, '-') + "  " + repeated(8, '-') + " " +
+                  repeated(kHeadingHyphens, '-'));
   int printedLines = 0;
   bool first = true;
   int previousKey = 0;

@@ -1,5 +1,7 @@
 #include "orv/printing.h"
 
+#include <algorithm>
+
 #include "console/ending_message.h"
 #include "data_dir.h"
 #include "orv/exit_paths.h"
@@ -10,10 +12,6 @@ namespace {
 
 constexpr int kRed = 4;
 constexpr int kDayWidth = 2;
-
-std::string asText(std::uint8_t c) {
-  return std::string(1, static_cast<char>(c));
-}
 
 // The bell, the message as whole-word lines, and a key wait.
 void showFailure(Console& console, const std::string& message) {
@@ -45,8 +43,8 @@ bool printerReady(Console& console) {
   console.print(kPrinterQuestion);
   std::uint8_t key = console.waitKey();
   if (key == kEscape) return false;
-  console.print(asText(key));
-  console.print(asText(kEnter));
+  console.print(glyph(key));
+  console.print(glyph(kEnter));
   console.print(kPrintingText);
   console.endLine();
   return true;
@@ -54,12 +52,13 @@ bool printerReady(Console& console) {
 
 std::string printoutTitleLine(const Today& today) {
   std::string day = std::to_string(today.parts.day);
-  return asText(kDoubleWidth) + "  " + kProductTitle + " - " + monthName(today.parts.month) + " " +
-         std::string(kDayWidth - day.size(), ' ') + day + ", " + std::to_string(today.fullYear);
+  return glyph(kDoubleWidth) + "  " + kProductTitle + " - " + monthName(today.parts.month) + " " +
+         repeated(std::max(kDayWidth - static_cast<int>(day.size()), 0), ' ') + day + ", " +
+         std::to_string(today.fullYear);
 }
 
 bool endPrintout(Console& console) {
-  console.printerLine(asText(kFormFeed));
+  console.printerLine(glyph(kFormFeed));
   std::string failure = console.printerFinish();
   if (failure.empty()) return true;
   showFailure(console, failure);
