@@ -21,8 +21,7 @@ struct SequencerState {
   SequencedFiles files;             // both job files as read at the start
   SequenceTable table;
 
-  int pointer = 0;  // the slot being worked on; 0 when no slot is named
-  bool pointerShown = false;
+  int pointer = 0;    // the slot being worked on; 0 when no slot is named
   std::string typed;  // up to two digits
   int direction = kNoDirection;
 };

@@ -106,13 +106,11 @@ void drawSequenceTable(SequencerState& state) {
 
 void drawPointer(SequencerState& state) {
   drawPointerGlyph(state, kSequencerPointer);
-  state.pointerShown = true;
 }
 
 void erasePointer(SequencerState& state) {
   if (state.pointer == 0) return;
   drawPointerGlyph(state, ' ');
-  state.pointerShown = false;
 }
 
 void showTyped(SequencerState& state) {

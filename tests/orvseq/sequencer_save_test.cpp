@@ -76,15 +76,18 @@ TEST_F(SequencerSave, EveryJobFollowsItsFunctionToItsNewSlot) {
       futureRecord(" 8-15-87", 16, "No function"),
       futureRecord(" 9- 1-87", 1, "Service the boiler", 4),
       futureRecord(" 9-15-87", 5, "Race", 1),
+      futureRecord(" 9-20-87", 17, "Damaged slot"),
   };
   std::string future = futureFile(futureJobs, 1) + beyondTheLastRecord;
   writeFiles(orvStore(kFiveFunctions, {liveJob(3, "Plant tulips"),
                                        {"1,16,4,\" 7- 2-87\"", description("Call Bob")},
                                        {"0,0,0,\"00-00-00\"", "EMPTY"},
                                        {"0,1,5,\"07-03-87\"", description("Deferred roof job")},
+                                       {"0,-3,0,\"07-04-87\"", description("Damaged slot")},
                                        liveJob(2, "Write report")}),
              future);
-  // Garden (slot 3) first: Garden, Home, Work, Car, Sport.
+  // Garden (slot 3) first: Garden, Home, Work, Car, Sport. Slots 16 and 0
+  // stay, and so do values that name no slot at all.
   auto outcome = run("<Down><Down>0<F10><F5>");
   expectBackInOrv(outcome);
   EXPECT_EQ(dir.read("CURDAT.OVT"),
@@ -93,6 +96,7 @@ TEST_F(SequencerSave, EveryJobFollowsItsFunctionToItsNewSlot) {
                             {"1,16,4,\" 7- 2-87\"", description("Call Bob")},
                             {"0,0,0,\"00-00-00\"", "EMPTY"},
                             {"0,2,5,\"07-03-87\"", description("Deferred roof job")},
+                            {"0,-3,0,\"07-04-87\"", description("Damaged slot")},
                             liveJob(3, "Write report")}));
   std::vector<std::string> moved = {
       futureRecord(" 8- 1-87", 1, "Clean the pond", 2),
@@ -100,6 +104,7 @@ TEST_F(SequencerSave, EveryJobFollowsItsFunctionToItsNewSlot) {
       futureRecord(" 8-15-87", 16, "No function"),
       futureRecord(" 9- 1-87", 2, "Service the boiler", 4),
       futureRecord(" 9-15-87", 5, "Race", 1),
+      futureRecord(" 9-20-87", 17, "Damaged slot"),
   };
   // The header and the record beyond the last one are as they were.
   EXPECT_EQ(dir.read("FUTDAT.OVT"), futureFile(moved, 1) + beyondTheLastRecord);
