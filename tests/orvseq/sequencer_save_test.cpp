@@ -6,8 +6,10 @@
 #include <sys/resource.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data_dir.h"
@@ -171,6 +173,57 @@ TEST_F(SequencerSave, AFailedWriteLeavesBothFilesAsTheyWere) {
       EXPECT_NE(shown.find(part), std::string::npos) << part << "\n" << dump(page);
     }
   }
+}
+
+// A backend that changes the data directory while the sequencer waits for
+// its first key, after it has read the files.
+class ChangingBackend : public HeadlessBackend {
+ public:
+  explicit ChangingBackend(std::function<void()> change) : change_(std::move(change)) {}
+  Key nextKey(const TextPage& page) override {
+    if (change_) std::exchange(change_, nullptr)();
+    return HeadlessBackend::nextKey(page);
+  }
+
+ private:
+  std::function<void()> change_;
+};
+
+TEST_F(SequencerSave, AFailureAfterBothCopiesAreCompleteLeavesTheSaveToTheNextStart) {
+  const std::string store = orvStore(kFiveFunctions, {liveJob(3, "Plant tulips")});
+  const std::string future = futureFile({futureRecord(" 8- 1-87", 3, "Clean the pond")});
+  writeFiles(store, future);
+  // The future file cannot be replaced: a directory with a file in it has
+  // taken its place.
+  ChangingBackend changing([&] {
+    std::filesystem::remove(dir.file("FUTDAT.OVT"));
+    std::filesystem::create_directory(dir.file("FUTDAT.OVT"));
+    dir.write("FUTDAT.OVT/in the way", "");
+  });
+  changing.setEnv("CAL", dir.prefix());
+  changing.keys("<Down><Down>0<F10><F5><snap:failed>x");
+  RunOutcome outcome = runProgram(runOrvseq, changing);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(changing.startedPrograms(), std::vector<std::string>{"orv"});
+  std::string shown = shownText(changing.snapshot("failed"));
+  for (std::string part : {dir.file("FUTDAT.OVT") + ": cannot replace (Is a directory).",
+                           std::string("The new files are complete and are put in place the next "
+                                       "time a program of the suite starts.")}) {
+    EXPECT_NE(shown.find(part), std::string::npos) << part << "\n" << shown;
+  }
+  // The store is in place; the future file's copy and the marker wait.
+  EXPECT_EQ(dir.read("CURDAT.OVT"), sequencedStore({"Garden", "Home", "Work", "Car", "Sport"},
+                                                   {liveJob(1, "Plant tulips")}));
+  EXPECT_EQ(dir.read("FUTDAT.OVT.NEW"),
+            futureFile({futureRecord(" 8- 1-87", 1, "Clean the pond")}));
+  EXPECT_TRUE(dir.exists("JOBFILES.NEW"));
+
+  // Once the way is clear, the next start puts the future file in place.
+  std::filesystem::remove_all(dir.file("FUTDAT.OVT"));
+  forgetHandedOverReservation();
+  EXPECT_EQ(run("<Esc>").status, 0);
+  EXPECT_EQ(dir.read("FUTDAT.OVT"), futureFile({futureRecord(" 8- 1-87", 1, "Clean the pond")}));
+  EXPECT_EQ(filesIn(dir), kOnlyTheDataFiles);
 }
 
 struct RefusalCase {
