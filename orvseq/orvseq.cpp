@@ -17,21 +17,17 @@ namespace {
 constexpr int kStatusOk = 0;
 constexpr int kStatusFailure = 1;
 constexpr const char* kMainProgram = "orv";
-constexpr const char* kReturnPrompt = "Press any key to return to ORV.";
 
 void clearInWhiteOnBlack(Console& console) {
   console.setColor(7, 0);
   console.clearScreen();
 }
 
-// A file the sequencer cannot work on: the message, read before the return
-// to orv.
-void showRefusal(Console& console, const std::string& message) {
-  clearInWhiteOnBlack(console);
-  printWrapped(console, message + " The sequencer changed nothing.");
-  console.endLine();
-  console.print(kReturnPrompt);
-  console.readKey();
+// A file the sequencer cannot work on: the fault as one sentence, and that
+// nothing was changed.
+void showRefusal(Console& console, std::string message) {
+  if (!message.empty() && message.back() != '.') message += '.';
+  showMessageBeforeReturn(console, message + " The sequencer changed nothing.");
 }
 
 // Every way out: the cursor home, white on black, and orv started with the

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "console/ending_message.h"
 #include "data_dir.h"
 #include "orvseq/job_files.h"
 #include "orvseq/sequencer_screen.h"
@@ -14,7 +13,6 @@ namespace {
 
 constexpr std::uint8_t kScanF5 = kScanF1 + 4;
 constexpr std::size_t kMaxTypedDigits = 2;
-constexpr const char* kReturnPrompt = "Press any key to return to ORV.";
 
 // The typed number becomes the pointer's slot's number, and typing starts
 // afresh.
@@ -64,16 +62,6 @@ SequencerNext leaveWithoutSaving(SequencerState& state) {
   return SequencerNext::ReturnToOrv;
 }
 
-// A failed save, on a cleared screen, read before the return to orv.
-void showSaveFailure(Console& console, const std::string& cause) {
-  console.setColor(7, 0);
-  console.clearScreen();
-  printWrapped(console, "The new order of the functions could not be saved: " + cause);
-  console.endLine();
-  console.print(kReturnPrompt);
-  console.readKey();
-}
-
 // A typed number not yet committed is dropped.
 SequencerNext save(SequencerState& state) {
   Console& console = state.console;
@@ -86,7 +74,8 @@ SequencerNext save(SequencerState& state) {
   try {
     replaceJobFilesTogether(state.dataPrefix, current, future);
   } catch (const SaveError& error) {
-    showSaveFailure(console, error.what());
+    showMessageBeforeReturn(
+        console, std::string("The new order of the functions could not be saved: ") + error.what());
     return SequencerNext::ReturnAfterFailure;
   }
   return SequencerNext::ReturnToOrv;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "console/ending_message.h"
+
 namespace orvante {
 
 namespace {
@@ -21,6 +23,7 @@ constexpr int kEnterNewColumn = 45;
 
 constexpr const char* kProductTitle = "ORVANTE";
 constexpr const char* kVersionText = "V/4.04";
+constexpr const char* kReturnPrompt = "Press any key to return to ORV.";
 constexpr const char* kNothingToSequence = "No function is named: there is nothing to sequence.";
 
 std::string spaces(int count) {
@@ -118,6 +121,15 @@ void showTyped(SequencerState& state) {
   console.setColor(kBlack, kWhite);
   std::string field = state.typed.size() == 1 ? " " + state.typed : state.typed;
   printAt(console, rowOf(state, state.pointer), kEnterNewColumn, field);
+}
+
+void showMessageBeforeReturn(Console& console, std::string_view message) {
+  console.setColor(kWhite, kBlack);
+  console.clearScreen();
+  printWrapped(console, message);
+  console.endLine();
+  console.print(kReturnPrompt);
+  console.readKey();
 }
 
 void showLegendMessage(Console& console, std::string_view text) {

@@ -20,6 +20,9 @@ void drawPointer(SequencerState& state);
 void erasePointer(SequencerState& state);
 // The typed digits in the pointer's "Enter New" field: " 7" or "42".
 void showTyped(SequencerState& state);
+// A message on a cleared screen in whole words, read before the return to
+// orv ("Press any key to return to ORV.").
+void showMessageBeforeReturn(Console& console, std::string_view message);
 // A message over the key legend, in white on blue.
 void showLegendMessage(Console& console, std::string_view text);
 

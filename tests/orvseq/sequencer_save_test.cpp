@@ -251,14 +251,16 @@ TEST_F(SequencerSave, ADamagedOrMissingFileIsRefusedAndNothingIsWritten) {
   lastBeyondFile.replace(8, 2, le16(5));
 
   const RefusalCase cases[] = {
-      {"no store", "", future, "CURDAT.OVT: cannot open (No such file or directory)"},
+      {"no store", "", future,
+       "CURDAT.OVT: cannot open (No such file or directory). The sequencer changed nothing."},
       {"a store shorter than its header", shortStore, future,
        "CURDAT.OVT, line 22: the file ends after 0 of the 1 records its header announces"},
       {"a malformed count", badCount, future,
        "CURDAT.OVT, line 1: the record count is not a number"},
       {"a live job in slot 17", badSlot, future,
        "CURDAT.OVT, line 22: the function slot of record 1 is 17; it must be 1 to 16"},
-      {"no future file", store, "", "FUTDAT.OVT: cannot open (No such file or directory)"},
+      {"no future file", store, "",
+       "FUTDAT.OVT: cannot open (No such file or directory). The sequencer changed nothing."},
       {"a future file of another version", store, otherVersion,
        "FUTDAT.OVT, record 1: the version tag \"V4\" is missing"},
       {"an empty future file", store, std::string(1, '\0'),
