@@ -8,6 +8,7 @@
 #include "future_file.h"
 #include "orv/orv_tables.h"
 #include "program_main.h"
+#include "sequence_save.h"
 
 namespace orvante {
 
@@ -51,6 +52,7 @@ StartOutcome startUp(OrvState& state) {
   if (!directoryExists(dataDirectory(state.dataPrefix))) return StartOutcome::NeedsRepair;
 
   state.lock.emplace(DataDirLock::acquire(state.dataPrefix));
+  finishInterruptedSave(state.dataPrefix);
   std::string currentPath = state.path(kCurrentFileName);
   if (!fileExists(currentPath)) return StartOutcome::NeedsRepair;
   state.jobs = loadCurrentJobs(currentPath);  // fixed entries set, nothing unsaved

@@ -6,11 +6,11 @@
 #include <system_error>
 
 #include "console/ending_message.h"
-#include "console/ending_message.h"
 #include "current_file.h"
 #include "data_dir.h"
 #include "future_file.h"
 #include "orvfix/data_set.h"
+#include "sequence_save.h"
 
 namespace orvante {
 
@@ -102,6 +102,7 @@ DataSetFindings reserveForCreating(OrvfixRun& run, const DataSetFindings& findin
   if (run.lock) return findings;
   if (findings.directoryMissing) createDataDirectory(findings);
   run.lock.emplace(DataDirLock::acquire(run.prefix));
+  finishInterruptedSave(run.prefix);
   return inspectDataSet(run.prefix);
 }
 
@@ -128,6 +129,7 @@ int repair(OrvfixRun& run) {
   DataSetFindings findings = inspectDataSet(run.prefix);
   if (!findings.directoryMissing) {
     run.lock.emplace(DataDirLock::acquire(run.prefix));
+    finishInterruptedSave(run.prefix);
     findings = inspectDataSet(run.prefix);
   }
   if (findings.futureFile == FutureFileFinding::OtherVersion) {

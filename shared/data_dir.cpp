@@ -164,6 +164,33 @@ void replaceFileAtomically(const std::string& path, std::string_view bytes) {
   flushDirectory(path);
 }
 
+void writeFileDurably(const std::string& path, std::string_view bytes, const std::string& modeOf) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kDefaultFileMode);
+  if (fd < 0) throw SaveError(fileErrorText(path, "cannot create", errno));
+  try {
+    if (::fchmod(fd, modeForReplacement(modeOf)) != 0) {
+      throw SaveError(fileErrorText(path, "cannot set mode", errno));
+    }
+    writeAllAt(fd, bytes, 0, path);
+    flushToDisk(fd, path);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  if (::close(fd) != 0) throw SaveError(fileErrorText(path, "cannot close", errno));
+}
+
+void removeFileDurably(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    throw SaveError(fileErrorText(path, "cannot remove", errno));
+  }
+  flushDirectory(path);
+}
+
+void flushDirectoryOf(const std::string& path) {
+  flushDirectory(path);
+}
+
 DataDirLock DataDirLock::acquire(std::string_view prefix) {
   std::string path = dataPath(prefix, kLockFileName);
   int fd = handedOverDescriptor(path);

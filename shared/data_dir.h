@@ -42,6 +42,16 @@ std::string fileErrorText(std::string_view path, std::string_view what, int err)
 // left as it was, the new copy removed, and SaveError names file and cause.
 void replaceFileAtomically(const std::string& path, std::string_view bytes);
 
+// Writes bytes to path (created or emptied) and flushes them to disk, with
+// the permissions of the file modeOf has (the default ones when it is
+// missing). Not atomic: for a copy whose completeness is told by other means.
+// SaveError names the file and the cause.
+void writeFileDurably(const std::string& path, std::string_view bytes, const std::string& modeOf);
+// Removes a file (one already gone is no fault) and flushes its directory.
+void removeFileDurably(const std::string& path);
+// Flushes the directory holding path, so that its entries reach the disk.
+void flushDirectoryOf(const std::string& path);
+
 // Whole-buffer writes and reads at an offset, retried on interruption.
 // writeAllAt throws SaveError naming path; readAllAt returns the number of
 // bytes read (less at the end of the file) and throws FatalError on an error.

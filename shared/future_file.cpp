@@ -98,6 +98,14 @@ FutureJobRecord decodeFutureRecord(std::string_view bytes) {
   return record;
 }
 
+int functionSlotInImage(std::string_view image, int n) {
+  return integerAt(image, static_cast<int>(offsetOf(n)) + kSlotAt);
+}
+
+void setFunctionSlotInImage(std::string& image, int n, int slot) {
+  putInteger(image, static_cast<int>(offsetOf(n)) + kSlotAt, slot);
+}
+
 bool hasCurrentVersionTag(const FutureFileHeader& header) {
   return header.versionTag == kFutureVersionTag;
 }

@@ -47,6 +47,12 @@ FutureFileHeader decodeFutureHeader(std::string_view bytes);
 std::string encodeFutureRecord(const FutureJobRecord& record);
 FutureJobRecord decodeFutureRecord(std::string_view bytes);
 
+// The function slot of record n (2 or more) within the bytes of a whole
+// file, and its change in place; the other bytes stay as they are. The
+// image must hold record n.
+int functionSlotInImage(std::string_view image, int n);
+void setFunctionSlotInImage(std::string& image, int n, int slot);
+
 bool hasCurrentVersionTag(const FutureFileHeader& header);
 // The key of the next due job the header names; kNoLiveJobKey when it names
 // none: date "12-31-99" or "00-00-00", or a record that is not a job record

@@ -5,6 +5,7 @@
 
 #include "console/ending_message.h"
 #include "data_dir.h"
+#include "sequence_save.h"
 
 namespace orvante {
 namespace {
@@ -20,6 +21,7 @@ int runPlaceholderProgram(Console& console, const char* title) {
   std::optional<DataDirLock> lock;
   try {
     lock.emplace(DataDirLock::acquire(console.environment(kDataDirVariable)));
+    finishInterruptedSave(console.environment(kDataDirVariable));
   } catch (const FatalError& error) {
     showEndingMessage(console, error.what());
     return kStatusFailure;

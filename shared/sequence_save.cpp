@@ -1,0 +1,102 @@
+#include "sequence_save.h"
+
+#include <unistd.h>
+
+#include <array>
+
+#include "current_file.h"
+#include "data_dir.h"
+#include "future_file.h"
+
+namespace orvante {
+
+namespace {
+
+// The files replaced together, in the order their new copies are written
+// and put in place.
+constexpr std::array<const char*, 2> kJobFiles = {kCurrentFileName, kFutureFileName};
+
+constexpr const char* kMarkerText =
+    "CURDAT.OVT.NEW and FUTDAT.OVT.NEW are complete: the next program of the suite to start puts "
+    "them in place of CURDAT.OVT and FUTDAT.OVT.\r\n";
+
+std::string pendingCopyOf(const std::string& path) {
+  return path + kPendingCopySuffix;
+}
+
+bool fileExists(const std::string& path) {
+  return ::access(path.c_str(), F_OK) == 0;
+}
+
+// Each new copy still there replaces its old file and is removed; the
+// marker goes last, so that a crash on the way leaves the work to be
+// finished again.
+void putNewCopiesInPlace(const std::string& prefix) {
+  for (const char* name : kJobFiles) {
+    std::string path = dataPath(prefix, name);
+    std::string copy = pendingCopyOf(path);
+    if (!fileExists(copy)) continue;
+    replaceFileAtomically(path, readWholeFile(copy));
+    removeFileDurably(copy);
+  }
+  removeFileDurably(dataPath(prefix, kJobFilesMarkerName));
+}
+
+// After a failure before the save was decided: the marker first, then the
+// copies. What cannot be removed now is removed at the next start (the
+// copies), or put in place then (a marker is only written once both copies
+// are complete).
+void removeNewCopies(const std::string& prefix) {
+  ::unlink(dataPath(prefix, kJobFilesMarkerName).c_str());
+  for (const char* name : kJobFiles) ::unlink(pendingCopyOf(dataPath(prefix, name)).c_str());
+}
+
+}  // namespace
+
+void replaceJobFilesTogether(const std::string& prefix, std::string_view currentBytes,
+                             std::string_view futureBytes) {
+  const std::array<std::string_view, 2> bytes = {currentBytes, futureBytes};
+  std::string marker = dataPath(prefix, kJobFilesMarkerName);
+  try {
+    for (std::size_t i = 0; i < kJobFiles.size(); ++i) {
+      std::string path = dataPath(prefix, kJobFiles[i]);
+      writeFileDurably(pendingCopyOf(path), bytes[i], path);
+    }
+    flushDirectoryOf(marker);
+    writeFileDurably(marker, kMarkerText, dataPath(prefix, kCurrentFileName));
+    flushDirectoryOf(marker);
+  } catch (const SaveError& error) {
+    removeNewCopies(prefix);
+    throw SaveError(std::string(error.what()) + ". " + kCurrentFileName + " and " +
+                    kFutureFileName + " are both as they were.");
+  }
+  try {
+    putNewCopiesInPlace(prefix);
+  } catch (const FatalError& error) {
+    throw SaveError(std::string(error.what()) +
+                    ". The new files are complete and are put in place the next time a program "
+                    "of the suite starts.");
+  }
+}
+
+InterruptedSave finishInterruptedSave(const std::string& prefix) {
+  try {
+    if (fileExists(dataPath(prefix, kJobFilesMarkerName))) {
+      putNewCopiesInPlace(prefix);
+      return InterruptedSave::Finished;
+    }
+    bool removed = false;
+    for (const char* name : kJobFiles) {
+      std::string copy = pendingCopyOf(dataPath(prefix, name));
+      if (!fileExists(copy)) continue;
+      removeFileDurably(copy);
+      removed = true;
+    }
+    return removed ? InterruptedSave::Discarded : InterruptedSave::None;
+  } catch (const FatalError& error) {
+    throw FatalError("An interrupted save of " + std::string(kCurrentFileName) + " and " +
+                     kFutureFileName + " could not be finished: " + error.what() + ".");
+  }
+}
+
+}  // namespace orvante
