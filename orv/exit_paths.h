@@ -24,6 +24,9 @@ inline constexpr const char* kCompletedText = "completed";
 // file and the cause; a failed CURDAT.OVT save leaves the old file and still
 // runs the maintenance pass.
 void saveChanges(OrvState& state);
+// Writes CURDAT.OVT when something changed, and only that. Throws SaveError
+// as saveChanges does.
+void saveCurrentJobsNow(OrvState& state);
 
 // Closes every data file ORV holds open.
 void closeDataFiles(OrvState& state);
