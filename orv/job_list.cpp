@@ -170,11 +170,6 @@ void drawListHeader(Console& console) {
 
 // ---- Highlight bar ----
 
-int actionColor(const OrvState& state, JobAction action) {
-  static constexpr int kColorIndex[] = {kEditColorIndex, kRemoveColorIndex, kDeferColorIndex};
-  return state.jobs.priorityColors[kColorIndex[static_cast<int>(action)]];
-}
-
 void drawActionLine(OrvState& state, JobAction action) {
   Console& console = state.console;
   console.setColor(kWhite, kBlack);
@@ -188,13 +183,18 @@ void drawActionLine(OrvState& state, JobAction action) {
   console.print(kActionTrailer);
 }
 
+}  // namespace
+
+int actionColor(const OrvState& state, JobAction action) {
+  static constexpr int kColorIndex[] = {kEditColorIndex, kRemoveColorIndex, kDeferColorIndex};
+  return state.jobs.priorityColors[kColorIndex[static_cast<int>(action)]];
+}
+
 void paintBar(Console& console, int screenRow, std::uint8_t attribute) {
   for (int column = kBarFirstColumn; column <= kBarLastColumn; ++column) {
     console.setCellAttribute(screenRow, column, attribute);
   }
 }
-
-}  // namespace
 
 // ---- Window ----
 

@@ -77,6 +77,12 @@ void drawCommandLine(Console& console);
 // A paging key on the current-jobs list.
 void pageJobList(OrvState& state, Key key);
 
+// The colour of an action's bar and line (the action colours of the store).
+int actionColor(const OrvState& state, JobAction action);
+// Sets the attribute of columns 22-78 of a list row: the highlight bar when
+// it is the action colour as background, the row's own colour to remove it.
+void paintBar(Console& console, int screenRow, std::uint8_t attribute);
+
 // What Enter in the highlight bar does with the chosen job's slot.
 using JobCommand = Next (*)(OrvState& state, int slot);
 
