@@ -25,16 +25,6 @@ std::string futureRowText(const std::string& kind, const std::string& date,
          " │";
 }
 
-std::vector<std::string> numberedFutureJobs(int count) {
-  std::vector<std::string> records;
-  for (int n = 1; n <= count; ++n) {
-    char date[9];
-    std::snprintf(date, sizeof date, " 8-%2d-87", n);
-    records.push_back(futureRecord({date, 16, " 7- 1-87", numberedDescription(n), 1}));
-  }
-  return records;
-}
-
 class FutureScreen : public FutureRunTest {
  protected:
   void SetUp() override {
@@ -101,7 +91,7 @@ TEST_F(FutureScreen, TheListIsInDateOrderWithKindLettersAndTheLegend) {
 }
 
 TEST_F(FutureScreen, NineteenJobsPageAndTheBarScrollsAtTheWindowsEnds) {
-  writeFuture(futureFile(" 8- 1-87", 2, 0, numberedFutureJobs(19)));
+  writeFuture(futureFile(" 8- 1-87", 2, 0, numberedFutureRecords(19)));
   const std::string down17 = times(17, "<Down>");
   run("F<Enter><snap:list><PgDn><snap:paged><Home>4<snap:bar>" + down17 + "<snap:last><Down>" +
       "<snap:scrolled><Down><snap:wrapped><Up><snap:back><Up><snap:bottom><Esc><snap:command>X");
@@ -135,7 +125,7 @@ TEST_F(FutureScreen, NineteenJobsPageAndTheBarScrollsAtTheWindowsEnds) {
 }
 
 TEST_F(FutureScreen, EighteenJobsTheBarWrapsWithoutScrolling) {
-  writeFuture(futureFile(" 8- 1-87", 2, 0, numberedFutureJobs(18)));
+  writeFuture(futureFile(" 8- 1-87", 2, 0, numberedFutureRecords(18)));
   run("F3<snap:bar><Up><snap:up>" + times(18, "<Down>") + "<snap:down><Esc><PgDn><snap:paged>X");
   EXPECT_ATTRIBUTES(snap("bar"), 4, 22, 78, kEditBar);
   EXPECT_ATTRIBUTES(snap("up"), 21, 22, 78, kEditBar);
@@ -147,7 +137,7 @@ TEST_F(FutureScreen, EighteenJobsTheBarWrapsWithoutScrolling) {
 }
 
 TEST_F(FutureScreen, EscapeAndCGoBackAndTheListIsReadAgainAtTheNextVisit) {
-  writeFuture(futureFile(" 8- 1-87", 2, 0, numberedFutureJobs(1)));
+  writeFuture(futureFile(" 8- 1-87", 2, 0, numberedFutureRecords(1)));
   run("F<Esc><snap:menu>F<Enter>C<snap:list>F<Enter><Esc><snap:again>X");
   EXPECT_ROW(snap("menu"), 2, std::string(29, ' ') + "CURRENT ORVANTE");
   EXPECT_EQ(cells(snap("list"), 1, 11, 33), "****CURRENT ORVANTE****");

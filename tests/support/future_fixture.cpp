@@ -1,7 +1,10 @@
 #include "support/future_fixture.h"
 
+#include <cstdio>
+
 #include "current_file.h"
 #include "orv/orv.h"
+#include "support/orv_fixture.h"
 
 namespace orvante::test {
 
@@ -27,6 +30,16 @@ std::string futureFile(const std::string& nextDue, int nextDueRecord, int delete
       futureHeader(nextDue, 1 + static_cast<int>(records.size()), nextDueRecord, deleted);
   for (const std::string& record : records) bytes += record;
   return bytes;
+}
+
+std::vector<std::string> numberedFutureRecords(int count) {
+  std::vector<std::string> records;
+  for (int n = 1; n <= count; ++n) {
+    char date[24];
+    std::snprintf(date, sizeof date, " 8-%2d-87", n);
+    records.push_back(futureRecord({date, 16, " 7- 1-87", numberedDescription(n), 1}));
+  }
+  return records;
 }
 
 std::string recordOf(const std::string& file, int n) {

@@ -32,6 +32,9 @@ std::string deletedFutureRecord(const FixtureFutureJob& job);
 // records, followed by the records.
 std::string futureFile(const std::string& nextDue, int nextDueRecord, int deleted,
                        const std::vector<std::string>& records);
+// count one-time records "Job 01", "Job 02" ... on 8-1-87, 8-2-87 ... (days
+// past 31 make dates that are never listed).
+std::vector<std::string> numberedFutureRecords(int count);
 // Record n (2..) of a future file's bytes.
 std::string recordOf(const std::string& file, int n);
 
