@@ -97,12 +97,12 @@ void showEffectiveDate(Console& console, const DateText& date) {
 
 // The job into the history file as completed today. A full history or a
 // fault of the file says so and records nothing: the future job stays.
-bool recordInHistory(OrvState& state, const FutureJobRecord& record) {
+bool recordFutureJobInHistory(OrvState& state, const FutureJobRecord& record) {
   JobRecord job;
   job.functionSlot = knownFunctionSlot(record.functionSlot);
   job.description = record.description;
   try {
-    return orvante::recordInHistory(state, job);
+    return recordInHistory(state, job);
   } catch (const FatalError& error) {
     Console& console = state.console;
     console.beep();
@@ -221,7 +221,7 @@ FutureNext removeFutureJob(OrvState& state, int n) {
       break;
     case 'H':
     case 'h':
-      if (!recordInHistory(state, record)) return FutureNext::ShowMenu;
+      if (!recordFutureJobInHistory(state, record)) return FutureNext::ShowMenu;
       break;
     default:
       console.setColor(kRed);

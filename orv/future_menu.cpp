@@ -5,6 +5,7 @@
 #include "orv/future_menu.h"
 
 #include <cstdint>
+#include <optional>
 
 #include "orv/future_entry.h"
 #include "orv/orv_tables.h"
@@ -19,8 +20,6 @@ constexpr int kCurrentJobsColumn = 51;
 constexpr int kPromptIndent = 8;
 constexpr int kLegendColumn = 4;
 constexpr int kCommandLineColumn = 4;
-constexpr int kCommandLineWidth = 76;
-constexpr int kActionLineColumn = 9;
 constexpr int kDateWidth = 8;
 
 // ---- The menu ----
@@ -137,19 +136,6 @@ void drawCommandFrame(OrvState& state) {
   console.setColor(kWhite);
 }
 
-void drawActionLine(OrvState& state, JobAction action) {
-  Console& console = state.console;
-  console.setColor(kWhite, kBlack);
-  console.moveCursor(kScreenRows, kCommandLineColumn);
-  console.printSpaces(kCommandLineWidth);
-  console.moveCursor(kScreenRows, kActionLineColumn);
-  console.setColor(kBlack, actionColor(state, action));
-  console.print("  Hit Enter for ");
-  console.print(kActionWords[static_cast<int>(action)]);
-  console.setColor(kWhite, kBlack);
-  console.print(kActionTrailer);
-}
-
 // The bar over the shown rows; at the window's ends it scrolls the window
 // while there are jobs beyond, and wraps round only at the list's ends.
 // Nothing when Esc sends it back to the command line.
@@ -158,7 +144,7 @@ std::optional<FutureNext> chooseJob(OrvState& state, JobAction action) {
   ListWindow& window = state.futureWindow;
   const ListRows rows = futureJobRows(state);
   hidePageIndicators(console);
-  drawActionLine(state, action);
+  drawActionLine(state, action, kCommandLineColumn);
   const std::uint8_t barAttribute = makeAttribute(kBlack, actionColor(state, action));
   int bar = 1;
   for (;;) {
