@@ -64,6 +64,16 @@ EntryOutcome enterDueJob(OrvState& state, const FutureJobRecord& record) {
   }
 }
 
+// The date a step of a recurring kind after date; false when it would lie
+// past the last year the files can hold.
+bool nextEffectiveDate(const DateParts& date, int kind, DateText& next) {
+  const RecurrenceStep& step = stepOf(kind);
+  DateParts advanced = advanceDate(date, static_cast<DateUnit>(step.unit), step.count);
+  if (fullYear(date.year) + (advanced.year - date.year) > kLastYear) return false;
+  next = formatDateText(advanced);
+  return true;
+}
+
 // The record after its job was entered: deleted when one-time, else its next
 // date. A step past the last year leaves it deleted with its description,
 // not counted, as the maintenance pass does with a date it cannot read.
@@ -79,14 +89,6 @@ void rescheduleRecord(FutureFile& file, int n, FutureJobRecord record, const Dat
 }
 
 }  // namespace
-
-bool nextEffectiveDate(const DateParts& date, int kind, DateText& next) {
-  const RecurrenceStep& step = stepOf(kind);
-  DateParts advanced = advanceDate(date, static_cast<DateUnit>(step.unit), step.count);
-  if (fullYear(date.year) + (advanced.year - date.year) > kLastYear) return false;
-  next = formatDateText(advanced);
-  return true;
-}
 
 Next activateDueJobs(OrvState& state) {
   FutureFile& file = *state.future;

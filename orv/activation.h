@@ -15,8 +15,4 @@ namespace orvante {
 // are full (the due jobs then stay in the future file).
 Next activateDueJobs(OrvState& state);
 
-// The date a step of a recurring kind after date; false when it would lie
-// past the last year the files can hold.
-bool nextEffectiveDate(const DateParts& date, int kind, DateText& next);
-
 }  // namespace orvante

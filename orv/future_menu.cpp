@@ -87,21 +87,6 @@ void drawFutureRow(OrvState& state, int n) {
   console.endLine();
 }
 
-// Loads the list when it is not loaded and orders it; false (and "No Future
-// Jobs") when no job is listed.
-bool makeFutureListReady(OrvState& state) {
-  Console& console = state.console;
-  if (!state.futureList.loaded) {
-    console.print(" Reading file...");
-    loadFutureList(*state.future, state.futureList, state.kindsSeen);
-  }
-  state.futureOrder = buildFutureListOrder(state.futureList, state.future->lastRecord());
-  if (state.futureOrder.count > 0) return true;
-  console.print("No Future Jobs");
-  console.endLine();
-  return false;
-}
-
 void drawFutureList(OrvState& state) {
   Console& console = state.console;
   console.setColor(kWhite, kBlack);
@@ -259,6 +244,19 @@ FutureNext menuCommand(OrvState& state, Key key) {
 }
 
 }  // namespace
+
+bool makeFutureListReady(OrvState& state) {
+  Console& console = state.console;
+  if (!state.futureList.loaded) {
+    console.print(" Reading file...");
+    loadFutureList(*state.future, state.futureList, state.kindsSeen);
+  }
+  state.futureOrder = buildFutureListOrder(state.futureList, state.future->lastRecord());
+  if (state.futureOrder.count > 0) return true;
+  console.print("No Future Jobs");
+  console.endLine();
+  return false;
+}
 
 ListRows futureJobRows(OrvState& state) {
   return ListRows{state.futureOrder.count, [&state](int position) {

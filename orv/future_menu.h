@@ -14,6 +14,10 @@ namespace orvante {
 // 6/X (exit); the in-memory future list is read afresh at the next visit.
 Next futureJobsScreen(OrvState& state);
 
+// Reads the future file into state.futureList when it is not loaded
+// (" Reading file..." after the typed key) and builds state.futureOrder;
+// false, after "No Future Jobs", when no job is listed.
+bool makeFutureListReady(OrvState& state);
 // The future jobs of state.futureOrder as rows of the list window.
 ListRows futureJobRows(OrvState& state);
 
