@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "orv/defer_job.h"
 #include "orv/edit_job.h"
 #include "orv/functions.h"
+#include "orv/future_menu.h"
 #include "orv/help_screen.h"
 #include "orv/job_entry.h"
 #include "orv/job_list.h"
@@ -92,7 +94,7 @@ Next addCommand(OrvState& state) {
   return addJob(state);
 }
 
-// Edit and Remove work on the list: from the menu it is drawn first, bare.
+// Edit, Remove and Defer work on the list: from the menu it is drawn first, bare.
 Next chooseJob(OrvState& state, JobAction action, JobCommand command) {
   if (state.screen == ScreenState::Menu) {
     orderView(state);
@@ -109,6 +111,14 @@ Next editCommand(OrvState& state) {
 
 Next removeCommand(OrvState& state) {
   return chooseJob(state, JobAction::Remove, removeJob);
+}
+
+Next deferCommand(OrvState& state) {
+  return chooseJob(state, JobAction::Defer, deferJob);
+}
+
+Next futureCommand(OrvState& state) {
+  return futureJobsScreen(state);
 }
 
 Next exitCommand(OrvState&) {
@@ -158,18 +168,28 @@ struct CommandKey {
   Next (*run)(OrvState& state);
 };
 
-// 5/D (defer) and F (future jobs) join this table with the future-jobs
-// screen; until then they are ignored like any other key.
 constexpr CommandKey kCommandKeys[] = {
-    {'2', addCommand},        {'A', addCommand},
-    {'3', editCommand},       {'E', editCommand},
-    {'4', removeCommand},     {'R', removeCommand},
-    {'6', exitCommand},       {'X', exitCommand},
-    {'1', listOneFunction},   {'L', listOneFunction},
-    {kEnter, listAllCommand}, {'H', historyCommand},
-    {'S', sequencerCommand},  {'8', sortOrderCommand},
-    {'O', sortOrderCommand},  {'9', removeFunctionCommand},
-    {'7', printJobs},         {'P', printJobs},
+    {'2', addCommand},
+    {'A', addCommand},
+    {'3', editCommand},
+    {'E', editCommand},
+    {'4', removeCommand},
+    {'R', removeCommand},
+    {'5', deferCommand},
+    {'D', deferCommand},
+    {'F', futureCommand},
+    {'6', exitCommand},
+    {'X', exitCommand},
+    {'1', listOneFunction},
+    {'L', listOneFunction},
+    {kEnter, listAllCommand},
+    {'H', historyCommand},
+    {'S', sequencerCommand},
+    {'8', sortOrderCommand},
+    {'O', sortOrderCommand},
+    {'9', removeFunctionCommand},
+    {'7', printJobs},
+    {'P', printJobs},
     {'?', helpCommand},
 };
 

@@ -44,10 +44,14 @@ const char* programFor(ExitPath path) {
 
 }  // namespace
 
+void saveCurrentJobsNow(OrvState& state) {
+  saveCurrentJobsIfChanged(state);
+}
+
 MaintenanceResult saveChanges(OrvState& state) {
   std::optional<SaveError> storeFailure;
   try {
-    saveCurrentJobsIfChanged(state);
+    saveCurrentJobsNow(state);
   } catch (const SaveError& error) {
     storeFailure = error;
   }

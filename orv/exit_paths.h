@@ -25,6 +25,9 @@ inline constexpr const char* kCompletedText = "completed";
 // runs the maintenance pass. Returns what the maintenance pass did (whether it
 // compacted the future file).
 MaintenanceResult saveChanges(OrvState& state);
+// Writes CURDAT.OVT when something changed, and only that. Throws SaveError
+// as saveChanges does.
+void saveCurrentJobsNow(OrvState& state);
 
 // Closes every data file ORV holds open.
 void closeDataFiles(OrvState& state);

@@ -119,6 +119,9 @@ Next fullTableReturn(const OrvState& state) {
 
 Next addJob(OrvState& state) {
   bool fromMenu = state.screen == ScreenState::Menu;
+  // Over the list the refusal would land on row 25 or over job rows: it gets
+  // a clear screen of its own.
+  if (!fromMenu && tableIsFull(state.jobs)) state.console.clearScreen();
   if (jobEntry(state, 0) == EntryOutcome::TableFull) return fullTableReturn(state);
   return fromMenu ? Next::ClearAndMenu : Next::ReorderFromTop;
 }

@@ -168,18 +168,15 @@ void drawListHeader(Console& console) {
   console.print(listTopLine());
 }
 
+}  // namespace
+
 // ---- Highlight bar ----
 
-int actionColor(const OrvState& state, JobAction action) {
-  static constexpr int kColorIndex[] = {kEditColorIndex, kRemoveColorIndex, kDeferColorIndex};
-  return state.jobs.priorityColors[kColorIndex[static_cast<int>(action)]];
-}
-
-void drawActionLine(OrvState& state, JobAction action) {
+void drawActionLine(OrvState& state, JobAction action, int blankFromColumn) {
   Console& console = state.console;
   console.setColor(kWhite, kBlack);
-  console.moveCursor(kScreenRows, 1);
-  console.printSpaces(kCommandLineWidth);
+  console.moveCursor(kScreenRows, blankFromColumn);
+  console.printSpaces(kCommandLineWidth - blankFromColumn + 1);
   console.moveCursor(kScreenRows, kActionLineColumn);
   console.setColor(kBlack, actionColor(state, action));
   console.print("  Hit Enter for ");
@@ -188,13 +185,16 @@ void drawActionLine(OrvState& state, JobAction action) {
   console.print(kActionTrailer);
 }
 
+int actionColor(const OrvState& state, JobAction action) {
+  static constexpr int kColorIndex[] = {kEditColorIndex, kRemoveColorIndex, kDeferColorIndex};
+  return state.jobs.priorityColors[kColorIndex[static_cast<int>(action)]];
+}
+
 void paintBar(Console& console, int screenRow, std::uint8_t attribute) {
   for (int column = kBarFirstColumn; column <= kBarLastColumn; ++column) {
     console.setCellAttribute(screenRow, column, attribute);
   }
 }
-
-}  // namespace
 
 // ---- Window ----
 
@@ -367,7 +367,7 @@ Next selectStep(OrvState& state, JobAction action, JobCommand onEnter) {
   if (state.view.count == 0) return Next::WaitForKey;
   Console& console = state.console;
   hidePageIndicators(console);
-  drawActionLine(state, action);
+  drawActionLine(state, action, 1);
   const std::uint8_t barAttribute = makeAttribute(kBlack, actionColor(state, action));
   const int shown = state.window.shownRows();
   int bar = 1;

@@ -77,6 +77,15 @@ void drawCommandLine(Console& console);
 // A paging key on the current-jobs list.
 void pageJobList(OrvState& state, Key key);
 
+// The colour of an action's bar and line (the action colours of the store).
+int actionColor(const OrvState& state, JobAction action);
+// Row 25 blanked from a column to column 79, then from column 9 the action
+// in black on its colour ("  Hit Enter for  EDIT  ") and "    6-eXit    <Esc>-back up".
+void drawActionLine(OrvState& state, JobAction action, int blankFromColumn);
+// Sets the attribute of columns 22-78 of a list row: the highlight bar when
+// it is the action colour as background, the row's own colour to remove it.
+void paintBar(Console& console, int screenRow, std::uint8_t attribute);
+
 // What Enter in the highlight bar does with the chosen job's slot.
 using JobCommand = Next (*)(OrvState& state, int slot);
 

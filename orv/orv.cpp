@@ -4,6 +4,7 @@
 
 #include "console/ending_message.h"
 #include "data_dir.h"
+#include "orv/activation.h"
 #include "orv/command_loop.h"
 #include "orv/exit_paths.h"
 #include "orv/orv_state.h"
@@ -22,9 +23,8 @@ void endWithMessage(Console& console, const std::string& message) {
 
 // From the loaded store and the open future file to the way out.
 int runLoaded(OrvState& state) {
-  // Due future jobs are entered here, between opening the future file and
-  // the first drawing of the main menu, once activation is built.
-  return leaveOrv(state, runCommandLoop(state));
+  Next first = activateDueJobs(state);
+  return leaveOrv(state, runCommandLoop(state, first));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "dates.h"
 #include "future_file.h"
 #include "history_file.h"
+#include "orv/future_list.h"
 
 namespace orvante {
 
@@ -56,6 +57,13 @@ struct OrvState {
   JobView view;
   ListWindow window;
   std::optional<HistoryFile> history;  // opened at its first use, then kept open
+
+  // The future-jobs screen: its copy of the file, the kinds named under the
+  // list, the order shown and the window over it.
+  FutureList futureList;
+  KindsSeen kindsSeen{};
+  FutureListOrder futureOrder;
+  ListWindow futureWindow;
 
   std::string path(const char* fileName) const { return dataPrefix + fileName; }
 };

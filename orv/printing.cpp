@@ -10,7 +10,6 @@
 namespace orvante {
 namespace {
 
-constexpr int kRed = 4;
 constexpr int kDayWidth = 2;
 
 // The bell, the message as whole-word lines, and a key wait.

@@ -14,6 +14,7 @@ using DateKey = int;
 
 inline constexpr int kDateTextLength = 8;
 inline constexpr int kFirstYear = 1985;   // the first year a key can hold
+inline constexpr int kLastYear = 2084;    // the last one
 inline constexpr int kCenturyPivot = 85;  // two-digit years below this are 20xx
 inline constexpr int kDaysPerKeyMonth = 31;
 inline constexpr int kKeysPerYear = 372;

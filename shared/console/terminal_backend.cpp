@@ -485,7 +485,21 @@ std::string executableDirectory() {
 }
 }  // namespace
 
+namespace {
+// ORVANTE_DATE (MM-DD-YYYY) stands in for the clock's date, so that a run in
+// a real terminal can be started on a day of a test's choosing.
+bool isSystemDateText(const std::string& text) {
+  if (text.size() != 10 || text[2] != '-' || text[5] != '-') return false;
+  for (std::size_t i : {0u, 1u, 3u, 4u, 6u, 7u, 8u, 9u}) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+}  // namespace
+
 std::string TerminalBackend::systemDate() {
+  std::string fixed = environment("ORVANTE_DATE");
+  if (isSystemDateText(fixed)) return fixed;
   return localTimeText("%m-%d-%Y");
 }
 std::string TerminalBackend::systemTime() {

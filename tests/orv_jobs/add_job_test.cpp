@@ -4,6 +4,7 @@
 
 #include "jobs_fixture.h"
 #include "orv/job_entry.h"
+#include "support/orv_fixture.h"
 
 namespace orvante::test {
 namespace {
@@ -147,6 +148,31 @@ TEST_F(JobsTest, ActivatedFutureJobAsksOnlyThePriority) {
   EXPECT_EQ(job.priority, 4);
   EXPECT_EQ(job.active, 1);
   EXPECT_TRUE(state.jobs.unsavedChanges);
+}
+
+// Over the job list the cursor has no room to run below (row 25, or the job
+// rows under a short list): the refusal gets a cleared screen of its own and
+// is read from row 1, wherever on the list the add was asked for.
+TEST(FullTableOverTheList, TheRefusalIsShownOnAClearScreenFromRowOne) {
+  const struct {
+    const char* name;
+    const char* keys;
+  } cases[] = {{"command line", "<Enter>2"},
+               {"after paging", "<Enter><End><Down>2"},
+               {"highlight bar", "<Enter>4<Down>a"},
+               {"a short list", "1J2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<FixtureJob> jobs = numberedJobs(49);
+    jobs.push_back({2, 1, "The only job of Jobs"});
+    OrvFixture run(storeWith({"Home", "Jobs"}, jobs));
+    run.runLoop(std::string(c.keys) + "<snap:refused>x");
+    EXPECT_SCREEN_IS(run.snapshot("refused"),
+                     {{1, std::string(14, ' ') + " NO MORE ROOM. MAX=50  GO DO ONE!"},
+                      {2, "After Removing/Deferring a job, eXit and restart program"},
+                      {3, "Hit any key to proceed"}});
+    EXPECT_EQ(run.state.jobs.count, 50);
+  }
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST(MainMenu, IsDrawnFromTheRowAfterTheCursorExactlyAsLaidOut) {
 
 TEST(MainMenu, QuestionMarkAndUnknownKeysLeaveTheMenuAlone) {
   OrvFixture run(twoFunctionStore());
-  run.runLoop("<snap:menu>?z5d#jf<Down><F1>");
+  run.runLoop("<snap:menu>?z#j<Down><F1>");
   for (int row = 1; row <= 25; ++row) {
     EXPECT_EQ(rowOf(run.page(), row), rowOf(run.snapshot("menu"), row)) << row;
   }

@@ -15,6 +15,7 @@
 #include "orv/orv.h"
 #include "orv/orv_state.h"
 #include "orv_startup/sample_data.h"
+#include "support/file_size_limit.h"
 #include "support/program_run.h"
 #include "support/screen.h"
 
@@ -315,25 +316,6 @@ TEST_F(OrvStartup, AHangUpWithNothingChangedWritesNothing) {
 
 // A write limit below the size of the store makes its save fail as on a
 // full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = old_;
-    limited.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit old_{};
-  sighandler_t oldHandler_;
-};
-
 TEST_F(StartedOrv, AFailedSaveNamesTheStoreAndLeavesTheOldFile) {
   auto before = dataFilesOf(dir);
   state.jobs.unsavedChanges = true;

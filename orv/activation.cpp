@@ -1,0 +1,115 @@
+// Activation of due future jobs at start-up: the header names the earliest
+// job; it is shown, entered through the entry routine with only its priority
+// asked, saved with the current jobs, and then deleted from the future file
+// (one-time) or moved on by its step (recurring); the maintenance pass finds
+// the next one.
+#include "orv/activation.h"
+
+#include "orv/exit_paths.h"
+#include "orv/job_entry.h"
+#include "orv/orv_tables.h"
+
+namespace orvante {
+namespace {
+
+constexpr int kJobIndent = 7;
+
+const RecurrenceStep& stepOf(int kind) {
+  return RecurrenceSteps[static_cast<std::size_t>(kind - 2)];
+}
+
+// "    Entering Weekly Job from Future file:", the job and its dates.
+void showDueJob(OrvState& state, const FutureJobRecord& record) {
+  Console& console = state.console;
+  console.setColor(kBrown, kBlack);
+  console.beep();
+  console.endLine();
+  console.print("    Entering ");
+  if (isRecurringKind(record.recurrence)) {
+    const RecurrenceName& name = RecurrenceNames[static_cast<std::size_t>(record.recurrence - 1)];
+    console.print(std::string(name.first) + name.rest);
+    console.print(glyph(kCursorLeft));  // one space before what follows
+  }
+  console.print("Job from Future file:");
+  console.endLine();
+  console.setColor(kCyan);
+  console.printSpaces(kJobIndent);
+  console.print(state.jobs.functionName(knownFunctionSlot(record.functionSlot)) + " - " +
+                record.description);
+  console.endLine();
+  console.setColor(kWhite);
+  console.print("       Effective " + record.effectiveDate + "   (Job entered " +
+                record.enteredDate + ")");
+  console.endLine();
+  console.endLine();
+}
+
+FutureJobFields fieldsOf(const FutureJobRecord& record) {
+  return FutureJobFields{record.description, knownFunctionSlot(record.functionSlot),
+                         record.enteredDate};
+}
+
+// The entry routine for the due job. A hang-up at its priority question
+// takes the half-made job out again: its future record is untouched, so it is
+// offered again at the next start and must not be saved as well.
+EntryOutcome enterDueJob(OrvState& state, const FutureJobRecord& record) {
+  CurrentJobs& jobs = state.jobs;
+  const int countBefore = jobs.count;
+  try {
+    return activateFutureJob(state, fieldsOf(record));
+  } catch (const HangUpRequested&) {
+    for (int slot = countBefore + 1; slot <= jobs.count; ++slot) jobs.job(slot) = JobRecord{};
+    jobs.count = countBefore;
+    throw;
+  }
+}
+
+// The date a step of a recurring kind after date; false when it would lie
+// past the last year the files can hold.
+bool nextEffectiveDate(const DateParts& date, int kind, DateText& next) {
+  const RecurrenceStep& step = stepOf(kind);
+  DateParts advanced = advanceDate(date, static_cast<DateUnit>(step.unit), step.count);
+  if (fullYear(date.year) + (advanced.year - date.year) > kLastYear) return false;
+  next = formatDateText(advanced);
+  return true;
+}
+
+// The record after its job was entered: deleted when one-time, else its next
+// date. A step past the last year leaves it deleted with its description,
+// not counted, as the maintenance pass does with a date it cannot read.
+void rescheduleRecord(FutureFile& file, int n, FutureJobRecord record, const DateParts& due) {
+  if (!isRecurringKind(record.recurrence)) {
+    file.markDeleted(n);
+    return;
+  }
+  DateText next;
+  record.effectiveDate = nextEffectiveDate(due, record.recurrence, next) ? next : kNoDateText;
+  file.writeRecord(n, record);
+  file.setFutureChanged();
+}
+
+}  // namespace
+
+Next activateDueJobs(OrvState& state) {
+  FutureFile& file = *state.future;
+  state.jobSource = JobSource::FutureRecord;
+  for (;;) {
+    FutureFileHeader header = file.readHeader();
+    DateKey dueKey = nextDueKeyOf(header);
+    if (dueKey == kNoLiveJobKey || dueKey > state.today.key) return Next::Menu;
+    FutureJobRecord record = file.readRecord(header.nextDueRecord);
+    if (record.isDeleted()) {
+      // A header that names a deleted record: a full pass finds the real one.
+      file.setFutureChanged();
+      maintainFutureFile(file);
+      continue;
+    }
+    showDueJob(state, record);
+    if (enterDueJob(state, record) == EntryOutcome::TableFull) return Next::SavedOrderFromTop;
+    saveCurrentJobsNow(state);
+    rescheduleRecord(file, header.nextDueRecord, record, parseDateText(header.nextDueDate));
+    maintainFutureFile(file);
+  }
+}
+
+}  // namespace orvante

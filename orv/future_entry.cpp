@@ -1,0 +1,241 @@
+// Adding, correcting and removing future jobs. Every change is written to
+// FUTDAT.OVT at once and the in-memory list, when loaded, follows it; the
+// file's header follows at the next maintenance pass.
+#include "orv/future_entry.h"
+
+#include <cstdint>
+
+#include "orv/date_picker.h"
+#include "orv/functions.h"
+#include "orv/history_access.h"
+#include "orv/job_entry.h"
+#include "orv/line_editor.h"
+#include "orv/orv_tables.h"
+
+namespace orvante {
+namespace {
+
+constexpr int kEditTitleRow = 5;
+constexpr int kEditDescriptionRow = 8;
+constexpr int kEditFunctionRow = 10;
+constexpr int kTypeColumn = 8;
+constexpr int kKindCover = 4;  // spaces after a kind's name, over a longer one
+constexpr int kConfirmIndent = 20;
+constexpr int kJobIndent = 6;
+
+bool isNo(std::uint8_t c) {
+  return c == 'N' || c == 'n';
+}
+
+std::uint8_t echoedKey(Console& console) {
+  std::uint8_t c = console.waitKey();
+  console.print(std::string(1, static_cast<char>(c)));
+  console.endLine();
+  return c;
+}
+
+// A record that was deleted under the list.
+FutureNext refuseDeletedRecord(Console& console) {
+  console.beep();
+  console.print(" No such job exists.");
+  return FutureNext::ShowMenu;
+}
+
+void keepListEntry(OrvState& state, int n, const FutureJobRecord& record) {
+  if (state.futureList.loaded)
+    state.futureList.records[static_cast<std::size_t>(n)] = entryOf(record);
+}
+
+void printKind(Console& console, int kind) {
+  const RecurrenceName& name = RecurrenceNames[static_cast<std::size_t>(kind - 1)];
+  console.setColor(kBrightWhite);
+  console.print(name.first);
+  console.setColor(kCyan);
+  console.print(name.rest);
+}
+
+// The seven kinds in a row and "Type: " two rows above them, the selected
+// kind shown after it; its first letter selects a kind, Enter takes it.
+int chooseKind(Console& console, int kind) {
+  console.endLine();
+  console.endLine();
+  console.printSpaces(2);
+  for (int k = 1; k <= kRecurrenceKinds; ++k) printKind(console, k);
+  const int kindsRow = console.cursorRow();
+  const int typeRow = kindsRow - 2;
+  console.setColor(kWhite);
+  console.moveCursor(typeRow, 2);
+  console.print("Type: ");
+  for (;;) {
+    console.moveCursor(typeRow, kTypeColumn);
+    printKind(console, kind);
+    console.printSpaces(kKindCover);
+    console.moveCursor(typeRow, kTypeColumn, true);
+    Key key = console.readKey();
+    if (key.is(kEnter)) break;
+    for (int k = 1; k <= kRecurrenceKinds; ++k) {
+      if (key.upper() ==
+          static_cast<std::uint8_t>(RecurrenceNames[static_cast<std::size_t>(k - 1)].first[0])) {
+        kind = k;
+      }
+    }
+  }
+  console.showCursor(false);
+  console.setColor(kWhite);
+  console.moveCursor(kindsRow, 1);
+  console.endLine();
+  return kind;
+}
+
+// " Effective Date is July 29, 1987 ...OK? "
+void showEffectiveDate(Console& console, const DateText& date) {
+  DateParts parts = parseDateText(date);
+  console.print(" Effective Date is " + monthName(parts.month));
+  console.printFormatted(" ##_,", parts.day);
+  console.printFormatted(" #### ...OK? ", fullYear(parts.year));
+}
+
+// The job into the history file as completed today. A full history or a
+// fault of the file says so and records nothing: the future job stays.
+bool recordFutureJobInHistory(OrvState& state, const FutureJobRecord& record) {
+  JobRecord job;
+  job.functionSlot = knownFunctionSlot(record.functionSlot);
+  job.description = record.description;
+  try {
+    return recordInHistory(state, job);
+  } catch (const FatalError& error) {
+    Console& console = state.console;
+    console.beep();
+    console.endLine();
+    console.print(error.what());
+    console.endLine();
+    return false;
+  }
+}
+
+}  // namespace
+
+FutureEntryOutcome enterFutureJob(OrvState& state, const FutureJobDraft& draft) {
+  Console& console = state.console;
+  FutureFile& file = *state.future;
+  if (file.isFull()) {
+    console.beep();
+    console.print("  FUTURE FILE FULL.  MAX.=100");
+    console.endLine();
+    return FutureEntryOutcome::FileFull;
+  }
+  std::optional<PickedDate> picked = pickEffectiveDate(state);
+  if (!picked) return FutureEntryOutcome::Abandoned;
+  FutureJobRecord record{picked->text, draft.functionSlot, draft.enteredDate,
+                         fitDescription(draft.description), kOneTime};
+  int n = file.append(record);
+  keepListEntry(state, n, record);
+  return FutureEntryOutcome::Stored;
+}
+
+FutureNext addFutureJob(OrvState& state) {
+  if (jobEntry(state, kEntrySlot) != EntryOutcome::Added) return FutureNext::ShowMenu;
+  const JobRecord& entry = state.jobs.job(kEntrySlot);
+  enterFutureJob(state, FutureJobDraft{entry.description, entry.functionSlot, state.today.text});
+  return FutureNext::ShowMenuFromRow17;
+}
+
+FutureNext editFutureJob(OrvState& state, int n) {
+  Console& console = state.console;
+  FutureFile& file = *state.future;
+  FutureJobRecord record = file.readRecord(n);
+  console.setColor(kWhite, kBlack);
+  console.clearScreen();
+  if (record.isDeleted()) return refuseDeletedRecord(console);
+  console.moveCursor(kEditTitleRow, 2);
+  console.print("Edit Future Job Entered " + record.enteredDate);
+  console.endLine();
+  console.print(" Make corrections, then hit Enter");
+
+  console.setColor(kCyan);
+  console.moveCursor(kEditDescriptionRow, 2);
+  console.print(record.description);
+  std::string description =
+      lineEditor(console, kEditDescriptionRow, fitDescription(record.description));
+
+  int slot = knownFunctionSlot(record.functionSlot);
+  console.setColor(kWhite);
+  console.moveCursor(kEditFunctionRow, 2);
+  console.print("Function is ");
+  console.setColor(kCyan);
+  console.print(state.jobs.functionName(slot));
+  console.setColor(kWhite);
+  console.print(".  OK? ");
+  if (isNo(echoedKey(console))) {
+    chooseFunction(state, kEntrySlot);
+    slot = state.jobs.job(kEntrySlot).functionSlot;
+  }
+
+  console.endLine();
+  showEffectiveDate(console, record.effectiveDate);
+  DateText date = record.effectiveDate;
+  if (isNo(echoedKey(console))) {
+    std::optional<PickedDate> picked = pickEffectiveDate(state);
+    if (!picked) return FutureNext::ShowMenuFromRow17;  // nothing changed
+    date = picked->text;
+  }
+  int kind = chooseKind(console, knownKind(record.recurrence));
+
+  record.description = description;
+  record.functionSlot = slot;
+  record.effectiveDate = date;
+  record.recurrence = kind;
+  file.writeRecord(n, record);
+  noteKindSeen(state.kindsSeen, kind);
+  file.setFutureChanged();
+  keepListEntry(state, n, record);
+  return FutureNext::ShowMenu;
+}
+
+FutureNext removeFutureJob(OrvState& state, int n) {
+  Console& console = state.console;
+  FutureFile& file = *state.future;
+  console.setColor(kWhite, kBlack);
+  console.clearScreen();
+  FutureJobRecord record = file.readRecord(n);
+  if (record.isDeleted()) return refuseDeletedRecord(console);
+  console.setColor(kBrown);
+  console.endLine();
+  console.endLine();
+  console.print("Removing...");
+  console.endLine();
+  console.setColor(kCyan);
+  console.printSpaces(kJobIndent);
+  console.print(state.jobs.functionName(knownFunctionSlot(record.functionSlot)) + " - " +
+                record.description);
+  console.endLine();
+  console.setColor(kWhite);
+  console.endLine();
+  console.print(kRemovalPrompt);
+  switch (console.waitKey()) {
+    case 'D':
+    case 'd':
+      console.printSpaces(kConfirmIndent);
+      console.print("Deleted");
+      console.endLine();
+      break;
+    case 'H':
+    case 'h':
+      if (!recordFutureJobInHistory(state, record)) return FutureNext::ShowMenu;
+      break;
+    default:
+      console.setColor(kRed);
+      console.beep();
+      console.printSpaces(kConfirmIndent);
+      console.print("Aborted");
+      console.endLine();
+      return FutureNext::ShowMenu;
+  }
+  file.markDeleted(n);
+  if (state.futureList.loaded) {
+    state.futureList.records[static_cast<std::size_t>(n)].effectiveDate = kNoDateText;
+  }
+  return FutureNext::ShowMenu;
+}
+
+}  // namespace orvante

@@ -1,0 +1,217 @@
+// Due future jobs entered at start-up: each shown, asked only its priority,
+// saved with the current jobs, then deleted (one-time) or moved on by its
+// step (recurring); the full-table stop, the tie rule, and what a hang-up or a
+// failed save in the middle leaves behind.
+#include <gtest/gtest.h>
+
+#include "current_file.h"
+#include "orv/startup.h"
+#include "support/file_size_limit.h"
+#include "support/future_fixture.h"
+#include "support/orv_fixture.h"
+#include "support/screen.h"
+
+namespace orvante::test {
+namespace {
+
+const std::string kSavedToday = "\"07-22-1987\",\"12:00:00\"";
+const std::string kFirstJob =
+    crlfLines({"1,16,2,\" 7-20-87\"", description("Call the printer man")});
+
+class Activation : public FutureRunTest {
+ protected:
+  void SetUp() override {
+    FutureRunTest::SetUp();
+    dir.write("CURDAT.OVT", storeWithOneJob());
+  }
+};
+
+TEST_F(Activation, AWeeklyJobDueFourTimesIsEnteredFourTimesAndLeftOnTheDateAfterToday) {
+  const FixtureFutureJob weekly{" 7- 1-87", 3, " 6- 1-87", "Water the plants", 2};
+  writeFuture(futureFile(" 7- 1-87", 2, 0, {futureRecord(weekly)}));
+  RunOutcome outcome = run("<snap:first>a<snap:second>bcd<snap:menu>X");
+  EXPECT_FALSE(outcome.scriptEnded);
+
+  const TextPage& first = snap("first");
+  EXPECT_SCREEN_IS(first, {{3, "    Entering Weekly Job from Future file:"},
+                           {4, "       xxxxxx - Water the plants"},
+                           {5, "       Effective  7- 1-87   (Job entered  6- 1-87)"},
+                           {7, " Priority (A to E):"},
+                           {25, " " + titleLine()}});
+  EXPECT_ATTRIBUTES(first, 3, 1, 40, makeAttribute(6, 0));
+  EXPECT_ATTRIBUTES(first, 4, 8, 30, makeAttribute(3, 0));
+  EXPECT_ATTRIBUTES(first, 5, 1, 50, makeAttribute(7, 0));
+  EXPECT_SCREEN_READS(snap("second"), {{7, " Priority (A to E): AAAA"},
+                                       {9, "    Entering Weekly Job from Future file:"},
+                                       {11, "       Effective  7- 8-87   (Job entered  6- 1-87)"},
+                                       {13, " Priority (A to E):"}});
+  EXPECT_SCREEN_CONTAINS(snap("menu"), "Effective  7-22-87");
+  EXPECT_SCREEN_CONTAINS(snap("menu"), "CURRENT ORVANTE");
+  EXPECT_EQ(backend.bells(), 4);
+
+  EXPECT_EQ(current(), currentHead(kSavedToday, 5, 0) + kFirstJob +
+                           currentJobLines(1, 3, 1, " 6- 1-87", "Water the plants") +
+                           currentJobLines(1, 3, 2, " 6- 1-87", "Water the plants") +
+                           currentJobLines(1, 3, 3, " 6- 1-87", "Water the plants") +
+                           currentJobLines(1, 3, 4, " 6- 1-87", "Water the plants"));
+  FixtureFutureJob moved = weekly;
+  moved.date = " 7-29-87";
+  EXPECT_EQ(future(), futureFile(" 7-29-87", 2, 0, {futureRecord(moved)}));
+}
+
+struct StepCase {
+  const char* name;
+  int kind;
+  const char* due;
+  const char* today;
+  const char* next;
+};
+
+TEST_F(Activation, ARecurringJobMovesOnByItsStepFromItsOwnDate) {
+  const StepCase cases[] = {
+      {"bi-weekly", 3, " 2-20-87", "02-20-1987", " 3- 6-87"},
+      {"weekly over the year end", 2, "12-28-87", "12-28-1987", " 1- 4-88"},
+      {"quarterly", 5, "11-15-87", "11-15-1987", " 2-15-88"},
+      {"semi-annual", 6, " 8- 1-87", "08-01-1987", " 2- 1-88"},
+      {"annual", 7, " 2-28-87", "02-28-1987", " 2-28-88"},
+      {"monthly from the 31st", 4, " 1-31-87", "01-31-1987", " 2-31-87"},
+      {"monthly into 2000", 4, "12-15-99", "12-15-1999", " 1-15-00"},
+      {"annual into 2000", 7, " 6- 1-99", "06-01-1999", " 6- 1-00"},
+      {"monthly in 2026", 4, "12-15-26", "12-22-2026", " 1-15-27"},
+  };
+  for (const StepCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.write("CURDAT.OVT", storeWithOneJob());
+    const FixtureFutureJob job{c.due, 16, " 6- 1-87", "Pay the rent", c.kind};
+    writeFuture(futureFile(c.due, 2, 0, {futureRecord(job)}));
+    RunOutcome outcome = run("<snap:asked>aX", c.today);
+    EXPECT_FALSE(outcome.scriptEnded);
+    EXPECT_SCREEN_CONTAINS(snap("asked"), std::string("       Effective ") + c.due);
+    FixtureFutureJob moved = job;
+    moved.date = c.next;
+    EXPECT_EQ(future(), futureFile(c.next, 2, 0, {futureRecord(moved)}));
+    EXPECT_NE(current().find(currentJobLines(1, 16, 1, " 6- 1-87", "Pay the rent")),
+              std::string::npos);
+  }
+}
+
+TEST_F(Activation, FebruaryThirtyFirstIsDueOnMarchFirstNotOnFebruaryTwentyEighth) {
+  const FixtureFutureJob monthly{" 2-31-87", 16, " 1- 2-87", "Read the meter", 4};
+  const std::string file = futureFile(" 2-31-87", 2, 0, {futureRecord(monthly)});
+  writeFuture(file);
+  RunOutcome early = run("<snap:menu>X", "02-28-1987");
+  EXPECT_FALSE(early.scriptEnded);
+  EXPECT_ROW(snap("menu"), 3, std::string(29, ' ') + "CURRENT ORVANTE");
+  EXPECT_EQ(future(), file);
+  EXPECT_EQ(current(), storeWithOneJob());
+
+  run("aX", "03-01-1987");
+  FixtureFutureJob moved = monthly;
+  moved.date = " 3-31-87";
+  EXPECT_EQ(future(), futureFile(" 3-31-87", 2, 0, {futureRecord(moved)}));
+}
+
+TEST_F(Activation, AOneTimeJobIsEnteredOnceAndItsRecordDeleted) {
+  const FixtureFutureJob once{" 7-20-87", 16, " 7- 2-87", "Renew the passport", 1};
+  writeFuture(futureFile(" 7-20-87", 2, 0, {futureRecord(once)}));
+  run("<snap:asked>cX");
+  EXPECT_ROW(snap("asked"), 3, "    Entering Job from Future file:");
+  EXPECT_EQ(future(), futureFile("12-31-99", 0, 1, {deletedFutureRecord(once)}));
+  EXPECT_EQ(current(), currentHead(kSavedToday, 2, 0) + kFirstJob +
+                           currentJobLines(1, 16, 3, " 7- 2-87", "Renew the passport"));
+}
+
+TEST_F(Activation, AStepPastTheLastYearDeletesTheJobKeepingItsDescription) {
+  const FixtureFutureJob annual{" 6- 1-84", 16, " 6- 1-83", "Service the boiler", 7};
+  writeFuture(futureFile(" 6- 1-84", 2, 0, {futureRecord(annual)}));
+  run("aX", "06-01-2084");
+  FixtureFutureJob gone = annual;
+  gone.date = "00-00-00";
+  EXPECT_EQ(future(), futureFile("12-31-99", 0, 0, {futureRecord(gone)}));
+}
+
+TEST_F(Activation, OnEqualDatesTheHigherRecordIsEnteredFirst) {
+  const FixtureFutureJob earlier{" 7-10-87", 16, " 7- 1-87", "Added first", 1};
+  const FixtureFutureJob later{" 7-10-87", 16, " 7- 2-87", "Added second", 1};
+  writeFuture(futureFile(" 7-10-87", 3, 0, {futureRecord(earlier), futureRecord(later)}));
+  run("<snap:first>abX");
+  EXPECT_SCREEN_CONTAINS(snap("first"), "        - Added second");
+  EXPECT_EQ(current(), currentHead(kSavedToday, 3, 0) + kFirstJob +
+                           currentJobLines(1, 16, 1, " 7- 2-87", "Added second") +
+                           currentJobLines(1, 16, 2, " 7- 1-87", "Added first"));
+}
+
+TEST_F(Activation, AJobNotYetDueLeavesTheMenuUnderTheTitleLine) {
+  const std::string file =
+      futureFile(" 7-23-87", 2, 0, {futureRecord({" 7-23-87", 16, " 7- 1-87", "Tomorrow", 1})});
+  writeFuture(file);
+  run("<snap:menu>X");
+  EXPECT_ROW(snap("menu"), 3, std::string(29, ' ') + "CURRENT ORVANTE");
+  EXPECT_EQ(backend.bells(), 0);
+  EXPECT_EQ(future(), file);
+}
+
+TEST_F(Activation, AFullTableStopsActivationAndLeavesTheRestDue) {
+  writeStore(storeWith({}, numberedJobs(49)));
+  const FixtureFutureJob first{" 7-10-87", 16, " 7- 1-87", "First due", 1};
+  const FixtureFutureJob second{" 7-15-87", 16, " 7- 1-87", "Second due", 1};
+  writeFuture(futureFile(" 7-10-87", 2, 0, {futureRecord(first), futureRecord(second)}));
+  RunOutcome outcome = run("a<snap:full>x<snap:list>X");
+  EXPECT_FALSE(outcome.scriptEnded);
+
+  const TextPage& full = snap("full");
+  EXPECT_SCREEN_CONTAINS(full, "Second due");
+  EXPECT_SCREEN_CONTAINS(full, " NO MORE ROOM. MAX=50  GO DO ONE!");
+  EXPECT_SCREEN_CONTAINS(full, "After Removing/Deferring a job, eXit and restart program");
+  EXPECT_SCREEN_CONTAINS(full, "Hit any key to proceed");
+  const TextPage& list = snap("list");
+  EXPECT_EQ(cells(list, 1, 11, 33), "****CURRENT ORVANTE****");
+  EXPECT_EQ(cells(list, 4, 23, 28), "Job 01") << "the list from its first row";
+  EXPECT_EQ(rowOf(list, 25),
+            "1-List  2-Add  3-Edit  4-Remove  5-Defer  6-eXit  F-Future  H-History  ?-help");
+
+  EXPECT_EQ(future(),
+            futureFile(" 7-15-87", 3, 1, {deletedFutureRecord(first), futureRecord(second)}));
+  CurrentJobs saved = loadCurrentJobs(dir.file("CURDAT.OVT"));
+  ASSERT_EQ(saved.count, 50);
+  EXPECT_EQ(saved.job(50).description, description("First due"));
+}
+
+TEST_F(Activation, AHangUpAtAPriorityKeepsEveryJobExactlyOnce) {
+  const FixtureFutureJob first{" 7-10-87", 16, " 7- 1-87", "First due", 1};
+  const FixtureFutureJob second{" 7-15-87", 16, " 7- 1-87", "Second due", 1};
+  writeFuture(futureFile(" 7-10-87", 2, 0, {futureRecord(first), futureRecord(second)}));
+  RunOutcome cut = run("a<HUP>");
+  EXPECT_FALSE(cut.scriptEnded);
+  EXPECT_EQ(current(), currentHead(kSavedToday, 2, 0) + kFirstJob +
+                           currentJobLines(1, 16, 1, " 7- 1-87", "First due"));
+  EXPECT_EQ(future(),
+            futureFile(" 7-15-87", 3, 1, {deletedFutureRecord(first), futureRecord(second)}));
+
+  run("<snap:again>bX");
+  EXPECT_SCREEN_CONTAINS(snap("again"), "Second due");
+  EXPECT_EQ(current(), currentHead(kSavedToday, 3, 0) + kFirstJob +
+                           currentJobLines(1, 16, 1, " 7- 1-87", "First due") +
+                           currentJobLines(1, 16, 2, " 7- 1-87", "Second due"));
+}
+
+// The job is saved with the current jobs before its future record changes:
+// when that save fails the job stays due in the future file.
+TEST_F(Activation, AFailedSaveOfTheCurrentJobsLeavesTheDueJobInTheFutureFile) {
+  const FixtureFutureJob once{" 7-20-87", 16, " 7- 2-87", "Renew the passport", 1};
+  const std::string file = futureFile(" 7-20-87", 2, 0, {futureRecord(once)});
+  writeFuture(file);
+  RunOutcome outcome;
+  {
+    FileSizeLimit limit(200);  // the future file's 150 bytes fit, the store does not
+    outcome = run("aX");
+  }
+  EXPECT_FALSE(outcome.scriptEnded);
+  EXPECT_NE(outcome.status, 0);
+  EXPECT_NE(outcome.exitMessage.find("CURDAT.OVT"), std::string::npos) << outcome.exitMessage;
+  EXPECT_EQ(future(), file);
+  EXPECT_EQ(current(), storeWithOneJob());
+}
+
+}  // namespace
+}  // namespace orvante::test
