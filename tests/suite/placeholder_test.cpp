@@ -1,12 +1,11 @@
-// orvhist and orvseq before they are built: they hold the data directory like
-// every program of the suite and hand back to orv.
+// orvseq before it is built: it holds the data directory like every program
+// of the suite and hands back to orv.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
 
 #include "data_dir.h"
-#include "orvhist/orvhist.h"
 #include "orvseq/orvseq.h"
 #include "support/program_run.h"
 #include "support/screen.h"
@@ -25,7 +24,6 @@ struct PlaceholderCase {
 };
 
 const PlaceholderCase kPrograms[] = {
-    {"orvhist", runOrvhist, "ORVHIST, the history viewer, is not built yet."},
     {"orvseq", runOrvseq, "ORVSEQ, the function sequencer, is not built yet."},
 };
 
