@@ -56,3 +56,27 @@ class ViewerRun : public ::testing::Test {
 };
 
 }  // namespace orvante::test
+
+namespace orvante::test {
+
+// The descriptions (trailing spaces cut) of the list lines of a list file,
+// in file order.
+inline std::vector<std::string> listedDescriptions(const std::string& file) {
+  std::vector<std::string> listed;
+  std::size_t pos = 0;
+  while (pos < file.size()) {
+    std::size_t end = file.find("\r\n", pos);
+    if (end == std::string::npos) end = file.size();
+    std::string line = file.substr(pos, end - pos);
+    pos = end + 2;
+    if (line.size() == 79 && line.compare(0, 2, "- ") == 0 && line.compare(10, 3, " - ") == 0 &&
+        line[4] == '-') {
+      std::string description = line.substr(13, 55);
+      description.erase(description.find_last_not_of(' ') + 1);
+      listed.push_back(description);
+    }
+  }
+  return listed;
+}
+
+}  // namespace orvante::test
