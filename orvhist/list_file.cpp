@@ -74,18 +74,18 @@ ListFileOpening ListFileOpening::open(const std::string& prefix, const std::stri
   // is found out before anything of it is lost.
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kNewFileMode);
   if (fd < 0) {
-    opening.refusal = fileErrorText(path, "cannot be created", errno);
+    opening.refusal = fileErrorText(typed, "cannot be created", errno);
     return opening;
   }
   if (isDataFile(fd, prefix)) {
     ::close(fd);
-    opening.refusal = path + " is a data file of ORVANTE: please choose another name.";
+    opening.refusal = typed + " is a data file of ORVANTE: please choose another name.";
     return opening;
   }
   struct stat opened {};
   bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
   if (regular && ::ftruncate(fd, 0) != 0) {
-    opening.refusal = fileErrorText(path, "cannot be emptied", errno);
+    opening.refusal = fileErrorText(typed, "cannot be emptied", errno);
     ::close(fd);
     return opening;
   }

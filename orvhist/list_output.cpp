@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "console/ending_message.h"
 #include "orvhist/entry_editor.h"
 #include "orvhist/record_filter.h"
 #include "orvhist/search_screen.h"
@@ -214,7 +215,7 @@ void finishPrintout(Console& console) {
   std::string failure = console.printerFinish();
   if (failure.empty()) return;
   console.beep();
-  console.printLine(failure);
+  printWrapped(console, failure);
 }
 
 Next listToPrinter(ViewerState& state) {
@@ -298,7 +299,7 @@ Next listToFile(ViewerState& state) {
     return writeListFile(state, file);
   } catch (const SaveError& error) {
     console.beep();
-    console.printLine("The list could not be written: " + std::string(error.what()) + ".");
+    printWrapped(console, "The list could not be written: " + std::string(error.what()) + ".");
     return Next::EndOfListPrompt;
   }
 }
