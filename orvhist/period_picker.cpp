@@ -246,6 +246,12 @@ bool applyKey(Picker& picker, Key key) {
 Next pickListPeriod(ViewerState& state) {
   Console& console = state.console;
   Picker picker{state};
+  // Row 25 does not scroll: with 15 current functions the questions reach
+  // it, and the rows above are cleared instead of scrolled away.
+  if (console.cursorRow() == kScreenRows) {
+    console.scrollWindow(ScrollDirection::Up, 0, console.currentAttribute(), 1, 1,
+                         kLastScrollingRow, kScreenColumns);
+  }
   for (int i = 0; i < kEmptyLinesBefore; ++i) console.endLine();
   console.moveCursor(3, 1, false);
   drawHeading(picker);

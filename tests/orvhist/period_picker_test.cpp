@@ -91,6 +91,21 @@ TEST_F(Picker, NovemberToFebruaryLayout) {
   EXPECT_ATTRIBUTES(snap("order"), 15, 7, 52, 0x60);
 }
 
+TEST_F(Picker, FifteenCurrentFunctionsLeaveNothingOfTheSearchScreenBehind) {
+  std::vector<std::string> functions;
+  for (int i = 1; i <= 15; ++i) functions.push_back("FUNC" + std::to_string(10 + i));
+  write(functions, {{"11-03-87", "First", "FUNC11"}, {"02-20-88", "Last", "FUNC11"}});
+  run("C<snap:output><Enter><snap:picker>");
+  EXPECT_TEXT_AT(snap("output"), 25, 4,
+                 "      List to Screen-S, Printer-P, or File-F (default=S)? ");
+  const TextPage& picker = snap("picker");
+  EXPECT_ROW(picker, 4, "       First date in file: November 1987      Last date: February 1988");
+  for (int row = 1; row <= 24; ++row) {
+    EXPECT_EQ(rowOf(picker, row).find("FUNC"), std::string::npos) << dump(picker);
+  }
+  EXPECT_ROW(picker, 10, "    Use cursor to move ►Start and End◄ of time period for list");
+}
+
 TEST_F(Picker, MonthsOutsideThePeriodAreShaded) {
   write({"CALLS"}, {{"11-03-87", "First", "CALLS"}, {"02-20-88", "Last", "CALLS"}});
   run("C<Enter><Right><snap:picker>");
