@@ -47,8 +47,8 @@ const std::string kColumnTitles =
 const std::string kColumnNames =
     "- Completed-   Description" + std::string(42, ' ') + "- Function-";
 
-// The outcome of running the filter over the reading order: the next record
-// number to list, or none when the order is exhausted or the filter stopped.
+// The filter run over the reading order: the record numbers to list, one by
+// one, until the order is exhausted or the filter stops.
 class ListingRun {
  public:
   explicit ListingRun(ViewerState& state) : state_(state), order_(RecordOrder::of(state)) {
@@ -63,7 +63,6 @@ class ListingRun {
       record = state_.history->record(n);
       switch (filterRecord(state_, record)) {
         case FilterAnswer::List:
-          last_ = n;
           return n;
         case FilterAnswer::Skip:
           break;
@@ -81,7 +80,6 @@ class ListingRun {
   ViewerState& state_;
   RecordOrder order_;
   int next_ = 0;
-  int last_ = 0;
   bool stopped_ = false;
 };
 

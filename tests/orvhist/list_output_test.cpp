@@ -103,6 +103,16 @@ TEST_F(ListOutput, TwentyRecordsShowTheMorePromptThenAShortPageBlankedBelow) {
   EXPECT_SCREEN_IS(snap("second"), rows) << "rows 7 to 24 of the first page are blanked";
 }
 
+TEST_F(ListOutput, BlankingBelowAShortPageKeepsTheAttributes) {
+  writeEntries(20);
+  run(listingKeys("C", "<Enter>") + "E<Down><Down><Down><Down><Down><Down><Down><Down><Down>abc" +
+      "<Enter><snap:edited><Enter><snap:second>");
+  EXPECT_ATTRIBUTES(snap("edited"), 14, 14, 16, 0x06);
+  EXPECT_EQ(cells(snap("second"), 14, 1, 80), std::string(80, ' '));
+  EXPECT_ATTRIBUTES(snap("second"), 14, 14, 16, 0x06) << "only the characters are blanked";
+  EXPECT_ATTRIBUTES(snap("second"), 14, 17, 20, 0x07);
+}
+
 TEST_F(ListOutput, NothingMatchingShowsTheBottomLineOnRow5) {
   write({"CALLS"}, numberedEntries(5, 7, 1987, "OTHER"));
   run(listingKeys("C", "<Enter>") + "<snap:list>");
