@@ -12,7 +12,6 @@ namespace {
 
 constexpr int kRuleWidth = 79;
 constexpr int kFirstListRow = 5;
-constexpr int kPageBottomRow = 24;
 constexpr int kPromptRow = 25;
 constexpr int kMorePromptColumn = 2;
 constexpr int kEndPromptColumn = 3;
