@@ -30,6 +30,7 @@ void rebuildArchive(ViewerState& state) {
   Console& console = state.console;
   console.moveCursor(kArchivingRow, kArchivingColumn);
   console.print(kArchivingText);
+  console.present();  // shown while the history is read
   state.archiveAppender.reset();
   FunctionGroup& archived = state.groups.archived;
   archived.clear();

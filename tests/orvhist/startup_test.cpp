@@ -3,6 +3,8 @@
 // every way out.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "orvhist/viewer_fixture.h"
 #include "orvhist/viewer_startup.h"
 
@@ -133,6 +135,26 @@ TEST_F(ViewerRun, StaleMarkerRebuildsTheArchiveWithoutTheBlankName) {
   EXPECT_TEXT_AT(search, 4, 50, "GARDEN");
   EXPECT_TEXT_AT(search, 5, 50, "OLDJOB");
   EXPECT_ROW(search, 24, "") << "the archiving notice is gone";
+}
+
+// The page as it was shown at the first display update before any key wait.
+class FirstPresentBackend : public HeadlessBackend {
+ public:
+  void present(TextPage& page) override {
+    if (keyWaits() == 0 && !first) first = page;
+    HeadlessBackend::present(page);
+  }
+  std::optional<TextPage> first;
+};
+
+TEST_F(ViewerRun, TheRebuildShowsWaitArchivingOnRow24) {
+  write({"CALLS"}, {{"07-01-87", "Dug the beds", "GARDEN"}}, '%');
+  FirstPresentBackend shown;
+  shown.setEnv("CAL", dir.prefix());
+  runProgram(runOrvhist, shown);
+  ASSERT_TRUE(shown.first);
+  EXPECT_TEXT_AT(*shown.first, 24, 61, "Wait...archiving");
+  EXPECT_EQ(shown.first->cursor.column, 77) << "the cursor after it";
 }
 
 TEST_F(ViewerRun, RebuildStopsAtSixteenNamesAndTheOthersAreNotArchived) {
