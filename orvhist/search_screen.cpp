@@ -1,5 +1,6 @@
 #include "orvhist/search_screen.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace orvante::viewer {
