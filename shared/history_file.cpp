@@ -175,6 +175,13 @@ HistoryRecord HistoryFile::readRecord(int n) {
   return decodeHistoryRecord(readBytes(n));
 }
 
+std::string HistoryFile::readRecordBlock(int first, int count) {
+  std::string bytes(static_cast<std::size_t>(count) * kHistoryRecordSize, ' ');
+  std::size_t got = readAllAt(fd_, bytes.data(), bytes.size(), offsetOf(first), path_);
+  bytes.replace(got, bytes.size() - got, bytes.size() - got, ' ');
+  return bytes;
+}
+
 void HistoryFile::rewriteRecord(int n, const HistoryRecord& record) {
   writeBytes(n, encodeHistoryRecord(record));
 }

@@ -72,6 +72,10 @@ class HistoryFile {
   HistoryHeader readHeader();
   // Record n; bytes the file does not hold read as spaces.
   HistoryRecord readRecord(int n);
+  // The bytes of records first..first + count - 1 in one read, for reading a
+  // long stretch of the history in one pass; bytes the file does not hold
+  // read as spaces.
+  std::string readRecordBlock(int first, int count);
   void rewriteRecord(int n, const HistoryRecord& record);
 
  private:

@@ -94,6 +94,8 @@ class Console {
   // Printer: one line, with the control characters 12, 13 and 14 passed
   // through, ended with CR LF; printerFinish ends one printout.
   void printerLine(std::string_view text);
+  // Printer text without a line end (a closing line before a form feed).
+  void printerText(std::string_view text) { backend_.printerWrite(text); }
   std::string printerFinish();
 
   std::string environment(const std::string& name) { return backend_.environment(name); }

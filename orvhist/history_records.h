@@ -1,0 +1,37 @@
+// The viewer's access to HISTORY.OVT: records read through a block of
+// neighbouring records, so a listing or the archive rebuild reads the file in
+// one sequential pass in either direction, and single records rewritten in
+// place.
+#pragma once
+
+#include <string>
+
+#include "history_file.h"
+
+namespace orvante::viewer {
+
+class HistoryRecords {
+ public:
+  explicit HistoryRecords(HistoryFile file) : file_(std::move(file)) {}
+
+  // L as the header gave it when the file was opened (0 without a header).
+  int lastRecord() const { return file_.lastRecord(); }
+  HistoryHeader readHeader() { return file_.readHeader(); }
+  void markArchiveCurrent() { file_.markArchiveCurrent(); }
+
+  // Record n (2..L).
+  HistoryRecord record(int n);
+  // Writes the record back as record n, at once.
+  void rewrite(int n, const HistoryRecord& record);
+
+ private:
+  void loadBlockAround(int n);
+
+  HistoryFile file_;
+  std::string block_;  // records blockFirst_ .. blockFirst_ + blockCount_ - 1
+  int blockFirst_ = 0;
+  int blockCount_ = 0;
+  int lastLoaded_ = 0;  // the record asked for before the one being loaded
+};
+
+}  // namespace orvante::viewer

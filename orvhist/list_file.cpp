@@ -1,0 +1,146 @@
+#include "orvhist/list_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <utility>
+
+#include "archive_file.h"
+#include "current_file.h"
+#include "data_dir.h"
+#include "future_file.h"
+#include "history_file.h"
+
+namespace orvante::viewer {
+namespace {
+
+constexpr std::size_t kWriteChunk = 1 << 20;
+constexpr mode_t kNewFileMode = 0666;
+constexpr const char* kLineEnd = "\r\n";
+
+const char* const kDataFileNames[] = {kCurrentFileName, kFutureFileName, kHistoryFileName,
+                                      kArchiveFileName, kLockFileName};
+
+std::string upperCase(std::string_view text) {
+  std::string upper(text);
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return upper;
+}
+
+// Why a typed name cannot be a list file name, or nothing.
+std::optional<std::string> refusalOf(const std::string& typed) {
+  if (typed.find_first_not_of(' ') == std::string::npos) return "Please type a file name.";
+  if (typed.find('/') != std::string::npos || typed == "." || typed == "..") {
+    return "The list file goes into the data directory: type a name without \"/\".";
+  }
+  for (const char* name : kDataFileNames) {
+    if (upperCase(typed) == name) {
+      return std::string(name) + " is a data file of ORVANTE: please choose another name.";
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether the open file is one of the data files under another name (a link).
+bool isDataFile(int fd, const std::string& prefix) {
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0) return false;
+  for (const char* name : kDataFileNames) {
+    struct stat data {};
+    std::string path = dataPath(prefix, name);
+    if (::stat(path.c_str(), &data) == 0 && data.st_dev == opened.st_dev &&
+        data.st_ino == opened.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+ListFileOpening ListFileOpening::open(const std::string& prefix, const std::string& typed) {
+  ListFileOpening opening;
+  if (auto refusal = refusalOf(typed)) {
+    opening.refusal = *refusal;
+    return opening;
+  }
+  std::string path = dataPath(prefix, typed);
+  // Opened first without emptying it, so a data file reached through a link
+  // is found out before anything of it is lost.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kNewFileMode);
+  if (fd < 0) {
+    opening.refusal = fileErrorText(typed, "cannot be created", errno);
+    return opening;
+  }
+  if (isDataFile(fd, prefix)) {
+    ::close(fd);
+    opening.refusal = typed + " is a data file of ORVANTE: please choose another name.";
+    return opening;
+  }
+  struct stat opened {};
+  bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+  if (regular && ::ftruncate(fd, 0) != 0) {
+    opening.refusal = fileErrorText(typed, "cannot be emptied", errno);
+    ::close(fd);
+    return opening;
+  }
+  opening.file.emplace(ListFile(fd, path));
+  return opening;
+}
+
+ListFile::ListFile(ListFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      pending_(std::move(other.pending_)),
+      written_(other.written_) {}
+
+ListFile& ListFile::operator=(ListFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+    pending_ = std::move(other.pending_);
+    written_ = other.written_;
+  }
+  return *this;
+}
+
+ListFile::~ListFile() {
+  close();
+}
+
+void ListFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+void ListFile::writeText(std::string_view text) {
+  pending_.append(text);
+  if (pending_.size() >= kWriteChunk) writeOut();
+}
+
+void ListFile::writeLine(std::string_view line) {
+  pending_.append(line);
+  writeText(kLineEnd);
+}
+
+void ListFile::writeOut() {
+  writeAllAt(fd_, pending_, static_cast<off_t>(written_), path_);
+  written_ += static_cast<long long>(pending_.size());
+  pending_.clear();
+}
+
+void ListFile::finish() {
+  writeOut();
+  flushToDisk(fd_, path_);
+  int result = ::close(fd_);
+  fd_ = -1;
+  if (result != 0) throw SaveError(fileErrorText(path_, "cannot close", errno));
+}
+
+}  // namespace orvante::viewer

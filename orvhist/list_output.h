@@ -1,0 +1,31 @@
+// The chosen output of a listing: the screen list in pages of 19 rows with
+// its page table, the printer in pages of 56 item lines, or the list file;
+// and the end-of-list prompt every output ends at.
+#pragma once
+
+#include <string>
+
+#include "history_file.h"
+#include "orvhist/viewer_state.h"
+
+namespace orvante::viewer {
+
+inline constexpr const char* kMorePrompt =
+    "more...    S=Stop    E=Edit    X=eXit     other keys=next page";
+inline constexpr const char* kEndOfListPrompt =
+    "End of List:  E=Edit above   L=List again   X=eXit   other keys=current jobs";
+inline constexpr int kPrinterPageItems = 56;
+inline constexpr int kFileProgressStep = 20;
+
+// A list line as the printer and the file get it: "- ", the date, " - ", the
+// description, "- ", the function, "  -" (79 characters).
+std::string listLine(const HistoryRecord& record);
+
+// Runs the listing to the chosen output: EndOfListPrompt when it is
+// to be shown, SearchScreen (S at the more prompt) or LeaveForShell (X).
+Next runListing(ViewerState& state);
+
+// The end-of-list prompt at the cursor.
+Next endOfListPrompt(ViewerState& state);
+
+}  // namespace orvante::viewer

@@ -1,0 +1,125 @@
+#include "orvhist/viewer_startup.h"
+
+#include <algorithm>
+
+#include "archive_file.h"
+#include "console/ending_message.h"
+#include "current_file.h"
+#include "current_jobs.h"
+#include "orvhist/archived_functions.h"
+#include "sequence_save.h"
+
+namespace orvante::viewer {
+namespace {
+
+constexpr int kStatusOk = 0;
+constexpr int kStatusFailure = 1;
+
+void loadCurrentGroup(ViewerState& state) {
+  CurrentFileHead head = readCurrentFileHead(state.path(kCurrentFileName));
+  FunctionGroup& current = state.groups.current;
+  for (int slot = 1; slot <= kStoredFunctions; ++slot) {
+    const std::string& name = head.functions[slot];
+    if (name == kEmptyFunctionName) continue;
+    current.add(padRight(name, kFunctionNameLength));
+  }
+  current.add(kBlankFunction);
+}
+
+// A damaged date's month number brought into 1..12, so that every month of
+// the viewer lies in the grid of its year.
+int calendarMonth(int month) {
+  return std::clamp(month, 1, kMonthsPerYear);
+}
+
+// Group 2 from HISTARK.OVT; a missing or unreadable file is rebuilt.
+void loadArchivedGroup(ViewerState& state) {
+  auto list = readArchivedFunctions(state.path(kArchiveFileName));
+  if (!list) {
+    rebuildArchive(state);
+    return;
+  }
+  FunctionGroup& archived = state.groups.archived;
+  archived.clear();
+  for (int i = 1; i <= list->count; ++i) archived.add(list->names[i]);
+}
+
+void closeFiles(ViewerState& state) {
+  state.history.reset();
+  state.archiveAppender.reset();
+  state.listFile.reset();
+}
+
+}  // namespace
+
+HistorySpan spanOf(const DateText& first, const DateText& last) {
+  DateParts from = parseDateText(first);
+  DateParts to = parseDateText(last);
+  HistorySpan span{calendarMonth(from.month), fullYear(from.year), calendarMonth(to.month),
+                   fullYear(to.year)};
+  // A last date before the first (a clock set back) leaves a one-month history.
+  if (kMonthsPerYear * (span.lastYear - span.firstYear) + span.lastMonth < span.firstMonth) {
+    span.lastMonth = span.firstMonth;
+    span.lastYear = span.firstYear;
+  }
+  return span;
+}
+
+ListPeriod defaultPeriod(const HistorySpan& span) {
+  ListPeriod period;
+  period.firstMonth = span.firstMonth;
+  period.lastMonth = kMonthsPerYear * (span.lastYear - span.firstYear) + span.lastMonth;
+  period.endMonth = period.lastMonth;
+  period.startMonth = std::max(period.endMonth - (kDefaultPeriodMonths - 1), period.firstMonth);
+  return period;
+}
+
+Next startUp(ViewerState& state) {
+  Console& console = state.console;
+  state.dataPrefix = console.environment(kDataDirVariable);
+  state.lock.emplace(DataDirLock::acquire(state.dataPrefix));
+  finishInterruptedSave(state.dataPrefix);
+  console.setColor(7, 0);
+  console.clearScreen();
+  loadCurrentGroup(state);
+
+  state.history.emplace(HistoryFile::openForViewing(state.path(kHistoryFileName)));
+  state.lastRecord = state.history->lastRecord();
+  if (!state.hasJobs()) {
+    console.printLine(kNoJobsText);
+    return Next::EndOfListPrompt;
+  }
+  HistoryHeader header = state.history->readHeader();
+  if (header.archiveMarker != kArchiveCurrentMarker) {
+    // The new list is on disk before the marker says so: an interruption
+    // leaves the marker stale and the next start rebuilds again.
+    rebuildArchive(state);
+    state.history->markArchiveCurrent();
+  } else {
+    loadArchivedGroup(state);
+  }
+  state.span = spanOf(state.history->record(kFirstRecord).date,
+                      state.history->record(state.lastRecord).date);
+  state.period = defaultPeriod(state.span);
+  return Next::SearchScreen;
+}
+
+int leaveViewer(ViewerState& state, Next how) {
+  Console& console = state.console;
+  console.setColor(7, 0);
+  console.clearScreen();
+  closeFiles(state);
+  if (how == Next::LeaveForShell) {
+    console.present();
+    return kStatusOk;
+  }
+  if (state.lock) state.lock->prepareHandOver();
+  std::string failure = console.startProgram(kMainProgram);
+  if (failure.empty()) return kStatusOk;
+  if (state.lock) state.lock->release();
+  showEndingMessage(console, "The program " + std::string(kMainProgram) +
+                                 " could not be started: " + failure + ".");
+  return kStatusFailure;
+}
+
+}  // namespace orvante::viewer
