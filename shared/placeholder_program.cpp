@@ -5,6 +5,7 @@
 
 #include "console/ending_message.h"
 #include "data_dir.h"
+#include "data_prefix.h"
 
 namespace orvante {
 namespace {
@@ -19,7 +20,7 @@ int runPlaceholderProgram(Console& console, const char* title) {
   console.clearScreen();
   std::optional<DataDirLock> lock;
   try {
-    lock.emplace(DataDirLock::acquire(console.environment(kDataDirVariable)));
+    lock.emplace(DataDirLock::acquire(dataPrefix(console).prefix));
   } catch (const FatalError& error) {
     showEndingMessage(console, error.what());
     return kStatusFailure;

@@ -34,6 +34,13 @@ inline constexpr std::uint8_t kScanIns = 82;
 inline constexpr std::uint8_t kScanDel = 83;
 inline constexpr std::uint8_t kScanCtrlLeft = 115;
 inline constexpr std::uint8_t kScanCtrlRight = 116;
+// Alt held with a key (the terminal sends Escape and the key at once): a
+// letter or digit as the PC's Alt scan codes (Alt-Q 16 ... Alt-M 50, Alt-1
+// 120 ... Alt-0 129, Alt-minus 130, Alt-equals 131), any other key as
+// kScanAltOther. No screen acts on them.
+inline constexpr std::uint8_t kScanAltA = 30;
+inline constexpr std::uint8_t kScanAlt1 = 120;
+inline constexpr std::uint8_t kScanAltOther = 255;
 
 struct Key {
   std::uint8_t ch = 0;    // the character; 0 for an extended key

@@ -204,6 +204,17 @@ TEST_F(OrvStartup, MissingOrOtherVersionFilesHandOverToOrvfix) {
   }
 }
 
+// A directory without a data set: orv hands over to orvfix before making
+// anything there, not even the reservation's lock file.
+TEST_F(OrvStartup, AnEmptyDataDirectoryIsLeftEmpty) {
+  TempDataDir empty;
+  HeadlessBackend backend = backendFor(empty, "");
+  backend.setEnv("CAL", empty.path());  // a directory, named without its separator
+  runOrvWith(backend);
+  EXPECT_EQ(backend.startedPrograms(), std::vector<std::string>{"orvfix"});
+  EXPECT_TRUE(std::filesystem::is_empty(empty.path()));
+}
+
 // Every damaged file ends ORV with one message naming the file, after a key,
 // with every file as it was.
 TEST_F(OrvStartup, DamagedFilesEndWithAMessageAndChangeNothing) {
