@@ -78,6 +78,19 @@ TEST_F(OrvStartup, ExitWithoutChangeShowsUpdatingCompletedAndLeavesTheFilesAlone
   EXPECT_TRUE(backend.startedPrograms().empty());
 }
 
+// CAL naming the data directory without its separator: the files inside it,
+// and the ending line kept to be printed again on the shell's screen.
+TEST_F(OrvStartup, CalNamingTheDirectoryWithoutItsSeparatorFindsTheDataSet) {
+  HeadlessBackend backend = backendFor(dir, "<Enter><snap:list>X");
+  backend.setEnv("CAL", dir.path());
+  Console console(backend);
+  EXPECT_EQ(runOrv(console), 0);
+  EXPECT_SCREEN_CONTAINS(backend.snapshot("list"), "Call the printer man");
+  EXPECT_EQ(console.closingLine(), "File updating...completed");
+  EXPECT_TRUE(backend.startedPrograms().empty());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "CURDAT.OVT"));
+}
+
 TEST_F(StartedOrv, ExitAfterAChangeRewritesTheStoreWithTodaysDateAndTime) {
   state.jobs.unsavedChanges = true;
   EXPECT_EQ(leaveOrv(state, ExitPath::Exit), kStatusOk);
