@@ -62,6 +62,10 @@ volatile std::sig_atomic_t gHangUpSignal = 0;  // the number of the signal that 
 volatile std::sig_atomic_t gResizeSignal = 0;
 volatile std::sig_atomic_t gSuspendSignal = 0;
 volatile std::sig_atomic_t gContinueSignal = 0;
+// Started with suspension ignored (no job control above us): Ctrl-Z and
+// SIGTSTP then stay without effect, as they were meant to.
+bool gSuspendIgnored = false;
+bool gSuspendChecked = false;
 int gWakePipe[2] = {-1, -1};
 termios gSavedTermios{};
 bool gHaveSavedTermios = false;
@@ -129,7 +133,12 @@ void setHandler(int signal, void (*handler)(int), int flags) {
 void installSignalHandlers() {
   for (int s : kHangUpSignals) setHandler(s, onHangUp, 0);  // no SA_RESTART: wake the poll
   setHandler(SIGWINCH, onResize, 0);
-  setHandler(SIGTSTP, onSuspend, 0);
+  if (!gSuspendChecked) {
+    struct sigaction found {};
+    gSuspendIgnored = ::sigaction(SIGTSTP, nullptr, &found) == 0 && found.sa_handler == SIG_IGN;
+    gSuspendChecked = true;
+  }
+  if (!gSuspendIgnored) setHandler(SIGTSTP, onSuspend, 0);
   setHandler(SIGCONT, onContinue, SA_RESTART);
   for (int s : kCrashSignals) setHandler(s, onCrash, SA_RESETHAND | SA_NODEFER);
 }
@@ -137,7 +146,7 @@ void installSignalHandlers() {
 void removeSignalHandlers() {
   for (int s : kHangUpSignals) setHandler(s, SIG_DFL, 0);
   setHandler(SIGWINCH, SIG_DFL, 0);
-  setHandler(SIGTSTP, SIG_DFL, 0);
+  if (!gSuspendIgnored) setHandler(SIGTSTP, SIG_DFL, 0);
   setHandler(SIGCONT, SIG_DFL, 0);
   for (int s : kCrashSignals) setHandler(s, SIG_DFL, 0);
 }
@@ -374,7 +383,8 @@ void TerminalBackend::leaveTerminal() {
 // stops; on fg it takes the terminal back and shows the page again. The
 // program's state, its open files and the reservation stay as they are.
 void TerminalBackend::suspend() {
-  if (!active_) return;
+  gSuspendSignal = 0;
+  if (!active_ || gSuspendIgnored) return;
   leaveTerminal();
   setHandler(SIGTSTP, SIG_DFL, 0);
   sigset_t suspendOnly;
