@@ -64,9 +64,9 @@ struct AltRow {
   std::uint8_t firstScan;
 };
 constexpr std::array<AltRow, 4> kAltRows = {{
-    {"QWERTYUIOP", 16},
+    {"QWERTYUIOP", kScanAltQ},
     {"ASDFGHJKL", kScanAltA},
-    {"ZXCVBNM", 44},
+    {"ZXCVBNM", kScanAltZ},
     {"1234567890-=", kScanAlt1},
 }};
 

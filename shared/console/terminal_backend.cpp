@@ -416,6 +416,9 @@ bool TerminalBackend::consoleKey(Key key) {
     suspend();
     return true;
   }
+  // Alt held with a key: no screen has a command for it, and a screen that
+  // takes any key (a "more" prompt, say) must not take it either.
+  if (key.isAltChord()) return true;
   if (!tooSmall_) return false;
   // Nothing of the page is to be seen: no key reaches a screen, and Ctrl-C
   // ends the program as an interrupt does, after the save.

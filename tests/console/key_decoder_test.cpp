@@ -182,6 +182,26 @@ TEST(KeyDecoder, EscapeWaitsForTheTimeout) {
   EXPECT_FALSE(decoder.pending());
 }
 
+TEST(KeyDecoder, AltChordsAreKnownAsSuch) {
+  for (std::string_view chord : {"\x1bq", "\x1bp",
+                                 "\x1b"
+                                 "a",
+                                 "\x1bl", "\x1bz", "\x1bm",
+                                 "\x1b"
+                                 "1",
+                                 "\x1b=", "\x1b;"}) {
+    std::vector<Key> keys = decode(chord);
+    ASSERT_EQ(keys.size(), 1u) << chord.substr(1);
+    EXPECT_TRUE(keys[0].isAltChord()) << chord.substr(1);
+  }
+  for (std::string_view key :
+       {"\x1b[Z", "\x1bOP", "\x1b[21~", "\x1b[A", "\x1b[6~", "\x1b[1;5C", "a"}) {
+    std::vector<Key> keys = decode(key);
+    ASSERT_EQ(keys.size(), 1u) << key.substr(1);
+    EXPECT_FALSE(keys[0].isAltChord()) << key.substr(1);
+  }
+}
+
 TEST(KeyDecoder, EscapeThenAPauseThenALetterAreTwoKeys) {
   KeyDecoder decoder;
   decoder.feed(std::string_view("\x1b"));
