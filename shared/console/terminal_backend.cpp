@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -203,101 +204,51 @@ char asciiGlyph(std::uint8_t c) {
   return '?';
 }
 
-// The terminal's line-drawing set (curses' alternate character set) for a
-// CP437 glyph that has a counterpart there; double lines are drawn single.
-// Zero when it has none. Only valid once curses has started.
+// The terminal's line-drawing set (curses' alternate character set): the
+// CP437 glyphs that have a counterpart there, by the set's letter (the VT100
+// letters of ACS_VLINE, ACS_HLINE and so on). Double lines are drawn single.
+struct LineDrawing {
+  char letter;
+  std::array<std::uint8_t, 4> glyphs;  // 0: no more
+};
+constexpr LineDrawing kLineDrawing[] = {
+    {'x', {179, 186}},
+    {'q', {196, 205}},
+    {'l', {218, 201, 213, 214}},
+    {'k', {191, 187, 184, 183}},
+    {'m', {192, 200, 212, 211}},
+    {'j', {217, 188, 190, 189}},
+    {'t', {195, 204, 198, 199}},
+    {'u', {180, 185, 181, 182}},
+    {'w', {194, 203, 209, 210}},
+    {'v', {193, 202, 207, 208}},
+    {'n', {197, 206, 215, 216}},
+    {'0', {219}},
+    {'a', {176, 177, 178}},
+    {'`', {4}},
+    {'f', {248}},
+    {'g', {241}},
+    {'~', {7, 249, 250}},
+    {'-', {24, 30}},
+    {'.', {25, 31}},
+    {'+', {26, 16}},
+    {',', {27, 17}},
+    {'z', {242}},
+    {'y', {243}},
+    {'{', {227}},
+    {'}', {156}},
+};
+
+// The curses character for a glyph of the line-drawing set (with its
+// alternate-set attribute, or curses' own stand-in where the terminal lacks
+// the set), or 0 when the glyph has no counterpart. Valid once curses runs.
 chtype lineDrawing(std::uint8_t c) {
-  switch (c) {
-    case 179:
-    case 186:
-      return ACS_VLINE;
-    case 196:
-    case 205:
-      return ACS_HLINE;
-    case 218:
-    case 201:
-    case 213:
-    case 214:
-      return ACS_ULCORNER;
-    case 191:
-    case 187:
-    case 184:
-    case 183:
-      return ACS_URCORNER;
-    case 192:
-    case 200:
-    case 212:
-    case 211:
-      return ACS_LLCORNER;
-    case 217:
-    case 188:
-    case 190:
-    case 189:
-      return ACS_LRCORNER;
-    case 195:
-    case 204:
-    case 198:
-    case 199:
-      return ACS_LTEE;
-    case 180:
-    case 185:
-    case 181:
-    case 182:
-      return ACS_RTEE;
-    case 194:
-    case 203:
-    case 209:
-    case 210:
-      return ACS_TTEE;
-    case 193:
-    case 202:
-    case 207:
-    case 208:
-      return ACS_BTEE;
-    case 197:
-    case 206:
-    case 215:
-    case 216:
-      return ACS_PLUS;
-    case 219:
-      return ACS_BLOCK;
-    case 176:
-    case 177:
-    case 178:
-      return ACS_CKBOARD;
-    case 4:
-      return ACS_DIAMOND;
-    case 248:
-      return ACS_DEGREE;
-    case 241:
-      return ACS_PLMINUS;
-    case 7:
-    case 249:
-    case 250:
-      return ACS_BULLET;
-    case 24:
-    case 30:
-      return ACS_UARROW;
-    case 25:
-    case 31:
-      return ACS_DARROW;
-    case 26:
-    case 16:
-      return ACS_RARROW;
-    case 27:
-    case 17:
-      return ACS_LARROW;
-    case 242:
-      return ACS_GEQUAL;
-    case 243:
-      return ACS_LEQUAL;
-    case 227:
-      return ACS_PI;
-    case 156:
-      return ACS_STERLING;
-    default:
-      return 0;
+  for (const LineDrawing& entry : kLineDrawing) {
+    for (std::uint8_t glyph : entry.glyphs) {
+      if (glyph == c && glyph != 0) return acs_map[static_cast<unsigned char>(entry.letter)];
+    }
   }
+  return 0;
 }
 
 bool isBlank(std::uint8_t c) {
