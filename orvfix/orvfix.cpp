@@ -64,6 +64,7 @@ void showHeading(Console& console, const OrvfixRun& run) {
   std::string stem = std::filesystem::path(run.prefix).filename().string();
   if (!stem.empty()) {
     console.printLine("CAL does not end with /, so every file name begins with \"" + stem + "\".");
+    console.printLine("For a directory of that name instead, end CAL with a /.");
   }
   console.endLine();
 }
