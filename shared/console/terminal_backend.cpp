@@ -346,6 +346,14 @@ void TerminalBackend::suspend() {
   setHandler(SIGTSTP, onSuspend, 0);
   gSuspendSignal = 0;
   gContinueSignal = 0;
+  if (gHangUpSignal != 0) {
+    // Ended while stopped (kill %1, or the terminal closed): the shell keeps
+    // the terminal, and the program saves and ends without touching it.
+    endingSignal_ = gHangUpSignal;
+    active_ = false;
+    gActive = nullptr;
+    return;
+  }
   checkSize();  // the first update after endwin takes the terminal back
 }
 

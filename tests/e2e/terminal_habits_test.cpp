@@ -102,6 +102,27 @@ TEST_F(TerminalHabits, CtrlZSuspendsAndFgResumesWithStateAndReservationKept) {
   EXPECT_EQ(shell.waitForExit(), 0) << shell.screen();
 }
 
+// A job killed while it is stopped saves and ends without taking the
+// terminal back from the shell.
+TEST_F(TerminalHabits, KilledWhileSuspendedSavesAndEnds) {
+  TmuxSession shell("/bin/bash", dir_.prefix(), {{"PS1", "shell$ "}},
+                    {"--norc", "--noprofile", "-i"});
+  ASSERT_TRUE(shell.waitFor("shell$")) << shell.screen();
+  shell.type(suiteProgram("orv"));
+  shell.press({"Enter"});
+  ASSERT_TRUE(shell.waitFor("COMMANDS")) << shell.screen();
+  shell.type("8");
+  ASSERT_TRUE(shell.waitFor("****CURRENT ORVANTE****")) << shell.screen();
+  shell.press({"C-z"});
+  ASSERT_TRUE(shell.waitFor("Stopped")) << shell.screen();
+  shell.type("set -b; kill %1");  // -b: the shell reports the job's end at once
+  shell.press({"Enter"});
+  ASSERT_TRUE(shell.waitFor("Exit 143")) << shell.screen();
+  EXPECT_EQ(savedOrder(), ListOrder::ByFunction);
+  EXPECT_FALSE(directoryReserved(dir_));
+  EXPECT_FALSE(contains(shell.screen(), "COMMANDS")) << shell.screen();
+}
+
 TEST_F(TerminalHabits, SignalsEndWith128PlusTheirNumberAfterTheSave) {
   struct Case {
     int signal;
