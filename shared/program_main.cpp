@@ -46,9 +46,10 @@ std::string helpText(const ProgramInfo& info) {
                      dataDirectoryLine(dataPrefixFromProcess()) +
                      "\n"
                      "Settings (environment variables):\n"
-                     "  CAL            the data directory (CAL=$HOME/orvante), or a prefix put in\n"
-                     "                 front of every data file name (CAL=$HOME/orvante/ or\n"
-                     "                 CAL=$HOME/work-); set but empty: the current directory\n"
+                     "  CAL            an existing data directory (CAL=$HOME/orvante), or a\n"
+                     "                 prefix put in front of every data file name\n"
+                     "                 (CAL=$HOME/orvante/ or CAL=$HOME/work-); set but empty:\n"
+                     "                 the current directory\n"
                      "  XDG_DATA_HOME  with CAL unset, the data directory is\n"
                      "                 $XDG_DATA_HOME/orvante/, or ~/.local/share/orvante/\n"
                      "                 when XDG_DATA_HOME is unset\n"
