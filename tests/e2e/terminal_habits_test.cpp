@@ -182,6 +182,17 @@ TEST_F(TerminalHabits, TooSmallTerminalNamesBothSizesAndCtrlCSavesAndEnds) {
 
 // orv under a shell that stays: what orv leaves on the shell's screen is
 // read there, before the shell's own line that follows it.
+// Started in a terminal of 80x24, the default size of many: the message
+// comes first, and Ctrl-C gets out of it.
+TEST_F(TerminalHabits, StartedTooSmallCtrlCEndsWithTheFilesAsTheyWere) {
+  TmuxSession orv(suiteProgram("orv"), dir_.prefix(), {}, {}, 80, 24);
+  ASSERT_TRUE(orv.waitFor("This window is too small: 80 x 24 now.")) << orv.screen();
+  orv.press({"C-c"});
+  EXPECT_EQ(orv.waitForExit(), 130) << orv.screen();
+  EXPECT_EQ(dir_.read("CURDAT.OVT"), storeWithOneJob());
+  EXPECT_FALSE(directoryReserved(dir_));
+}
+
 TEST_F(TerminalHabits, TheCompletedLineStaysOnTheRestoredScreen) {
   TmuxSession orv("/bin/sh", dir_.prefix(), {},
                   {"-c", "\"$0\"; echo \"ended with $?\"; read -r line", suiteProgram("orv")});
