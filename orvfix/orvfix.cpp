@@ -192,7 +192,7 @@ int runOrvfix(Console& console) {
   try {
     return repair(run);
   } catch (const HangUpRequested&) {
-    return kStatusFailure;  // the question went unanswered: nothing was created
+    return kStatusFailure;  // nobody is left at the terminal; what was made stays
   } catch (const FatalError& error) {
     return refuse(console, error.what());
   }
