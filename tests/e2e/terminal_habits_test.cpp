@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -100,6 +101,34 @@ TEST_F(TerminalHabits, CtrlZSuspendsAndFgResumesWithStateAndReservationKept) {
   shell.type("exit");
   shell.press({"Enter"});
   EXPECT_EQ(shell.waitForExit(), 0) << shell.screen();
+}
+
+// The first child process of pid, -1 when it has none.
+int childOf(int pid) {
+  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                         "/children");
+  int child = -1;
+  return (children >> child) ? child : -1;
+}
+
+// SIGTSTP sent from outside suspends as Ctrl-Z does.
+TEST_F(TerminalHabits, SigtstpFromOutsideSuspendsAndFgResumes) {
+  TmuxSession shell("/bin/bash", dir_.prefix(), {{"PS1", "shell$ "}},
+                    {"--norc", "--noprofile", "-i"});
+  ASSERT_TRUE(shell.waitFor("shell$")) << shell.screen();
+  shell.type(suiteProgram("orv"));
+  shell.press({"Enter"});
+  ASSERT_TRUE(shell.waitFor("COMMANDS")) << shell.screen();
+  std::string before = shell.screen();
+  int orv = childOf(shell.programPid());
+  ASSERT_GT(orv, 0);
+  ASSERT_EQ(::kill(orv, SIGTSTP), 0);
+  ASSERT_TRUE(shell.waitFor("Stopped")) << shell.screen();
+  shell.type("fg");
+  shell.press({"Enter"});
+  EXPECT_TRUE(waitForScreen(shell, before)) << shell.screen();
+  shell.type("x");
+  EXPECT_TRUE(shell.waitFor("File updating...completed")) << shell.screen();
 }
 
 // A job killed while it is stopped saves and ends without taking the
