@@ -7,5 +7,4 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source ./configure.sh
 cmake --build build -j"$(nproc)" --target orv orvhist orvseq orvfix
-export CAL="${CAL:-${XDG_DATA_HOME:-$HOME/.local/share}/orvante/}"
 exec build/orv

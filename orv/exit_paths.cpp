@@ -82,6 +82,7 @@ int leaveOrv(OrvState& state, ExitPath path) {
   if (path != ExitPath::Exit) return handOver(state, programFor(path));
   console.print(kCompletedText);
   console.present();
+  console.setClosingLine(std::string(kUpdatingText) + kCompletedText);
   return kStatusOk;
 }
 

@@ -11,7 +11,8 @@ namespace orvante {
 
 inline constexpr int kStatusOk = 0;
 inline constexpr int kStatusFailure = 1;
-// Ended by a hang-up or a termination request, after saving.
+// Ended by a hang-up or a termination request, after saving (on a terminal
+// the status becomes 128 + the number of the signal that ended the run).
 inline constexpr int kStatusHangUp = 129;
 
 inline constexpr int kUpdatingRow = 23;

@@ -5,6 +5,7 @@
 
 #include "current_file.h"
 #include "data_dir.h"
+#include "data_prefix.h"
 #include "future_file.h"
 #include "orv/orv_tables.h"
 #include "program_main.h"
@@ -47,13 +48,16 @@ std::string titleLine() {
 
 StartOutcome startUp(OrvState& state) {
   Console& console = state.console;
-  state.dataPrefix = console.environment(kDataDirVariable);
+  state.dataPrefix = dataPrefix(console).prefix;
   state.today = todayFromSystemDate(console.systemDate());
   if (!directoryExists(dataDirectory(state.dataPrefix))) return StartOutcome::NeedsRepair;
+  // Without a store there is no data set yet: orvfix asks before anything,
+  // the reservation's lock file included, is made in the directory.
+  std::string currentPath = state.path(kCurrentFileName);
+  if (!fileExists(currentPath)) return StartOutcome::NeedsRepair;
 
   state.lock.emplace(DataDirLock::acquire(state.dataPrefix));
   finishInterruptedSave(state.dataPrefix);
-  std::string currentPath = state.path(kCurrentFileName);
   if (!fileExists(currentPath)) return StartOutcome::NeedsRepair;
   state.jobs = loadCurrentJobs(currentPath);  // fixed entries set, nothing unsaved
   state.currentOrder = state.jobs.sortOption;

@@ -1,7 +1,11 @@
 #include "orvfix/data_set.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "current_file.h"
 #include "current_jobs.h"
@@ -13,6 +17,8 @@ namespace orvante {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr mode_t kDataDirectoryMode = 0700;
 
 bool exists(const std::string& path) {
   std::error_code ignored;
@@ -51,12 +57,21 @@ DataSetFindings inspectDataSet(const std::string& prefix) {
   return findings;
 }
 
+// Each missing directory down to the data directory is made readable by
+// its owner only: the data set is one person's.
 void createDataDirectory(const DataSetFindings& findings) {
-  std::error_code error;
-  fs::create_directories(findings.directory, error);
-  if (error) {
-    throw FatalError(
-        fileErrorText(findings.directory, "cannot create the data directory", error.value()));
+  std::vector<fs::path> missing;
+  std::error_code ignored;
+  for (fs::path p = fs::absolute(findings.directory, ignored).lexically_normal();
+       !p.empty() && !fs::exists(p, ignored); p = p.parent_path()) {
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    std::string path = it->string();
+    if (::mkdir(path.c_str(), kDataDirectoryMode) != 0 && errno != EEXIST) {
+      throw FatalError(fileErrorText(path, "cannot create the data directory", errno));
+    }
   }
 }
 

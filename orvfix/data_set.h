@@ -33,7 +33,8 @@ std::string dataDirectoryOf(const std::string& prefix);
 // Looks at the data directory without changing anything.
 DataSetFindings inspectDataSet(const std::string& prefix);
 
-// Creates the data directory (with any directories above it). Throws
+// Creates the data directory (with any missing directories above it), each
+// for its owner only (mode 0700). Throws
 // FatalError naming it and the cause.
 void createDataDirectory(const DataSetFindings& findings);
 

@@ -8,6 +8,7 @@
 #include "console/ending_message.h"
 #include "current_file.h"
 #include "data_dir.h"
+#include "data_prefix.h"
 #include "future_file.h"
 #include "orvfix/data_set.h"
 #include "sequence_save.h"
@@ -20,31 +21,52 @@ inline constexpr const char* kMainProgram = "orv";
 inline constexpr int kStatusOk = 0;
 inline constexpr int kStatusFailure = 1;
 inline constexpr const char* kCreatePrompt = "Create what is missing? (Y/N) ";
+inline constexpr const char* kNothingCreated = "Nothing was created.";
+inline constexpr const char* kStartPrompt = "Press any key to start orv.";
 
 struct OrvfixRun {
   explicit OrvfixRun(Console& c) : console(c) {}
   Console& console;
   std::string prefix;
+  std::string origin;  // where the prefix came from (see DataPrefix)
   std::optional<DataDirLock> lock;
 };
 
-std::string absoluteDirectory(const std::string& directory) {
+std::string absolutePath(const std::string& path) {
   std::error_code ignored;
-  std::filesystem::path absolute = std::filesystem::absolute(directory, ignored);
-  return ignored ? directory : absolute.lexically_normal().string();
+  std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
+  return ignored ? path : absolute.lexically_normal().string();
 }
 
-void showHeading(Console& console, const std::string& prefix) {
+// The full name of a data file as the prefix makes it.
+std::string fullName(const std::string& prefix, const char* fileName) {
+  return absolutePath(dataPath(prefix.empty() ? "./" : prefix, fileName));
+}
+
+void showWhereFrom(Console& console, const OrvfixRun& run) {
+  if (run.origin == kXdgDataHomeVariable || run.origin == kHomeVariable) {
+    console.printLine("CAL is not set: the data files belong in your data directory,");
+    console.printLine("${XDG_DATA_HOME:-$HOME/.local/share}/orvante/.");
+  } else if (run.prefix.empty()) {
+    console.printLine("CAL is empty: the data files belong in the current directory.");
+  } else {
+    console.printLine("CAL=" + run.prefix);
+  }
+}
+
+void showHeading(Console& console, const OrvfixRun& run) {
   console.setColor(7, 0);
   console.clearScreen();
   console.printLine("ORVANTE first run and repair of the data files");
   console.endLine();
-  if (prefix.empty()) {
-    console.printLine("CAL is not set: the data files belong in the current directory.");
-  } else {
-    console.printLine("CAL=" + prefix);
+  showWhereFrom(console, run);
+  console.printLine("Data directory: " + absolutePath(dataDirectoryOf(run.prefix)));
+  // A prefix that is not a directory begins the file names themselves.
+  std::string stem = std::filesystem::path(run.prefix).filename().string();
+  if (!stem.empty()) {
+    console.printLine("CAL does not end with /, so every file name begins with \"" + stem + "\".");
+    console.printLine("For a directory of that name instead, end CAL with a /.");
   }
-  console.printLine("Data directory: " + absoluteDirectory(dataDirectoryOf(prefix)));
   console.endLine();
 }
 
@@ -68,12 +90,13 @@ void listMissing(Console& console, const DataSetFindings& findings) {
   console.printLine("Missing:");
   if (findings.directoryMissing) console.printLine("  the data directory itself");
   if (findings.currentFileMissing) {
-    console.printLine("  " + std::string(kCurrentFileName) + "  (the current jobs)");
+    console.printLine("  " + fullName(findings.prefix, kCurrentFileName) + "  (the current jobs)");
   }
   if (findings.futureFile == FutureFileFinding::Missing) {
-    console.printLine("  " + std::string(kFutureFileName) + "  (the future jobs)");
+    console.printLine("  " + fullName(findings.prefix, kFutureFileName) + "  (the future jobs)");
   } else if (findings.futureFile == FutureFileFinding::Empty) {
-    console.printLine("  " + std::string(kFutureFileName) + "  (the future jobs): it is empty");
+    console.printLine("  " + fullName(findings.prefix, kFutureFileName) +
+                      "  (the future jobs): it is empty");
   }
   console.endLine();
 }
@@ -106,6 +129,14 @@ DataSetFindings reserveForCreating(OrvfixRun& run, const DataSetFindings& findin
   return inspectDataSet(run.prefix);
 }
 
+// Nothing was made: the file system is as orvfix found it.
+int endWithNothingCreated(Console& console) {
+  console.printLine(kNothingCreated);
+  console.present();
+  console.setExitMessage(kNothingCreated);
+  return kStatusFailure;
+}
+
 int startOrv(OrvfixRun& run) {
   run.console.printLine("Starting " + std::string(kMainProgram) + "...");
   if (run.lock) run.lock->prepareHandOver();
@@ -122,15 +153,23 @@ int createAndStartOrv(OrvfixRun& run, const DataSetFindings& found) {
   }
   createMissing(findings, run.console.systemDate(), run.console.systemTime());
   run.console.printLine("Created.");
+  run.console.endLine();
+  run.console.print(kStartPrompt);
+  run.console.readKey();
+  run.console.endLine();
   return startOrv(run);
 }
 
 int repair(OrvfixRun& run) {
   DataSetFindings findings = inspectDataSet(run.prefix);
+  // Where a program of the suite has been, its lock file is there to be
+  // taken; elsewhere nothing is made before the answer is yes.
   if (!findings.directoryMissing) {
-    run.lock.emplace(DataDirLock::acquire(run.prefix));
-    finishInterruptedSave(run.prefix);
-    findings = inspectDataSet(run.prefix);
+    run.lock = DataDirLock::acquireIfPresent(run.prefix);
+    if (run.lock) {
+      finishInterruptedSave(run.prefix);
+      findings = inspectDataSet(run.prefix);
+    }
   }
   if (findings.futureFile == FutureFileFinding::OtherVersion) {
     return refuseOtherVersion(run.console, findings);
@@ -143,11 +182,7 @@ int repair(OrvfixRun& run) {
     return kStatusOk;
   }
   listMissing(run.console, findings);
-  if (!askYesNo(run.console)) {
-    run.console.printLine("Nothing was created.");
-    run.console.present();
-    return kStatusOk;
-  }
+  if (!askYesNo(run.console)) return endWithNothingCreated(run.console);
   return createAndStartOrv(run, findings);
 }
 
@@ -155,12 +190,14 @@ int repair(OrvfixRun& run) {
 
 int runOrvfix(Console& console) {
   OrvfixRun run(console);
-  run.prefix = console.environment(kDataDirVariable);
-  showHeading(console, run.prefix);
+  DataPrefix where = dataPrefix(console);
+  run.prefix = where.prefix;
+  run.origin = where.origin;
+  showHeading(console, run);
   try {
     return repair(run);
   } catch (const HangUpRequested&) {
-    return kStatusFailure;  // the question went unanswered: nothing was created
+    return kStatusFailure;  // nobody is left at the terminal; what was made stays
   } catch (const FatalError& error) {
     return refuse(console, error.what());
   }

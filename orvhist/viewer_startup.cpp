@@ -6,6 +6,7 @@
 #include "console/ending_message.h"
 #include "current_file.h"
 #include "current_jobs.h"
+#include "data_prefix.h"
 #include "orvhist/archived_functions.h"
 #include "sequence_save.h"
 
@@ -76,7 +77,7 @@ ListPeriod defaultPeriod(const HistorySpan& span) {
 
 Next startUp(ViewerState& state) {
   Console& console = state.console;
-  state.dataPrefix = console.environment(kDataDirVariable);
+  state.dataPrefix = dataPrefix(console).prefix;
   state.lock.emplace(DataDirLock::acquire(state.dataPrefix));
   finishInterruptedSave(state.dataPrefix);
   console.setColor(7, 0);

@@ -4,6 +4,7 @@
 
 #include "console/ending_message.h"
 #include "data_dir.h"
+#include "data_prefix.h"
 #include "orvseq/job_files.h"
 #include "orvseq/orvseq_state.h"
 #include "orvseq/sequencer_keys.h"
@@ -63,7 +64,7 @@ bool readJobFiles(SequencerState& state) {
 
 int runOrvseq(Console& console) {
   SequencerState state(console);
-  state.dataPrefix = console.environment(kDataDirVariable);
+  state.dataPrefix = dataPrefix(console).prefix;
   clearInWhiteOnBlack(console);
   try {
     state.lock.emplace(DataDirLock::acquire(state.dataPrefix));

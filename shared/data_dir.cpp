@@ -73,6 +73,16 @@ DirectoryInUse directoryInUse(std::string_view prefix, const std::string& path) 
                         "). Only one program can work on it at a time.");
 }
 
+// Takes the exclusive lock on the open lock file fd; closes it and throws
+// when another program holds it or it cannot be locked.
+void lockOpenedFile(int fd, std::string_view prefix, const std::string& path) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
+  int err = errno;
+  ::close(fd);
+  if (err == EWOULDBLOCK) throw directoryInUse(prefix, path);
+  throw FatalError(fileErrorText(path, "cannot lock", err));
+}
+
 }  // namespace
 
 std::string dataPath(std::string_view prefix, std::string_view fileName) {
@@ -205,12 +215,18 @@ DataDirLock DataDirLock::acquire(std::string_view prefix) {
   }
   fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kDefaultFileMode);
   if (fd < 0) throw FatalError(fileErrorText(path, "cannot open the lock file", errno));
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    int err = errno;
-    ::close(fd);
-    if (err == EWOULDBLOCK) throw directoryInUse(prefix, path);
-    throw FatalError(fileErrorText(path, "cannot lock", err));
-  }
+  lockOpenedFile(fd, prefix, path);
+  return DataDirLock(fd, path, false);
+}
+
+std::optional<DataDirLock> DataDirLock::acquireIfPresent(std::string_view prefix) {
+  std::string path = dataPath(prefix, kLockFileName);
+  if (handedOverDescriptor(path) >= 0) return acquire(prefix);
+  ::unsetenv(kLockFdVariable);
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) return std::nullopt;
+  if (fd < 0) throw FatalError(fileErrorText(path, "cannot open the lock file", errno));
+  lockOpenedFile(fd, prefix, path);
   return DataDirLock(fd, path, false);
 }
 

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -71,6 +72,10 @@ class DataDirLock {
   // started this one. Throws DirectoryInUse when another program holds it and
   // FatalError when the lock file cannot be opened.
   static DataDirLock acquire(std::string_view prefix);
+  // As acquire, but only where the lock file is there already (or the
+  // reservation was handed over): nothing is created, and with no lock file
+  // there is nothing to reserve yet (no program holds the directory).
+  static std::optional<DataDirLock> acquireIfPresent(std::string_view prefix);
 
   DataDirLock(DataDirLock&& other) noexcept;
   DataDirLock& operator=(DataDirLock&& other) noexcept;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -9,32 +10,69 @@
 #include <string_view>
 
 #include "console/terminal_backend.h"
+#include "data_prefix.h"
 
 namespace orvante {
 namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-// Ended by a hang-up that the program did not handle itself: 128 + SIGHUP.
-constexpr int kExitHangUp = 129;
+// Ended by a signal: 128 + its number, as a shell reports it.
+constexpr int kExitSignalBase = 128;
+
+std::string whereFrom(const DataPrefix& where) {
+  if (where.origin == kXdgDataHomeVariable) return "CAL is not set; from XDG_DATA_HOME";
+  if (where.origin == kHomeVariable) return "CAL is not set; from HOME";
+  if (where.prefix.empty()) return "CAL is empty: the current directory";
+  return "from " + where.origin;
+}
+
+std::string dataDirectoryLine(const DataPrefix& where) {
+  if (where.prefix.empty() || where.prefix.back() == '/') {
+    std::string shown = where.prefix.empty() ? "./" : where.prefix;
+    return "Data directory now: " + shown + " (" + whereFrom(where) + ")\n";
+  }
+  return "Data files now: " + where.prefix + "CURDAT.OVT and the others (" + whereFrom(where) +
+         ")\n";
+}
+
+}  // namespace
+
+std::string helpText(const ProgramInfo& info) {
+  std::string text = std::string("Usage: ") + info.name + " [OPTION]\n" + info.summary +
+                     ".\n"
+                     "Runs full screen in a terminal of at least 80 columns by 25 rows.\n"
+                     "\n" +
+                     dataDirectoryLine(dataPrefixFromProcess()) +
+                     "\n"
+                     "Settings (environment variables):\n"
+                     "  CAL            an existing data directory (CAL=$HOME/orvante), or a\n"
+                     "                 prefix put in front of every data file name\n"
+                     "                 (CAL=$HOME/orvante/ or CAL=$HOME/work-); set but empty:\n"
+                     "                 the current directory\n"
+                     "  XDG_DATA_HOME  with CAL unset, the data directory is\n"
+                     "                 $XDG_DATA_HOME/orvante/, or ~/.local/share/orvante/\n"
+                     "                 when XDG_DATA_HOME is unset\n"
+                     "  ORV_PRINTER    a file to which printer output is appended as raw bytes;\n"
+                     "                 when unset, printouts go to the print spooler (lp), or\n"
+                     "                 into a PRINTOUT-*.TXT file in the data directory when\n"
+                     "                 that fails\n"
+                     "\n"
+                     "Options:\n";
+  text += info.optionsHelp;
+  text +=
+      "  --help         show this help and end\n"
+      "  --version      show the version and end\n"
+      "\n"
+      "See the manual page " +
+      std::string(info.name) + "(1).\n";
+  return text;
+}
+
+namespace {
 
 void printHelp(const ProgramInfo& info) {
-  std::printf(
-      "Usage: %s [--help | --version]\n"
-      "%s.\n"
-      "Runs full screen in a terminal of at least 80 columns by 25 rows.\n"
-      "\n"
-      "Settings (environment variables):\n"
-      "  CAL          the data directory, used as a prefix of every data file name,\n"
-      "               so it ends with a slash (for example CAL=$HOME/orvante/)\n"
-      "  ORV_PRINTER  a file to which printer output is appended as raw bytes;\n"
-      "               when unset, printouts go to the print spooler (lp), or into\n"
-      "               a PRINTOUT-*.TXT file in the data directory when that fails\n"
-      "\n"
-      "Options:\n"
-      "  --help       show this help and end\n"
-      "  --version    show the version and end\n",
-      info.name, info.summary);
+  std::fputs(helpText(info).c_str(), stdout);
 }
 
 void printError(const ProgramInfo& info, const std::string& message) {
@@ -81,13 +119,17 @@ int programMain(int argc, char** argv, const ProgramInfo& info,
   try {
     status = program(console);
   } catch (const HangUpRequested&) {
-    status = kExitHangUp;
+    status = kExitSignalBase + SIGHUP;
   } catch (const std::exception& error) {
     failure = error.what();
   } catch (...) {
     failure = "unexpected internal error";
   }
   backend->restore();
+  // Whatever the program made of it (a save, a message), a run that a signal
+  // ended ends as a shell expects of one.
+  if (backend->endingSignal() != 0) status = kExitSignalBase + backend->endingSignal();
+  if (!console.closingLine().empty()) std::printf("%s\n", console.closingLine().c_str());
   if (!failure.empty()) {
     printError(info, failure);
     status = kExitFailure;

@@ -99,6 +99,9 @@ class Console {
   std::string printerFinish();
 
   std::string environment(const std::string& name) { return backend_.environment(name); }
+  std::optional<std::string> lookupEnvironment(const std::string& name) {
+    return backend_.lookupEnvironment(name);
+  }
   std::string systemDate() { return backend_.systemDate(); }
   std::string systemTime() { return backend_.systemTime(); }
   // Ends this program and starts another of the suite; see ConsoleBackend.
@@ -113,6 +116,10 @@ class Console {
   // restored so that it stays readable.
   void setExitMessage(std::string message) { exitMessage_ = std::move(message); }
   const std::string& exitMessage() const { return exitMessage_; }
+  // The program's last line on a good ending, printed again on the restored
+  // terminal so that it stays on the screen the program was started from.
+  void setClosingLine(std::string line) { closingLine_ = std::move(line); }
+  const std::string& closingLine() const { return closingLine_; }
 
  private:
   void putCharacter(std::uint8_t c);
@@ -123,8 +130,9 @@ class Console {
   TextPage page_;
   int foreground_ = 7;
   int background_ = 0;
-  int column_ = 1;
-  std::string exitMessage_;  // print position; 81 after column 80 was written (wrap pending)
+  int column_ = 1;  // print position; 81 after column 80 was written (wrap pending)
+  std::string exitMessage_;
+  std::string closingLine_;
 };
 
 }  // namespace orvante

@@ -4,6 +4,7 @@
 // backend provides them for tests.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,9 @@ class ConsoleBackend {
   virtual std::string printerFinish() = 0;
 
   virtual std::string environment(const std::string& name) = 0;
+  // The value of a variable, or nothing when it is not set at all (an empty
+  // value is set).
+  virtual std::optional<std::string> lookupEnvironment(const std::string& name) = 0;
   virtual std::string systemDate() = 0;  // MM-DD-YYYY
   virtual std::string systemTime() = 0;  // HH:MM:SS
 

@@ -137,6 +137,12 @@ std::string HeadlessBackend::environment(const std::string& name) {
   return found == env_.end() ? std::string() : found->second;
 }
 
+std::optional<std::string> HeadlessBackend::lookupEnvironment(const std::string& name) {
+  auto found = env_.find(name);
+  if (found == env_.end()) return std::nullopt;
+  return found->second;
+}
+
 std::string HeadlessBackend::startProgram(const std::string& name) {
   started_.push_back(name);
   return {};

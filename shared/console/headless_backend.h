@@ -33,6 +33,7 @@ class HeadlessBackend : public ConsoleBackend {
   void setDate(std::string mmddyyyy) { date_ = std::move(mmddyyyy); }
   void setTime(std::string hhmmss) { time_ = std::move(hhmmss); }
   void setEnv(const std::string& name, const std::string& value) { env_[name] = value; }
+  void unsetEnv(const std::string& name) { env_.erase(name); }
   // Makes printerFinish report a failed printout with this message.
   void failPrinter(std::string message) { printerFailure_ = std::move(message); }
 
@@ -59,6 +60,7 @@ class HeadlessBackend : public ConsoleBackend {
   void printerWrite(std::string_view bytes) override { printer_.append(bytes); }
   std::string printerFinish() override;
   std::string environment(const std::string& name) override;
+  std::optional<std::string> lookupEnvironment(const std::string& name) override;
   std::string systemDate() override { return date_; }
   std::string systemTime() override { return time_; }
   std::string startProgram(const std::string& name) override;

@@ -34,6 +34,19 @@ inline constexpr std::uint8_t kScanIns = 82;
 inline constexpr std::uint8_t kScanDel = 83;
 inline constexpr std::uint8_t kScanCtrlLeft = 115;
 inline constexpr std::uint8_t kScanCtrlRight = 116;
+// Alt held with a key (the terminal sends Escape and the key at once): a
+// letter or digit as the PC's Alt scan codes (Alt-Q 16 ... Alt-M 50, Alt-1
+// 120 ... Alt-0 129, Alt-minus 130, Alt-equals 131), any other key as
+// kScanAltOther. The terminal console drops them before any screen.
+inline constexpr std::uint8_t kScanAltQ = 16;
+inline constexpr std::uint8_t kScanAltP = 25;
+inline constexpr std::uint8_t kScanAltA = 30;
+inline constexpr std::uint8_t kScanAltL = 38;
+inline constexpr std::uint8_t kScanAltZ = 44;
+inline constexpr std::uint8_t kScanAltM = 50;
+inline constexpr std::uint8_t kScanAlt1 = 120;
+inline constexpr std::uint8_t kScanAltEquals = 131;
+inline constexpr std::uint8_t kScanAltOther = 255;
 
 struct Key {
   std::uint8_t ch = 0;    // the character; 0 for an extended key
@@ -45,6 +58,12 @@ struct Key {
   constexpr bool isExtended() const { return ch == 0; }
   constexpr bool isExtended(std::uint8_t s) const { return ch == 0 && scan == s; }
   constexpr bool is(std::uint8_t c) const { return ch == c && c != 0; }
+  constexpr bool isAltChord() const {
+    return ch == 0 &&
+           ((scan >= kScanAltQ && scan <= kScanAltP) || (scan >= kScanAltA && scan <= kScanAltL) ||
+            (scan >= kScanAltZ && scan <= kScanAltM) ||
+            (scan >= kScanAlt1 && scan <= kScanAltEquals) || scan == kScanAltOther);
+  }
   // Upper-case form of a letter key; other keys unchanged.
   constexpr std::uint8_t upper() const { return (ch >= 'a' && ch <= 'z') ? ch - 32 : ch; }
 

@@ -58,6 +58,28 @@ constexpr std::array<LetterKey, 10> kLetterKeys = {{
     {'S', kScanF1 + 3},
 }};
 
+// The PC's Alt scan codes: the keyboard's rows of letters, then the digits.
+struct AltRow {
+  const char* keys;
+  std::uint8_t firstScan;
+};
+constexpr std::array<AltRow, 4> kAltRows = {{
+    {"QWERTYUIOP", kScanAltQ},
+    {"ASDFGHJKL", kScanAltA},
+    {"ZXCVBNM", kScanAltZ},
+    {"1234567890-=", kScanAlt1},
+}};
+
+std::uint8_t altScan(std::uint8_t byte) {
+  std::uint8_t key = (byte >= 'a' && byte <= 'z') ? byte - ('a' - 'A') : byte;
+  for (const AltRow& row : kAltRows) {
+    for (int i = 0; row.keys[i] != '\0'; ++i) {
+      if (row.keys[i] == key) return static_cast<std::uint8_t>(row.firstScan + i);
+    }
+  }
+  return kScanAltOther;
+}
+
 std::optional<std::uint8_t> letterScan(std::uint8_t letter) {
   for (const LetterKey& k : kLetterKeys) {
     if (k.letter == letter) return k.scan;
@@ -184,10 +206,10 @@ void KeyDecoder::escape(std::uint8_t byte) {
   } else if (byte == kEscape) {
     emit(Key::character(kEscape));  // the first was a lone Escape
   } else {
-    // Escape, then another key (or Alt with a key): both as typed.
-    emit(Key::character(kEscape));
+    // Escape and a key together, with no pause: Alt held with the key. It is
+    // one key of its own, never an Escape and then the key.
     reset();
-    ground(byte);
+    emit(Key::extended(altScan(byte)));
   }
 }
 

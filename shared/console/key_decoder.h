@@ -3,7 +3,7 @@
 // Escape sequences of the xterm, VT, rxvt and Linux console kinds are known;
 // other sequences are swallowed. A lone Escape is only known to be one when
 // no further byte follows within a short time: the reader then calls
-// escapeTimeout().
+// escapeTimeout(). Escape with another key before that time is an Alt chord.
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -25,6 +26,7 @@
 #include <string_view>
 
 #include "console/cp437.h"
+#include "data_prefix.h"
 
 namespace orvante {
 namespace {
@@ -40,6 +42,13 @@ constexpr int kCursorStyleUnderline = 3;
 constexpr int kCursorHidden = 0;  // curs_set
 constexpr int kCursorNormal = 1;
 constexpr int kCursorVeryVisible = 2;
+// DECSCUSR 0: the terminal's own default cursor (terminfo's Se often sets a
+// steady block instead).
+constexpr int kCursorStyleDefault = 0;
+// Keys the console layer answers itself; no screen sees them.
+constexpr std::uint8_t kRepaintKey = 12;   // Ctrl-L
+constexpr std::uint8_t kSuspendKey = 26;   // Ctrl-Z
+constexpr std::uint8_t kInterruptKey = 3;  // Ctrl-C, only on the too-small screen
 
 // PC colour numbers 0-7 (black, blue, green, cyan, red, magenta, brown,
 // white) as curses colours.
@@ -50,8 +59,14 @@ constexpr short kCursesColor[kPcColors] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GRE
 // flags and write to the wake-up pipe (no curses in a handler), and the
 // crash handler needs the saved terminal settings; so these few live at file
 // scope, owned by the one TerminalBackend of the process.
-volatile std::sig_atomic_t gHangUpSignal = 0;
+volatile std::sig_atomic_t gHangUpSignal = 0;  // the number of the signal that ends the run
 volatile std::sig_atomic_t gResizeSignal = 0;
+volatile std::sig_atomic_t gSuspendSignal = 0;
+volatile std::sig_atomic_t gContinueSignal = 0;
+// Started with suspension ignored (no job control above us): Ctrl-Z and
+// SIGTSTP then stay without effect, as they were meant to.
+bool gSuspendIgnored = false;
+bool gSuspendChecked = false;
 int gWakePipe[2] = {-1, -1};
 termios gSavedTermios{};
 bool gHaveSavedTermios = false;
@@ -70,8 +85,18 @@ void wakeUp() {
   errno = saved;
 }
 
-void onHangUp(int) {
-  gHangUpSignal = 1;
+void onHangUp(int signal) {
+  if (gHangUpSignal == 0) gHangUpSignal = signal;
+  wakeUp();
+}
+
+void onSuspend(int) {
+  gSuspendSignal = 1;
+  wakeUp();
+}
+
+void onContinue(int) {
+  gContinueSignal = 1;
   wakeUp();
 }
 
@@ -109,12 +134,21 @@ void setHandler(int signal, void (*handler)(int), int flags) {
 void installSignalHandlers() {
   for (int s : kHangUpSignals) setHandler(s, onHangUp, 0);  // no SA_RESTART: wake the poll
   setHandler(SIGWINCH, onResize, 0);
+  if (!gSuspendChecked) {
+    struct sigaction found {};
+    gSuspendIgnored = ::sigaction(SIGTSTP, nullptr, &found) == 0 && found.sa_handler == SIG_IGN;
+    gSuspendChecked = true;
+  }
+  if (!gSuspendIgnored) setHandler(SIGTSTP, onSuspend, 0);
+  setHandler(SIGCONT, onContinue, SA_RESTART);
   for (int s : kCrashSignals) setHandler(s, onCrash, SA_RESETHAND | SA_NODEFER);
 }
 
 void removeSignalHandlers() {
   for (int s : kHangUpSignals) setHandler(s, SIG_DFL, 0);
   setHandler(SIGWINCH, SIG_DFL, 0);
+  if (!gSuspendIgnored) setHandler(SIGTSTP, SIG_DFL, 0);
+  setHandler(SIGCONT, SIG_DFL, 0);
   for (int s : kCrashSignals) setHandler(s, SIG_DFL, 0);
 }
 
@@ -170,6 +204,53 @@ char asciiGlyph(std::uint8_t c) {
   return '?';
 }
 
+// The terminal's line-drawing set (curses' alternate character set): the
+// CP437 glyphs that have a counterpart there, by the set's letter (the VT100
+// letters of ACS_VLINE, ACS_HLINE and so on). Double lines are drawn single.
+struct LineDrawing {
+  char letter;
+  std::array<std::uint8_t, 4> glyphs;  // 0: no more
+};
+constexpr LineDrawing kLineDrawing[] = {
+    {'x', {179, 186}},
+    {'q', {196, 205}},
+    {'l', {218, 201, 213, 214}},
+    {'k', {191, 187, 184, 183}},
+    {'m', {192, 200, 212, 211}},
+    {'j', {217, 188, 190, 189}},
+    {'t', {195, 204, 198, 199}},
+    {'u', {180, 185, 181, 182}},
+    {'w', {194, 203, 209, 210}},
+    {'v', {193, 202, 207, 208}},
+    {'n', {197, 206, 215, 216}},
+    {'0', {219}},
+    {'a', {176, 177, 178}},
+    {'`', {4}},
+    {'f', {248}},
+    {'g', {241}},
+    {'~', {7, 249, 250}},
+    {'-', {24, 30}},
+    {'.', {25, 31}},
+    {'+', {26, 16}},
+    {',', {27, 17}},
+    {'z', {242}},
+    {'y', {243}},
+    {'{', {227}},
+    {'}', {156}},
+};
+
+// The curses character for a glyph of the line-drawing set (with its
+// alternate-set attribute, or curses' own stand-in where the terminal lacks
+// the set), or 0 when the glyph has no counterpart. Valid once curses runs.
+chtype lineDrawing(std::uint8_t c) {
+  for (const LineDrawing& entry : kLineDrawing) {
+    for (std::uint8_t glyph : entry.glyphs) {
+      if (glyph == c && glyph != 0) return acs_map[static_cast<unsigned char>(entry.letter)];
+    }
+  }
+  return 0;
+}
+
 bool isBlank(std::uint8_t c) {
   return c == 0 || c == ' ' || c == 255;
 }
@@ -181,7 +262,7 @@ int cellIndex(int row, int column) {
 }  // namespace
 
 TerminalBackend::TerminalBackend()
-    : printer_(PrinterSettings{environment("ORV_PRINTER"), environment("CAL"), "lp"}) {
+    : printer_(PrinterSettings{environment("ORV_PRINTER"), dataPrefixFromProcess().prefix, "lp"}) {
   std::setlocale(LC_ALL, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   decoder_ = KeyDecoder(utf8_ ? KeyboardEncoding::Utf8 : KeyboardEncoding::Latin1);
@@ -205,6 +286,8 @@ TerminalBackend::TerminalBackend()
   gResetLength = 0;
   appendResetText(capability("sgr0"));
   appendResetText(capability("cnorm"));
+  if (const char* setShape = capability("Ss"))
+    appendResetText(tiparm(setShape, kCursorStyleDefault));
   appendResetText(capability("rmcup"));
 
   raw();
@@ -229,12 +312,77 @@ TerminalBackend::~TerminalBackend() {
 void TerminalBackend::restore() {
   if (!active_) return;
   active_ = false;
-  if (shownShape_ >= 0) writeToTerminal(capability("Se"));
+  leaveTerminal();
+  removeSignalHandlers();
+  gActive = nullptr;
+}
+
+// The terminal as it was found: the cursor's default shape, a visible
+// cursor, the shell's screen and modes.
+void TerminalBackend::leaveTerminal() {
+  if (shownShape_ >= 0) {
+    if (const char* setShape = capability("Ss"))
+      writeToTerminal(tiparm(setShape, kCursorStyleDefault));
+  }
+  shownShape_ = -1;
   curs_set(kCursorNormal);
   endwin();
   std::fflush(stdout);
-  removeSignalHandlers();
-  gActive = nullptr;
+}
+
+// Ctrl-Z or SIGTSTP: the terminal goes back to the shell and the program
+// stops; on fg it takes the terminal back and shows the page again. The
+// program's state, its open files and the reservation stay as they are.
+void TerminalBackend::suspend() {
+  gSuspendSignal = 0;
+  if (!active_ || gSuspendIgnored) return;
+  leaveTerminal();
+  setHandler(SIGTSTP, SIG_DFL, 0);
+  sigset_t suspendOnly;
+  sigemptyset(&suspendOnly);
+  sigaddset(&suspendOnly, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &suspendOnly, nullptr);
+  ::kill(0, SIGTSTP);  // the whole job stops here, and goes on at fg
+  setHandler(SIGTSTP, onSuspend, 0);
+  gSuspendSignal = 0;
+  gContinueSignal = 0;
+  if (gHangUpSignal != 0) {
+    // Ended while stopped (kill %1, or the terminal closed): the shell keeps
+    // the terminal, and the program saves and ends without touching it.
+    endingSignal_ = gHangUpSignal;
+    active_ = false;
+    gActive = nullptr;
+    return;
+  }
+  checkSize();  // the first update after endwin takes the terminal back
+}
+
+void TerminalBackend::repaint() {
+  if (tooSmall_) {
+    showTooSmall();
+  } else {
+    redrawAll();
+  }
+}
+
+// Keys the console layer answers itself. True when the key is used up here.
+bool TerminalBackend::consoleKey(Key key) {
+  if (key == Key::character(kRepaintKey)) {
+    repaint();
+    return true;
+  }
+  if (key == Key::character(kSuspendKey)) {
+    suspend();
+    return true;
+  }
+  // Alt held with a key: no screen has a command for it, and a screen that
+  // takes any key (a "more" prompt, say) must not take it either.
+  if (key.isAltChord()) return true;
+  if (!tooSmall_) return false;
+  // Nothing of the page is to be seen: no key reaches a screen, and Ctrl-C
+  // ends the program as an interrupt does, after the save.
+  if (key == Key::character(kInterruptKey) && endingSignal_ == 0) endingSignal_ = SIGINT;
+  return true;
 }
 
 void TerminalBackend::setUpColors() {
@@ -288,7 +436,15 @@ void TerminalBackend::drawCell(int row, int column, ShownCell cell) {
   if ((foreground & kBrightBit) && colorMode_ != ColorMode::Sixteen) attributes |= A_BOLD;
   if (cell.attribute & kBlinkBit) attributes |= A_BLINK;
   char32_t glyph = cp437ToUnicode(cell.character);
-  if (!utf8_ || ::wcwidth(static_cast<wchar_t>(glyph)) != 1) {
+  if (!utf8_) {
+    chtype line = lineDrawing(cell.character);
+    if (line != 0) {
+      glyph = static_cast<char32_t>(line & A_CHARTEXT);
+      attributes |= line & A_ATTRIBUTES;
+    } else {
+      glyph = static_cast<unsigned char>(asciiGlyph(cell.character));
+    }
+  } else if (::wcwidth(static_cast<wchar_t>(glyph)) != 1) {
     glyph = static_cast<unsigned char>(asciiGlyph(cell.character));
   }
   wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
@@ -362,11 +518,16 @@ void TerminalBackend::showTooSmall() {
   werase(stdscr);
   clearok(curscr, TRUE);
   curs_set(kCursorHidden);
-  std::string size = std::to_string(COLS) + " x " + std::to_string(LINES);
-  mvwaddstr(stdscr, 0, 0, "This window is too small:");
-  mvwaddstr(stdscr, 1, 0, (size + ".").c_str());
-  mvwaddstr(stdscr, 2, 0, "ORVANTE needs 80 x 25.");
-  mvwaddstr(stdscr, 3, 0, "Please make it larger.");
+  std::string now = std::to_string(COLS) + " x " + std::to_string(LINES);
+  std::string needed = std::to_string(kScreenColumns) + " x " + std::to_string(kScreenRows);
+  const std::string lines[] = {
+      "This window is too small: " + now + " now.",
+      "ORVANTE needs " + needed + " (columns x rows).",
+      "Make the window larger to go on,",
+      "or press Ctrl-C to save and end.",
+  };
+  int row = 0;
+  for (const std::string& line : lines) mvwaddnstr(stdscr, row++, 0, line.c_str(), COLS);
   wnoutrefresh(stdscr);
   doupdate();
 }
@@ -386,7 +547,13 @@ void TerminalBackend::checkSize() {
 
 void TerminalBackend::serviceSignals() {
   drainWakePipe();
-  if (gHangUpSignal) hungUp_ = true;
+  if (gHangUpSignal != 0 && endingSignal_ == 0) endingSignal_ = gHangUpSignal;
+  if (gSuspendSignal && active_) suspend();
+  if (gContinueSignal && active_) {
+    // Stopped and continued from outside (SIGSTOP): the screen may be stale.
+    gContinueSignal = 0;
+    repaint();
+  }
   if (gResizeSignal && active_) {
     gResizeSignal = 0;
     checkSize();
@@ -394,7 +561,15 @@ void TerminalBackend::serviceSignals() {
 }
 
 void TerminalBackend::throwIfHungUp() {
-  if (hungUp_) throw HangUpRequested{};
+  if (endingSignal_ != 0) throw HangUpRequested{};
+}
+
+bool TerminalBackend::takeScreenKey(Key& key) {
+  while (decoder_.hasKey()) {
+    key = decoder_.takeKey();
+    if (!consoleKey(key)) return true;
+  }
+  return false;
 }
 
 void TerminalBackend::present(TextPage& page) {
@@ -419,7 +594,7 @@ bool TerminalBackend::readInput(int timeoutMs) {
   int ready = ::poll(watched, 2, timeoutMs);
   if (ready == 0) return false;
   if (ready < 0) {
-    if (errno != EINTR) hungUp_ = true;  // the terminal cannot be watched any more
+    if (errno != EINTR && endingSignal_ == 0) endingSignal_ = SIGHUP;  // cannot watch it any more
     serviceSignals();
     return true;
   }
@@ -428,9 +603,9 @@ bool TerminalBackend::readInput(int timeoutMs) {
     char bytes[kInputChunk];
     ssize_t count = ::read(STDIN_FILENO, bytes, sizeof bytes);
     if (count > 0) {
-      if (!tooSmall_) decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(count)));
-    } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
-      hungUp_ = true;  // end of input: the terminal has gone
+      decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(count)));
+    } else if ((count == 0 || (errno != EINTR && errno != EAGAIN)) && endingSignal_ == 0) {
+      endingSignal_ = SIGHUP;  // end of input: the terminal has gone
     }
   }
   return true;
@@ -440,7 +615,9 @@ Key TerminalBackend::nextKey(const TextPage&) {
   for (;;) {
     serviceSignals();
     throwIfHungUp();
-    if (decoder_.hasKey()) return decoder_.takeKey();
+    Key key;
+    if (takeScreenKey(key)) return key;
+    throwIfHungUp();
     bool pending = decoder_.pending();
     if (!readInput(pending ? kEscapeTimeoutMs : -1) && pending) decoder_.escapeTimeout();
   }
@@ -453,8 +630,10 @@ Key TerminalBackend::pollKey() {
   if (!decoder_.hasKey() && decoder_.pending() && !readInput(kEscapeTimeoutMs)) {
     decoder_.escapeTimeout();
   }
+  Key key;
+  bool got = takeScreenKey(key);
   throwIfHungUp();
-  return decoder_.hasKey() ? decoder_.takeKey() : Key{};
+  return got ? key : Key{};
 }
 
 void TerminalBackend::bell() {
@@ -464,6 +643,12 @@ void TerminalBackend::bell() {
 std::string TerminalBackend::environment(const std::string& name) {
   const char* value = std::getenv(name.c_str());
   return value != nullptr ? value : "";
+}
+
+std::optional<std::string> TerminalBackend::lookupEnvironment(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
 }
 
 namespace {

@@ -30,6 +30,9 @@ class TerminalBackend : public ConsoleBackend {
   void restore();
   // The reason the last hand-over failed, for the program's last words.
   const std::string& handOverFailure() const { return handOverFailure_; }
+  // The signal that ended the run (SIGHUP when the terminal went away,
+  // SIGINT for Ctrl-C on the too-small screen), 0 when none did.
+  int endingSignal() const { return endingSignal_; }
 
   // ConsoleBackend
   void present(TextPage& page) override;
@@ -40,6 +43,7 @@ class TerminalBackend : public ConsoleBackend {
   void printerWrite(std::string_view bytes) override { printer_.write(bytes); }
   std::string printerFinish() override { return printer_.finish(); }
   std::string environment(const std::string& name) override;
+  std::optional<std::string> lookupEnvironment(const std::string& name) override;
   std::string systemDate() override;
   std::string systemTime() override;
   std::string startProgram(const std::string& name) override;
@@ -56,6 +60,11 @@ class TerminalBackend : public ConsoleBackend {
   };
 
   void resume();
+  void leaveTerminal();
+  void suspend();
+  void repaint();
+  bool consoleKey(Key key);
+  bool takeScreenKey(Key& key);
   void setUpColors();
   int colorPair(int foreground, int background) const;
   void drawCell(int row, int column, ShownCell cell);
@@ -75,7 +84,7 @@ class TerminalBackend : public ConsoleBackend {
   ColorMode colorMode_ = ColorMode::Mono;
   bool pairZeroIsWhiteOnBlack_ = false;
   bool tooSmall_ = false;
-  bool hungUp_ = false;
+  int endingSignal_ = 0;
   int shownShape_ = -1;  // the cursor shape last set (a DECSCUSR number), -1 none yet
   std::array<ShownCell, kScreenRows * kScreenColumns> shown_{};
   TextPage lastPage_;

@@ -109,7 +109,32 @@ const Case kCases[] = {
     {"keypad minus", "\x1bOm", {ch('-')}},
     {"lone Escape after timeout", "\x1b", {ch(kEscape)}},
     {"two Escapes", "\x1b\x1b", {ch(kEscape), ch(kEscape)}},
-    {"Escape then a letter", "\x1bx", {ch(kEscape), ch('x')}},
+    {"Alt chord of a letter", "\x1bx", {ext(45)}},
+    {"Alt chord of a capital letter",
+     "\x1b"
+     "A",
+     {ext(kScanAltA)}},
+    {"Alt chord of a small letter",
+     "\x1b"
+     "a",
+     {ext(kScanAltA)}},
+    {"Alt chord of the first letter row", "\x1bq", {ext(16)}},
+    {"Alt chord of a digit",
+     "\x1b"
+     "1",
+     {ext(kScanAlt1)}},
+    {"Alt chord of zero",
+     "\x1b"
+     "0",
+     {ext(129)}},
+    {"Alt chord of a sign", "\x1b;", {ext(kScanAltOther)}},
+    {"Alt chord of Enter", "\x1b\r", {ext(kScanAltOther)}},
+    {"Alt chord of Backspace", "\x1b\x7f", {ext(kScanAltOther)}},
+    {"Alt chord then a key",
+     "\x1b"
+     "ab",
+     {ext(kScanAltA), ch('b')}},
+    {"Alt chord of a Latin-1 letter in UTF-8", "\x1b\xc3\xa9z", {ext(kScanAltOther), ch('z')}},
     {"Escape then an arrow", "\x1b\x1b[A", {ch(kEscape), ext(kScanUp)}},
     {"keys after a sequence", "\x1b[Bq\r", {ext(kScanDown), ch('q'), ch(kEnter)}},
     {"unknown CSI swallowed", "\x1b[99~x", {ch('x')}},
@@ -155,6 +180,38 @@ TEST(KeyDecoder, EscapeWaitsForTheTimeout) {
   ASSERT_TRUE(decoder.hasKey());
   EXPECT_EQ(decoder.takeKey(), ch(kEscape));
   EXPECT_FALSE(decoder.pending());
+}
+
+TEST(KeyDecoder, AltChordsAreKnownAsSuch) {
+  for (std::string_view chord : {"\x1bq", "\x1bp",
+                                 "\x1b"
+                                 "a",
+                                 "\x1bl", "\x1bz", "\x1bm",
+                                 "\x1b"
+                                 "1",
+                                 "\x1b=", "\x1b;"}) {
+    std::vector<Key> keys = decode(chord);
+    ASSERT_EQ(keys.size(), 1u) << chord.substr(1);
+    EXPECT_TRUE(keys[0].isAltChord()) << chord.substr(1);
+  }
+  for (std::string_view key :
+       {"\x1b[Z", "\x1bOP", "\x1b[21~", "\x1b[A", "\x1b[6~", "\x1b[1;5C", "a"}) {
+    std::vector<Key> keys = decode(key);
+    ASSERT_EQ(keys.size(), 1u) << key.substr(1);
+    EXPECT_FALSE(keys[0].isAltChord()) << key.substr(1);
+  }
+}
+
+TEST(KeyDecoder, EscapeThenAPauseThenALetterAreTwoKeys) {
+  KeyDecoder decoder;
+  decoder.feed(std::string_view("\x1b"));
+  decoder.escapeTimeout();
+  decoder.feed(std::string_view("a"));
+  ASSERT_TRUE(decoder.hasKey());
+  EXPECT_EQ(decoder.takeKey(), ch(kEscape));
+  ASSERT_TRUE(decoder.hasKey());
+  EXPECT_EQ(decoder.takeKey(), ch('a'));
+  EXPECT_FALSE(decoder.hasKey());
 }
 
 TEST(KeyDecoder, SequenceSplitAcrossReadsIsOneKey) {

@@ -90,6 +90,9 @@ TEST_F(JobRoad, AddListEditRemoveIntoHistoryExitAndRestart) {
     ASSERT_TRUE(orv.waitFor("Create what is missing? (Y/N)")) << orv.screen();
     EXPECT_TRUE(contains(orv.screen(), "the data directory itself")) << orv.screen();
     orv.type("y");
+    ASSERT_TRUE(orv.waitFor("Press any key to start orv.")) << orv.screen();
+    EXPECT_TRUE(contains(orv.screen(), "Created.")) << orv.screen();
+    orv.press({"Enter"});
     ASSERT_TRUE(orv.waitFor("COMMANDS")) << orv.screen();
     EXPECT_EQ(orv.row(3), std::string(29, ' ') + "CURRENT ORVANTE") << orv.screen();
     EXPECT_EQ(orv.row(25), " ORVANTE personal job list   Version 4.06 of 7/22/87") << orv.screen();

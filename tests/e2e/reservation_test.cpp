@@ -90,6 +90,8 @@ TEST_F(Reservation, TheReservationPassesThroughRealHandOvers) {
   EXPECT_FALSE(dir_.exists("FUTDAT.OVT")) << "nothing created by the refused programs";
 
   first.type("y");
+  ASSERT_TRUE(first.waitFor("Press any key to start orv.")) << first.screen();
+  first.type(" ");
   ASSERT_TRUE(first.waitFor("COMMANDS")) << first.screen();
   EXPECT_EQ(dir_.read("FUTDAT.OVT"), emptyFutureFile());
 

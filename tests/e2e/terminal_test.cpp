@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/program_run.h"
 #include "support/tmux_session.h"
@@ -172,6 +173,36 @@ TEST(ProgramArguments, HelpVersionAndRefusals) {
   out = runCommand({suiteProgram("orv")}, &status);
   EXPECT_EQ(status, 1);
   EXPECT_NE(out.find("orv: needs a terminal"), std::string::npos) << out;
+}
+
+// --help says where the data files are now, for each way of naming them.
+TEST(ProgramArguments, HelpNamesTheDataDirectoryInUse) {
+  TempDataDir dir;
+  struct Case {
+    std::vector<std::string> environment;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{"-u", "CAL", "XDG_DATA_HOME=/data/ann", "HOME=/home/ann"},
+       "Data directory now: /data/ann/orvante/ (CAL is not set; from XDG_DATA_HOME)"},
+      {{"-u", "CAL", "-u", "XDG_DATA_HOME", "HOME=/home/ann"},
+       "Data directory now: /home/ann/.local/share/orvante/ (CAL is not set; from HOME)"},
+      {{"CAL=", "HOME=/home/ann"}, "Data directory now: ./ (CAL is empty: the current directory)"},
+      {{"CAL=" + dir.path()}, "Data directory now: " + dir.path() + "/ (from CAL, a directory)"},
+      {{"CAL=/srv/work-"}, "Data files now: /srv/work-CURDAT.OVT and the others (from CAL)"},
+  };
+  for (const char* program : {"orv", "orvhist", "orvseq", "orvfix"}) {
+    for (const Case& c : cases) {
+      std::vector<std::string> command = {"env"};
+      command.insert(command.end(), c.environment.begin(), c.environment.end());
+      command.push_back(suiteProgram(program));
+      command.push_back("--help");
+      int status = -1;
+      std::string out = runCommand(command, &status);
+      EXPECT_EQ(status, 0) << program;
+      EXPECT_NE(out.find(c.line + "\n"), std::string::npos) << program << ":\n" << out;
+    }
+  }
 }
 
 }  // namespace

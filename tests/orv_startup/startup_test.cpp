@@ -79,6 +79,19 @@ TEST_F(OrvStartup, ExitWithoutChangeShowsUpdatingCompletedAndLeavesTheFilesAlone
   EXPECT_TRUE(backend.startedPrograms().empty());
 }
 
+// CAL naming the data directory without its separator: the files inside it,
+// and the ending line kept to be printed again on the shell's screen.
+TEST_F(OrvStartup, CalNamingTheDirectoryWithoutItsSeparatorFindsTheDataSet) {
+  HeadlessBackend backend = backendFor(dir, "<Enter><snap:list>X");
+  backend.setEnv("CAL", dir.path());
+  Console console(backend);
+  EXPECT_EQ(runOrv(console), 0);
+  EXPECT_SCREEN_CONTAINS(backend.snapshot("list"), "Call the printer man");
+  EXPECT_EQ(console.closingLine(), "File updating...completed");
+  EXPECT_TRUE(backend.startedPrograms().empty());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "CURDAT.OVT"));
+}
+
 TEST_F(StartedOrv, ExitAfterAChangeRewritesTheStoreWithTodaysDateAndTime) {
   state.jobs.unsavedChanges = true;
   EXPECT_EQ(leaveOrv(state, ExitPath::Exit), kStatusOk);
@@ -203,6 +216,17 @@ TEST_F(OrvStartup, MissingOrOtherVersionFilesHandOverToOrvfix) {
     EXPECT_EQ(dataFilesOf(own), before);
     EXPECT_FALSE(std::filesystem::exists(own.file("not-yet")));
   }
+}
+
+// A directory without a data set: orv hands over to orvfix before making
+// anything there, not even the reservation's lock file.
+TEST_F(OrvStartup, AnEmptyDataDirectoryIsLeftEmpty) {
+  TempDataDir empty;
+  HeadlessBackend backend = backendFor(empty, "");
+  backend.setEnv("CAL", empty.path());  // a directory, named without its separator
+  runOrvWith(backend);
+  EXPECT_EQ(backend.startedPrograms(), std::vector<std::string>{"orvfix"});
+  EXPECT_TRUE(std::filesystem::is_empty(empty.path()));
 }
 
 // Every damaged file ends ORV with one message naming the file, after a key,

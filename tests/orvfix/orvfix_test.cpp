@@ -22,7 +22,7 @@ class Orvfix : public ::testing::Test {
 };
 
 TEST_F(Orvfix, FreshDirectoryIsCreatedWithAnEmptyDataSetAfterYesThenOrvStarts) {
-  HeadlessBackend backend = backendFor(dir, "<snap:asked>y");
+  HeadlessBackend backend = backendFor(dir, "<snap:asked>y<snap:created> ");
   backend.setEnv("CAL", dir.prefix() + "new/orvante/");
   RunOutcome outcome = runProgram(runOrvfix, backend);
   EXPECT_EQ(outcome.status, 0);
@@ -30,22 +30,49 @@ TEST_F(Orvfix, FreshDirectoryIsCreatedWithAnEmptyDataSetAfterYesThenOrvStarts) {
   const TextPage& asked = backend.snapshot("asked");
   EXPECT_SCREEN_CONTAINS(asked, "Data directory: " + dir.path() + "/new/orvante");
   EXPECT_SCREEN_CONTAINS(asked, "the data directory itself");
-  EXPECT_SCREEN_CONTAINS(asked, "CURDAT.OVT");
-  EXPECT_SCREEN_CONTAINS(asked, "FUTDAT.OVT");
+  EXPECT_SCREEN_CONTAINS(asked, dir.path() + "/new/orvante/CURDAT.OVT");
+  EXPECT_SCREEN_CONTAINS(asked, dir.path() + "/new/orvante/FUTDAT.OVT");
   EXPECT_SCREEN_CONTAINS(asked, "(Y/N)");
+  // The report stays until a key is pressed; only then does orv start.
+  const TextPage& created = backend.snapshot("created");
+  EXPECT_SCREEN_CONTAINS(created, "Created.");
+  EXPECT_SCREEN_CONTAINS(created, "Press any key to start orv.");
+  EXPECT_EQ(backend.keysLeft(), 0);
 
   EXPECT_EQ(dir.read("new/orvante/CURDAT.OVT"), emptyStoreSavedByTest());
   EXPECT_EQ(dir.read("new/orvante/FUTDAT.OVT"), emptyFutureFile());
   EXPECT_EQ(backend.startedPrograms(), std::vector<std::string>{"orv"});
 }
 
-TEST_F(Orvfix, NoCreatesNothingAndEnds) {
-  HeadlessBackend backend = backendFor(dir, "N");
-  RunOutcome outcome = runProgram(runOrvfix, backend);
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_TRUE(dataFilesOf(dir).empty());
-  EXPECT_TRUE(backend.startedPrograms().empty());
-  EXPECT_SCREEN_CONTAINS(backend.lastPage(), "Nothing was created.");
+std::vector<std::string> listing(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+// N leaves the file system as it was: not even the reservation's lock file
+// or the directory is made, and orvfix says so and ends with status 1.
+TEST_F(Orvfix, NoLeavesTheFileSystemAsItWas) {
+  const std::string answers[] = {"N", "n", "<Esc>"};
+  for (const std::string& answer : answers) {
+    SCOPED_TRACE(answer);
+    forgetHandedOverReservation();
+    TempDataDir empty;
+    HeadlessBackend inEmpty = backendFor(empty, answer);
+    RunOutcome outcome = runProgram(runOrvfix, inEmpty);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.exitMessage, "Nothing was created.");
+    EXPECT_SCREEN_CONTAINS(inEmpty.lastPage(), "Nothing was created.");
+    EXPECT_TRUE(listing(empty.path()).empty()) << listing(empty.path()).front();
+    EXPECT_TRUE(inEmpty.startedPrograms().empty());
+
+    HeadlessBackend inMissing = backendFor(empty, answer);
+    inMissing.setEnv("CAL", empty.prefix() + "not/yet/");
+    EXPECT_EQ(runProgram(runOrvfix, inMissing).status, 1);
+    EXPECT_TRUE(listing(empty.path()).empty()) << listing(empty.path()).front();
+  }
 }
 
 TEST_F(Orvfix, OtherKeysAreRefusedUntilYesOrNo) {
@@ -78,7 +105,7 @@ TEST_F(Orvfix, OnlyTheMissingFileIsCreated) {
     forgetHandedOverReservation();
     TempDataDir own;
     for (const auto& [name, bytes] : c.present) own.write(name, bytes);
-    HeadlessBackend backend = backendFor(own, "Y");
+    HeadlessBackend backend = backendFor(own, "Y ");
     EXPECT_EQ(runProgram(runOrvfix, backend).status, 0);
     EXPECT_EQ(dataFilesOf(own), c.after);
     EXPECT_EQ(backend.startedPrograms(), std::vector<std::string>{"orv"});
@@ -122,15 +149,15 @@ TEST_F(Orvfix, ADirectoryInUseIsRefusedAndNothingIsCreated) {
   EXPECT_TRUE(backend.startedPrograms().empty());
 }
 
-TEST_F(Orvfix, CalUnsetLooksInTheCurrentDirectory) {
+TEST_F(Orvfix, CalSetEmptyLooksInTheCurrentDirectory) {
   auto home = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
-  HeadlessBackend backend = backendFor(dir, "Y");
+  HeadlessBackend backend = backendFor(dir, "Y ");
   backend.setEnv("CAL", "");
   RunOutcome outcome = runProgram(runOrvfix, backend);
   std::filesystem::current_path(home);
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_SCREEN_CONTAINS(backend.lastPage(), "CAL is not set");
+  EXPECT_SCREEN_CONTAINS(backend.lastPage(), "CAL is empty");
   EXPECT_EQ(dir.read("CURDAT.OVT"), emptyStoreSavedByTest());
   EXPECT_EQ(dir.read("FUTDAT.OVT"), emptyFutureFile());
 }
@@ -144,7 +171,7 @@ TEST_F(Orvfix, FirstRunLeadsFromOrvThroughOrvfixBackToOrv) {
   ASSERT_EQ(first.startedPrograms(), std::vector<std::string>{"orvfix"});
 
   forgetHandedOverReservation();
-  HeadlessBackend fix = backendFor(dir, "Y");
+  HeadlessBackend fix = backendFor(dir, "Y ");
   fix.setEnv("CAL", dir.prefix() + "data/");
   runProgram(runOrvfix, fix);
   ASSERT_EQ(fix.startedPrograms(), std::vector<std::string>{"orv"});
@@ -157,6 +184,47 @@ TEST_F(Orvfix, FirstRunLeadsFromOrvThroughOrvfixBackToOrv) {
   EXPECT_TRUE(second.startedPrograms().empty());
   EXPECT_ROW(second.lastPage(), 1, "File updating...completed");
   EXPECT_EQ(dir.read("data/CURDAT.OVT"), emptyStoreSavedByTest()) << "X without a change";
+}
+
+// Without CAL the data set is made in the user's data directory, each new
+// directory for its owner only.
+TEST_F(Orvfix, CalUnsetCreatesTheDataSetInTheUsersDataDirectory) {
+  HeadlessBackend backend = backendFor(dir, "<snap:asked>Y ");
+  backend.unsetEnv("CAL");
+  backend.setEnv("XDG_DATA_HOME", dir.path() + "/share");
+  RunOutcome outcome = runProgram(runOrvfix, backend);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_SCREEN_CONTAINS(backend.snapshot("asked"), "CAL is not set");
+  EXPECT_SCREEN_CONTAINS(backend.snapshot("asked"),
+                         "Data directory: " + dir.path() + "/share/orvante");
+  EXPECT_EQ(dir.read("share/orvante/CURDAT.OVT"), emptyStoreSavedByTest());
+  EXPECT_EQ(dir.read("share/orvante/FUTDAT.OVT"), emptyFutureFile());
+  for (const char* made : {"share", "share/orvante"}) {
+    auto perms = std::filesystem::status(dir.file(made)).permissions();
+    EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all) << made;
+  }
+  EXPECT_EQ(backend.startedPrograms(), std::vector<std::string>{"orv"});
+}
+
+// CAL naming a directory without the trailing separator is that directory;
+// a CAL that names none is a prefix of the file names, and the full names
+// are shown before anything is made.
+TEST_F(Orvfix, CalNamingADirectoryOrAPrefixOfFileNames) {
+  HeadlessBackend intoDirectory = backendFor(dir, "Y ");
+  intoDirectory.setEnv("CAL", dir.path());
+  EXPECT_EQ(runProgram(runOrvfix, intoDirectory).status, 0);
+  EXPECT_EQ(dir.read("CURDAT.OVT"), emptyStoreSavedByTest());
+  EXPECT_EQ(dir.read("FUTDAT.OVT"), emptyFutureFile());
+
+  forgetHandedOverReservation();
+  HeadlessBackend asPrefix = backendFor(dir, "<snap:asked>N");
+  asPrefix.setEnv("CAL", dir.path() + "/work-");
+  EXPECT_EQ(runProgram(runOrvfix, asPrefix).status, 1);
+  const TextPage& asked = asPrefix.snapshot("asked");
+  EXPECT_SCREEN_CONTAINS(asked, dir.path() + "/work-CURDAT.OVT");
+  EXPECT_SCREEN_CONTAINS(asked, dir.path() + "/work-FUTDAT.OVT");
+  EXPECT_SCREEN_CONTAINS(asked, "every file name begins with \"work-\"");
+  EXPECT_FALSE(dir.exists("work-CURDAT.OVT"));
 }
 
 }  // namespace

@@ -48,7 +48,9 @@ TEST(InterruptedSave, EveryProgramFinishesItAtItsStart) {
     forgetHandedOverReservation();
     TempDataDir dir;
     // The crash came after the new store was put in place and before the
-    // new future file was.
+    // new future file was; the sequencer that crashed had made the
+    // reservation's lock file.
+    dir.write("ORVANTE.LCK", "");
     dir.write("CURDAT.OVT", newStore());
     dir.write("FUTDAT.OVT", futureWithSlot(2));
     dir.write("FUTDAT.OVT.NEW", futureWithSlot(1));

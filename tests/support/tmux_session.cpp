@@ -77,7 +77,8 @@ bool TmuxSession::available() {
 }
 
 TmuxSession::TmuxSession(const std::string& programPath, const std::string& dataPrefix,
-                         const std::map<std::string, std::string>& environment) {
+                         const std::map<std::string, std::string>& environment,
+                         const std::vector<std::string>& arguments, int columns, int rows) {
   static std::atomic<int> sessions{0};
   std::string id = std::to_string(getpid()) + "-" + std::to_string(++sessions);
   socket_ = "orvante-test-" + id;
@@ -92,6 +93,7 @@ TmuxSession::TmuxSession(const std::string& programPath, const std::string& data
                                                  {"PATH", "/usr/bin:/bin"},
                                                  {"HOME", "/tmp"}};
   for (const auto& [name, value] : environment) settings[name] = value;
+  if (dataPrefix == std::string(kUnsetCal)) settings.erase("CAL");
   // The program runs under a shell that writes its exit status to a file
   // when it ends: tmux's own record of a dead pane's status is not always
   // there to read.
@@ -99,9 +101,12 @@ TmuxSession::TmuxSession(const std::string& programPath, const std::string& data
   std::remove(statusFile_.c_str());
   std::string run = "env -i";
   for (const auto& [name, value] : settings) run += " " + shellQuoted(name + "=" + value);
-  run += " " + shellQuoted(programPath) + "; echo $? > " + shellQuoted(statusFile_);
-  std::vector<std::string> command = {"new-session", "-d", "-s", kSessionName, "-x", "80",
-                                      "-y",          "25", "sh", "-c",         run};
+  run += " " + shellQuoted(programPath);
+  for (const std::string& argument : arguments) run += " " + shellQuoted(argument);
+  run += "; echo $? > " + shellQuoted(statusFile_);
+  std::vector<std::string> command = {
+      "new-session",        "-d", "-s", kSessionName, "-x", std::to_string(columns), "-y",
+      std::to_string(rows), "sh", "-c", run};
   int status = 0;
   tmux(command, &status);
   if (status != 0) throw std::runtime_error("tmux could not start " + programPath);
@@ -154,6 +159,23 @@ std::string TmuxSession::screen() {
 
 std::string TmuxSession::screenWithColors() {
   return tmux({"capture-pane", "-p", "-e", "-t", kSessionName});
+}
+
+int TmuxSession::programPid() {
+  std::string shell = tmux({"display-message", "-p", "-t", kSessionName, "#{pane_pid}"});
+  int shellPid = std::atoi(shell.c_str());
+  if (shellPid <= 0) return -1;
+  std::ifstream children("/proc/" + std::to_string(shellPid) + "/task/" + std::to_string(shellPid) +
+                         "/children");
+  int child = -1;
+  if (children >> child) return child;
+  return -1;
+}
+
+void TmuxSession::writeToTerminal(const std::string& text) {
+  std::string tty = tmux({"display-message", "-p", "-t", kSessionName, "#{pane_tty}"});
+  while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+  std::ofstream(tty) << text << std::flush;
 }
 
 void TmuxSession::resize(int columns, int rows) {

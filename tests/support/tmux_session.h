@@ -24,15 +24,20 @@ inline std::string suiteProgram(const std::string& name) {
 }
 #endif
 
+// A dataPrefix for TmuxSession that leaves CAL unset.
+inline constexpr const char* kUnsetCal = "\x01unset";
+
 class TmuxSession {
  public:
   // True when a tmux program can be run.
   static bool available();
 
   // Starts the program at programPath (see suiteProgram) with CAL set to
-  // dataPrefix and the extra environment given.
+  // dataPrefix (left unset when it is kUnsetCal) and the extra environment
+  // and arguments given, in a terminal of columns x rows.
   TmuxSession(const std::string& programPath, const std::string& dataPrefix,
-              const std::map<std::string, std::string>& environment = {});
+              const std::map<std::string, std::string>& environment = {},
+              const std::vector<std::string>& arguments = {}, int columns = 80, int rows = 25);
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
@@ -53,6 +58,12 @@ class TmuxSession {
   std::string screen();
   // The same with the terminal's colour and attribute escapes.
   std::string screenWithColors();
+  // The process id of the program started (the child of the pane's shell),
+  // -1 when it has none (any more).
+  int programPid();
+  // Writes text straight to the terminal, behind the program's back.
+  void writeToTerminal(const std::string& text);
+
   // Resizes the terminal.
   void resize(int columns, int rows);
   // One row (1-25) of screen() / screenWithColors().

@@ -1,0 +1,103 @@
+// The suite as it is installed: cmake --install --strip, and the Debian
+// package that cpack makes, unpacked and run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+#include "support/tmux_session.h"
+
+namespace orvante::test {
+namespace {
+
+const char* const kPrograms[] = {"orv", "orvhist", "orvseq", "orvfix"};
+
+bool runs(const std::vector<std::string>& command) {
+  int status = -1;
+  runCommand(command, &status);
+  return status == 0;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// A program without its debugging information and symbol table.
+bool stripped(const std::string& path) {
+  std::string sections = runCommand({"readelf", "-S", "-W", path});
+  return contains(sections, ".text") && !contains(sections, ".debug_info") &&
+         !contains(sections, ".symtab");
+}
+
+// The four programs, the manual pages and the README under an installed
+// /usr-like root; every program answers --version and every page opens.
+void expectInstalledSuite(const std::string& root) {
+  for (const char* program : kPrograms) {
+    SCOPED_TRACE(program);
+    std::string binary = root + "/bin/" + program;
+    int status = -1;
+    EXPECT_EQ(runCommand({binary, "--version"}, &status),
+              std::string(program) + " (ORVANTE) 4.06\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(stripped(binary));
+    EXPECT_TRUE(std::filesystem::exists(root + "/share/man/man1/" + program + ".1.gz"));
+  }
+  EXPECT_TRUE(std::filesystem::exists(root + "/share/doc/orvante/README.md"));
+}
+
+TEST(Install, PutsTheStrippedProgramsManualPagesAndReadmeUnderThePrefix) {
+  if (!runs({"readelf", "--version"})) GTEST_SKIP() << "readelf (binutils) is not installed";
+  TempDataDir prefix;
+  int status = -1;
+  std::string output = runCommand(
+      {"cmake", "--install", ORVANTE_BIN_DIR, "--prefix", prefix.path(), "--strip"}, &status);
+  ASSERT_EQ(status, 0) << output;
+  expectInstalledSuite(prefix.path());
+}
+
+TEST(DebianPackage, UnpacksToASuiteThatRunsWithItsManualPages) {
+  if (!runs({"dpkg-deb", "--version"})) {
+    GTEST_SKIP() << "dpkg-deb is not installed: no Debian package can be built or unpacked here";
+  }
+  if (!runs({"readelf", "--version"})) GTEST_SKIP() << "readelf (binutils) is not installed";
+  TempDataDir work;
+  int status = -1;
+  std::string output = runCommand({ORVANTE_CPACK_COMMAND, "-G", "DEB", "-B", work.path(),
+                                   "--config", std::string(ORVANTE_BIN_DIR) + "/CPackConfig.cmake"},
+                                  &status);
+  ASSERT_EQ(status, 0) << output;
+  std::string package;
+  for (const auto& entry : std::filesystem::directory_iterator(work.path())) {
+    if (entry.path().extension() == ".deb") package = entry.path().string();
+  }
+  ASSERT_TRUE(std::filesystem::exists(package)) << output;
+
+  std::string control = runCommand({"dpkg-deb", "-f", package});
+  EXPECT_TRUE(contains(control, "Package: orvante\n")) << control;
+  EXPECT_TRUE(contains(control, "Version: 4.06\n")) << control;
+  EXPECT_TRUE(contains(control, "Maintainer: ")) << control;
+  EXPECT_TRUE(contains(control, "libncursesw6")) << control;
+  EXPECT_TRUE(contains(control, "libc6")) << control;
+  EXPECT_TRUE(contains(control, "Description: personal to-do list for the terminal")) << control;
+  EXPECT_TRUE(contains(control, "\n orvhist, the history viewer")) << "the long description";
+
+  std::string root = work.file("root");
+  ASSERT_TRUE(runs({"dpkg-deb", "-x", package, root}));
+  expectInstalledSuite(root + "/usr");
+
+  if (!runs({"man", "--version"})) GTEST_SKIP() << "man (man-db) is not installed";
+  for (const char* program : kPrograms) {
+    SCOPED_TRACE(program);
+    std::string page = runCommand({"env", "MANPAGER=cat", "MANWIDTH=80", "man", "-l",
+                                   root + "/usr/share/man/man1/" + program + ".1.gz"},
+                                  &status);
+    EXPECT_EQ(status, 0) << page;
+    EXPECT_TRUE(contains(page, std::string(program) + " - ORVANTE")) << page;
+    EXPECT_TRUE(contains(page, "EXIT STATUS")) << page;
+  }
+}
+
+}  // namespace
+}  // namespace orvante::test
