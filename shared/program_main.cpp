@@ -35,6 +35,7 @@ void printHelp(const ProgramInfo& info) {
       "  --help       show this help and end\n"
       "  --version    show the version and end\n",
       info.name, info.summary);
+  if (info.commandLineHelp != nullptr) std::printf("\n%s", info.commandLineHelp);
 }
 
 void printError(const ProgramInfo& info, const std::string& message) {
@@ -63,6 +64,9 @@ int answerArguments(int argc, char** argv, const ProgramInfo& info) {
 
 int programMain(int argc, char** argv, const ProgramInfo& info,
                 const std::function<int(Console&)>& program) {
+  if (argc > 1 && info.commandLine != nullptr) {
+    if (int status = info.commandLine(argc, argv); status != kNotACommandLineRun) return status;
+  }
   if (int status = answerArguments(argc, argv, info); status >= 0) return status;
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     printError(info, "needs a terminal: standard input and output must be a terminal");
