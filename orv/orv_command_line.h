@@ -5,6 +5,7 @@
 #include <string>
 
 #include "command_line.h"
+#include "program_main.h"
 
 namespace orvante {
 

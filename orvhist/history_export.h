@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "program_main.h"
 #include "history_file.h"
 #include "text_export.h"
 
