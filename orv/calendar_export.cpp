@@ -21,8 +21,10 @@ constexpr int kMonthsPerYear = 12;
 constexpr int kShortestFebruary = 28;
 constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr std::uint64_t kFnvPrime = 1099511628211ull;
+constexpr int kYearsPerCentury = 100;
+constexpr int kMostWeeksPerYear = 53;
 // Enough dates to reach from 1985 to 2084 by weeks.
-constexpr int kMostProgramDates = 100 * 53 + 1;
+constexpr int kMostProgramDates = kYearsPerCentury * kMostWeeksPerYear + 1;
 
 bool isRecurring(int kind) {
   return kind >= kFirstRecurringKind && kind <= kRecurrenceKinds;
@@ -209,7 +211,7 @@ std::vector<DateParts> programDates(const FutureJobRecord& record, int count) {
   while (static_cast<int>(dates.size()) < count) {
     date = advanceDate(date, static_cast<DateUnit>(step.unit), step.count);
     // The files keep two digits of the year: a step past 2084 reads as 1985.
-    date.year %= 100;
+    date.year %= kYearsPerCentury;
     if (!withinStoredYears(date) || fullYear(date.year) < fullYear(dates.back().year)) break;
     dates.push_back(date);
   }

@@ -8,13 +8,17 @@
 
 namespace orvante {
 
-FutureJobsRead readFutureJobs(const std::string& path) {
-  FutureFile file = FutureFile::openForReading(path);
+void takeCheckedHeader(FutureFile& file) {
   if (!file.hasVersionTag()) {
-    throw FatalError(path + ": not a future-jobs file of this version (no \"" +
+    throw FatalError(file.path() + ": not a future-jobs file of this version (no \"" +
                      std::string(kFutureVersionTag) + "\" tag); start orv to have it repaired.");
   }
   file.takeHeader();
+}
+
+FutureJobsRead readFutureJobs(const std::string& path) {
+  FutureFile file = FutureFile::openForReading(path);
+  takeCheckedHeader(file);
   FutureJobsRead jobs;
   jobs.records.resize(static_cast<std::size_t>(file.lastRecord()) + 1);
   for (int n = kFirstFutureJobRecord; n <= file.lastRecord(); ++n) {

@@ -12,6 +12,7 @@ namespace orvante {
 namespace {
 
 constexpr std::size_t kTextKindWidth = 11;  // "Semi-annual"
+constexpr std::size_t kIsoDateWidth = 10;   // YYYY-MM-DD
 const char* const kPriorityLetters = "ABCDE";
 
 enum class ListFormat { Text, Csv, Json };
@@ -61,7 +62,7 @@ std::string descriptionText(std::string_view description) {
 }
 
 std::string dateColumn(const std::optional<std::string>& date) {
-  return date ? *date : std::string(10, ' ');
+  return date ? *date : std::string(kIsoDateWidth, ' ');
 }
 
 // Columns separated by two spaces, the description last.

@@ -6,6 +6,9 @@
 #include "current_file.h"
 #include "data_dir.h"
 #include "future_file.h"
+#include "orv/functions.h"
+#include "orv/future_jobs_reading.h"
+#include "orv/job_entry.h"
 #include "orv/orv_tables.h"
 #include "text_export.h"
 
@@ -14,6 +17,7 @@ namespace {
 
 constexpr int kDefaultPriority = kPriorityCount;  // E, as Enter gives at the priority question
 const char* const kPriorityLetters = "ABCDE";
+const char* const kPriorityKeys = "ABCDEabcde12345";
 
 char lowered(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c + kCaseDistance) : c;
@@ -107,11 +111,7 @@ void addCurrentJob(CurrentJobs& jobs, const NewJob& job, const Today& today,
 void addFutureJob(const CurrentJobs& jobs, const NewJob& job, const CalendarDate& due,
                   const Today& today, const std::string& path, CommandContext& context) {
   FutureFile file = FutureFile::open(path);
-  if (!file.hasVersionTag()) {
-    throw FatalError(path + ": not a future-jobs file of this version (no \"" +
-                     std::string(kFutureVersionTag) + "\" tag); start orv to have it repaired.");
-  }
-  file.takeHeader();
+  takeCheckedHeader(file);
   if (file.isFull()) {
     throw FatalError(path +
                      ": the future-jobs file is full (100 records; deleted ones count until "
@@ -130,11 +130,10 @@ void addFutureJob(const CurrentJobs& jobs, const NewJob& job, const CalendarDate
 }  // namespace
 
 int priorityNamed(const std::string& value) {
-  if (value.size() == 1) {
-    char c = value[0];
-    if (c >= 'a' && c <= 'e') return c - 'a' + 1;
-    if (c >= 'A' && c <= 'E') return c - 'A' + 1;
-    if (c >= '1' && c <= '5') return c - '1' + 1;
+  // The keys the priority question takes for A to E; it takes every other
+  // key as E, which an option must not do silently.
+  if (value.size() == 1 && std::string_view(kPriorityKeys).find(value[0]) != std::string::npos) {
+    return priorityFromKey(static_cast<std::uint8_t>(value[0]));
   }
   throw UsageError("--priority '" + value + "': give A to E or 1 to 5");
 }
@@ -161,7 +160,7 @@ int functionSlotNamed(const CurrentJobs& jobs, const std::string& name) {
   if (wanted.size() == 1) {
     char letter = static_cast<char>(raisedLetter(static_cast<std::uint8_t>(wanted[0])));
     for (int slot = 1; slot <= kStoredFunctions; ++slot) {
-      if (!jobs.isFunctionFree(slot) && jobs.functionName(slot)[0] == letter) return slot;
+      if (!jobs.isFunctionFree(slot) && functionBeginsWith(jobs, slot, letter)) return slot;
     }
   }
   std::string known = functionList(jobs);

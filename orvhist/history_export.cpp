@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kMonthsPerYear = 12;
 constexpr std::size_t kYearMonthLength = 7;  // YYYY-MM
+constexpr std::size_t kYearLength = 4;
 
 constexpr std::array<OptionSpec, 4> kOrvhistOptions = {{
     {"export", true},
@@ -38,14 +39,15 @@ int monthNumber(int year, int month) {
 int monthOption(const ParsedOptions& options, const char* name, int missing) {
   if (!options.has(name)) return missing;
   std::string value = options.value(name);
-  bool shaped = value.size() == kYearMonthLength && value[4] == '-' &&
-                std::all_of(value.begin(), value.begin() + 4, ::isdigit) &&
-                std::all_of(value.begin() + 5, value.end(), ::isdigit);
-  int month = shaped ? std::stoi(value.substr(5)) : 0;
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  bool shaped = value.size() == kYearMonthLength && value[kYearLength] == '-' &&
+                std::all_of(value.begin(), value.begin() + kYearLength, isDigit) &&
+                std::all_of(value.begin() + kYearLength + 1, value.end(), isDigit);
+  int month = shaped ? std::stoi(value.substr(kYearLength + 1)) : 0;
   if (!shaped || month < 1 || month > kMonthsPerYear) {
     throw UsageError(std::string("--") + name + " '" + value + "' is not a month YYYY-MM");
   }
-  return monthNumber(std::stoi(value.substr(0, 4)), month);
+  return monthNumber(std::stoi(value.substr(0, kYearLength)), month);
 }
 
 ExportPeriod periodFrom(const ParsedOptions& options) {
@@ -95,7 +97,6 @@ std::vector<std::string> functionsFrom(const ParsedOptions& options,
 
 int exportHistory(const ParsedOptions& options, CommandContext& context) {
   if (!options.has("export")) throw UsageError("give --export csv or --export json");
-  requireWith(options, "export", {"from", "to", "function"});
   std::string format = options.value("export");
   if (format != "csv" && format != "json") {
     throw UsageError("--export '" + format + "': give csv or json");

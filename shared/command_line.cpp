@@ -116,6 +116,9 @@ int runCommand(const char* program, std::span<const std::string> arguments,
   } catch (const FatalError& error) {
     report(error.what());
     return kCommandFailed;
+  } catch (const std::exception& error) {
+    report(std::string("unexpected internal error: ") + error.what());
+    return kCommandFailed;
   }
   context.out.flush();
   if (!context.out) {
