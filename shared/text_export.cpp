@@ -10,6 +10,7 @@ namespace {
 
 constexpr char32_t kFirstPrintable = 0x20;
 constexpr char32_t kDelete = 0x7F;
+constexpr std::uint8_t kHouseByte = 0x7F;  // shown as a house, a character of its own
 constexpr char32_t kLastCodePoint = 0x10FFFF;
 constexpr char32_t kFirstSurrogate = 0xD800;
 constexpr char32_t kLastSurrogate = 0xDFFF;
@@ -100,6 +101,7 @@ std::string textToCodePage437(std::string_view utf8) {
                                 " cannot stand in a job's text");
     }
     std::optional<std::uint8_t> byte = unicodeToCp437(codePoint);
+    if (!byte && codePoint == cp437ToUnicode(kHouseByte)) byte = kHouseByte;
     if (!byte) {
       throw TextConversionError("the character '" + character + "' (" + codePointName(codePoint) +
                                 ") has no form in the data files' character set (code page 437)");
