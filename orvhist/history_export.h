@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "command_line.h"
-#include "program_main.h"
 #include "history_file.h"
+#include "program_main.h"
 #include "text_export.h"
 
 namespace orvante {

@@ -3,6 +3,7 @@
 // and error), and the exit statuses it ends with.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <ostream>
 #include <span>
