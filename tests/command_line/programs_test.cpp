@@ -85,5 +85,26 @@ TEST_F(Programs, HelpNamesEveryOption) {
   EXPECT_EQ(runProgram(dir, "orvseq", "--list").status, 2) << "orvseq takes none of them";
 }
 
+TEST_F(Programs, AddIsRefusedWhileOrvRunsAndListingGoesOn) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  std::string before = dir.read(kCurrentFileName) + dir.read(kFutureFileName);
+  {
+    TmuxSession running(suiteProgram("orv"), dir.prefix());
+    ASSERT_TRUE(running.waitFor("COMMANDS")) << running.screen();
+    ProgramOutput refused = runProgram(dir, "orv", "--add 'Call the plumber'");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.out.find("is in use by another ORVANTE program"), std::string::npos)
+        << refused.out;
+    EXPECT_EQ(runProgram(dir, "orv", "--add later --due 2084-01-01", ">/dev/null 2>&1").status, 1);
+    EXPECT_EQ(dir.read(kCurrentFileName) + dir.read(kFutureFileName), before);
+    ProgramOutput listed = runProgram(dir, "orv", "--list");
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_NE(listed.out.find("Water the plants"), std::string::npos);
+    running.type("x");
+    EXPECT_EQ(running.waitForExit(), 0) << running.screen();
+  }
+  EXPECT_EQ(runProgram(dir, "orv", "--add 'Call the plumber'").status, 0);
+}
+
 }  // namespace
 }  // namespace orvante::test

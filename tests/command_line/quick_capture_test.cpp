@@ -240,10 +240,14 @@ class HeldReservation {
     if (child_ == 0) {
       ::close(ready[0]);
       ::close(release[1]);
-      DataDirLock lock = DataDirLock::acquire(prefix);
-      char c = 'r';
-      (void)!::write(ready[1], &c, 1);
-      (void)!::read(release[0], &c, 1);
+      try {
+        DataDirLock lock = DataDirLock::acquire(prefix);
+        char c = 'r';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(release[0], &c, 1);
+      } catch (...) {
+        ::_exit(1);
+      }
       ::_exit(0);
     }
     ::close(ready[1]);
