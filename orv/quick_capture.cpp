@@ -50,9 +50,11 @@ std::string descriptionFrom(const std::string& utf8, CommandContext& context) {
   } catch (const TextConversionError& error) {
     throw UsageError(std::string("--add: ") + error.what());
   }
-  if (trimRight(text).empty()) throw UsageError("--add: the description is blank");
-  if (text.size() > static_cast<std::size_t>(kDescriptionLength)) {
-    text = trimRight(text.substr(0, kDescriptionLength));
+  std::string_view typed = trimRight(text);
+  if (typed.empty()) throw UsageError("--add: the description is blank");
+  if (typed.size() > static_cast<std::size_t>(kDescriptionLength)) {
+    std::string kept(trimRight(typed.substr(0, kDescriptionLength)));
+    text = kept;
     context.err << "orv: the description is longer than 55 characters; kept: \""
                 << textFromCodePage437(text) << "\"\n";
   }

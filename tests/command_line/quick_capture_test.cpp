@@ -99,13 +99,15 @@ TEST_F(QuickCapture, DescriptionIsCutAt55WithAWarning) {
   std::string exactly55(55, 'a');
   ASSERT_EQ(orv(dir, {"--add", exactly55}).err, "");
   EXPECT_EQ(loaded().job(3).description, exactly55);
+  ASSERT_EQ(orv(dir, {"--add", "Short" + std::string(60, ' ')}).err, "")
+      << "trailing blanks are no part of the text";
 
   std::string longer = std::string(50, 'b') + " over the edge";
   CommandResult result = orv(dir, {"--add", longer});
   EXPECT_EQ(result.status, kCommandOk);
   EXPECT_EQ(result.err, "orv: the description is longer than 55 characters; kept: \"" +
                             std::string(50, 'b') + " over\"\n");
-  EXPECT_EQ(loaded().job(4).description, std::string(50, 'b') + " over");
+  EXPECT_EQ(loaded().job(5).description, std::string(50, 'b') + " over");
 }
 
 TEST_F(QuickCapture, TextIsStoredInCodePage437) {
