@@ -18,6 +18,7 @@ constexpr std::size_t kFoldWidth = 75;  // octets of a content line before its l
 constexpr const char* kLineEnd = "\r\n";
 constexpr int kFirstRecurringKind = 2;
 constexpr int kMonthsPerYear = 12;
+constexpr int kFebruary = 2;
 constexpr int kShortestFebruary = 28;
 constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr std::uint64_t kFnvPrime = 1099511628211ull;
@@ -69,7 +70,7 @@ std::vector<CalendarDate> dueDays(const std::vector<DateParts>& dates, std::size
 bool dayInEveryVisitedMonth(int month, int day, int monthStep) {
   int visited = month;
   for (int i = 0; i < kMonthsPerYear; ++i) {
-    int shortest = visited == 2 ? kShortestFebruary : MonthTable[visited - 1].days;
+    int shortest = visited == kFebruary ? kShortestFebruary : MonthTable[visited - 1].days;
     if (day > shortest) return false;
     visited = (visited - 1 + monthStep) % kMonthsPerYear + 1;
   }
@@ -108,10 +109,8 @@ CalendarReturns weekReturns(const FutureJobRecord& record) {
     ++last;
   }
   CalendarReturns returns;
-  if (last > 0) {
-    std::vector<DateParts> byRule(dates.begin(), dates.begin() + static_cast<long>(last) + 1);
-    returns.rule = ruleText(record.recurrence, lastDateOf(byRule));
-  }
+  // The rule up to the last date it gives right, the dates after it one by one.
+  if (last > 0) returns.rule = ruleText(record.recurrence, *dayDue(dates[last]));
   returns.dates = dueDays(dates, last + 1, kListedReturns);
   return returns;
 }
