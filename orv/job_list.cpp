@@ -5,6 +5,7 @@
 
 #include "orv/functions.h"
 #include "orv/job_entry.h"
+#include "orv/job_order.h"
 
 namespace orvante {
 namespace {
@@ -86,55 +87,6 @@ void reprintRows(Console& console, const ListWindow& window, const ListRows& row
 }
 
 // ---- Current jobs ----
-
-bool isLive(const JobRecord& job) {
-  return job.active == kActiveJob;
-}
-
-void addToView(JobView& view, int slot) {
-  view.slots[++view.count] = slot;
-}
-
-void orderByPriority(const CurrentJobs& jobs, JobView& view) {
-  for (int priority = 1; priority <= kPriorityCount; ++priority) {
-    for (int slot = 1; slot <= jobs.count; ++slot) {
-      const JobRecord& job = jobs.job(slot);
-      if (isLive(job) && job.priority == priority) addToView(view, slot);
-    }
-  }
-}
-
-// Named functions in slot order, each by priority; then the jobs of emptied
-// function slots in slot order, whatever their priority.
-void orderByFunction(const CurrentJobs& jobs, JobView& view) {
-  for (int function = 1; function <= kNoFunction; ++function) {
-    if (jobs.isFunctionFree(function)) continue;
-    for (int priority = 1; priority <= kPriorityCount; ++priority) {
-      for (int slot = 1; slot <= jobs.count; ++slot) {
-        const JobRecord& job = jobs.job(slot);
-        if (isLive(job) && job.functionSlot == function && job.priority == priority) {
-          addToView(view, slot);
-        }
-      }
-    }
-  }
-  for (int slot = 1; slot <= jobs.count && view.count < jobs.count; ++slot) {
-    const JobRecord& job = jobs.job(slot);
-    if (isLive(job) && jobs.isFunctionFree(job.functionSlot)) addToView(view, slot);
-  }
-}
-
-void orderOneFunction(const CurrentJobs& jobs, char letter, JobView& view) {
-  for (int priority = 1; priority <= kPriorityCount; ++priority) {
-    for (int slot = 1; slot <= jobs.count; ++slot) {
-      const JobRecord& job = jobs.job(slot);
-      if (isLive(job) && job.priority == priority &&
-          functionBeginsWith(jobs, job.functionSlot, letter)) {
-        addToView(view, slot);
-      }
-    }
-  }
-}
 
 void drawJobRow(OrvState& state, int position) {
   Console& console = state.console;
@@ -307,18 +259,7 @@ void applyPagingKey(Console& console, ListWindow& window, const ListRows& rows, 
 // ---- Current jobs ----
 
 void orderView(OrvState& state) {
-  state.view = JobView{};
-  switch (state.currentOrder) {
-    case ListOrder::ByPriority:
-      orderByPriority(state.jobs, state.view);
-      break;
-    case ListOrder::ByFunction:
-      orderByFunction(state.jobs, state.view);
-      break;
-    case ListOrder::OneFunction:
-      orderOneFunction(state.jobs, state.selectedLetter, state.view);
-      break;
-  }
+  state.view = orderedJobs(state.jobs, state.currentOrder, state.selectedLetter);
 }
 
 int rowColor(const OrvState& state, int slot) {

@@ -1,7 +1,10 @@
+#include "orvhist/history_export.h"
 #include "orvhist/orvhist.h"
 #include "program_main.h"
 
 int main(int argc, char** argv) {
-  return orvante::programMain(argc, argv, {"orvhist", "ORVANTE history viewer"},
+  return orvante::programMain(argc, argv,
+                              {"orvhist", "ORVANTE history viewer", orvante::orvhistCommandLine,
+                               orvante::kOrvhistCommandLineHelp},
                               orvante::runOrvhist);
 }

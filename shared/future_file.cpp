@@ -129,6 +129,12 @@ FutureFile FutureFile::open(const std::string& path) {
   return FutureFile(fd, path);
 }
 
+FutureFile FutureFile::openForReading(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw FatalError(fileErrorText(path, "cannot open", errno));
+  return FutureFile(fd, path);
+}
+
 FutureFile::FutureFile(FutureFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       path_(std::move(other.path_)),

@@ -73,6 +73,8 @@ class FutureFile {
   // Opens the file for reading and writing. Throws FatalError naming the file
   // when it cannot be opened.
   static FutureFile open(const std::string& path);
+  // Opens the file for reading only, for a reader that changes nothing.
+  static FutureFile openForReading(const std::string& path);
 
   FutureFile(FutureFile&& other) noexcept;
   FutureFile& operator=(FutureFile&& other) noexcept;

@@ -59,13 +59,12 @@ std::string helpText(const ProgramInfo& info) {
                      "                 that fails\n"
                      "\n"
                      "Options:\n";
-  text += info.optionsHelp;
   text +=
       "  --help         show this help and end\n"
       "  --version      show the version and end\n"
-      "\n"
-      "See the manual page " +
-      std::string(info.name) + "(1).\n";
+      "\n";
+  if (info.commandLineHelp != nullptr) text += std::string(info.commandLineHelp) + "\n";
+  text += "See the manual page " + std::string(info.name) + "(1).\n";
   return text;
 }
 
@@ -101,6 +100,9 @@ int answerArguments(int argc, char** argv, const ProgramInfo& info) {
 
 int programMain(int argc, char** argv, const ProgramInfo& info,
                 const std::function<int(Console&)>& program) {
+  if (argc > 1 && info.commandLine != nullptr) {
+    if (int status = info.commandLine(argc, argv); status != kNotACommandLineRun) return status;
+  }
   if (int status = answerArguments(argc, argv, info); status >= 0) return status;
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     printError(info, "needs a terminal: standard input and output must be a terminal");

@@ -12,19 +12,26 @@ namespace orvante {
 inline constexpr const char* kSuiteVersion = "4.06";
 inline constexpr const char* kSuiteBuildDate = "7/22/87";
 
+// What a command-line run answers when its arguments are not for it: the
+// program then runs full screen as usual.
+inline constexpr int kNotACommandLineRun = -1;
+
 struct ProgramInfo {
   const char* name;     // "orv"
   const char* summary;  // one line for --help
-  // Lines of --help's option list for options of this program alone, each
-  // ending with a new line ("  --list       ...\n"); empty for none.
-  const char* optionsHelp = "";
+  // Runs the program without the screen when the arguments ask for it
+  // (before any terminal is set up); returns the exit status, or
+  // kNotACommandLineRun.
+  int (*commandLine)(int argc, char** argv) = nullptr;
+  const char* commandLineHelp = nullptr;  // its usage and options for --help
 };
 
 // The text of --help, the data directory the program would use now included.
 std::string helpText(const ProgramInfo& info);
 
-// Runs program on a terminal console. Answers --help and --version; any
-// other argument is refused.
+// Runs program on a terminal console. Answers --help and --version, hands
+// the arguments to info.commandLine first when there is one; any other
+// argument is refused.
 int programMain(int argc, char** argv, const ProgramInfo& info,
                 const std::function<int(Console&)>& program);
 

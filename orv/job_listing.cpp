@@ -1,0 +1,141 @@
+#include "orv/job_listing.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "calendar_dates.h"
+#include "current_file.h"
+#include "data_dir.h"
+#include "orv/job_order.h"
+
+namespace orvante {
+namespace {
+
+constexpr std::size_t kTextKindWidth = 11;  // "Semi-annual"
+constexpr std::size_t kIsoDateWidth = 10;   // YYYY-MM-DD
+const char* const kPriorityLetters = "ABCDE";
+
+enum class ListFormat { Text, Csv, Json };
+
+ListFormat formatFrom(const ParsedOptions& options) {
+  if (!options.has("format")) return ListFormat::Text;
+  std::string format = options.value("format");
+  if (format == "text") return ListFormat::Text;
+  if (format == "csv") return ListFormat::Csv;
+  if (format == "json") return ListFormat::Json;
+  throw UsageError("--format '" + format + "': give text, csv or json");
+}
+
+// The day a future job comes due (a "February 31" on March 1).
+std::optional<std::string> dueDateOf(std::string_view dateText) {
+  std::optional<CalendarDate> date = dayDue(dateText);
+  if (!date) return std::nullopt;
+  return isoDate(*date);
+}
+
+std::optional<std::string> enteredDateOf(std::string_view dateText) {
+  std::optional<CalendarDate> date = realDate(dateText);
+  if (!date) return std::nullopt;
+  return isoDate(*date);
+}
+
+std::string priorityText(int priority) {
+  if (priority < 1 || priority > kPriorityCount) return "?";
+  return std::string(1, kPriorityLetters[priority - 1]);
+}
+
+// The function's name as the screens show it, trailing blanks cut: empty for
+// a job without function, "xxxxxx" for one whose function was removed.
+std::string functionText(const CurrentJobs& jobs, int slot) {
+  if (slot < 1 || slot > kNoFunction) return "";
+  return textFromCodePage437(trimRight(jobs.functionName(slot)));
+}
+
+// The function's name in its 6 columns, for the text listing.
+std::string functionColumn(const CurrentJobs& jobs, int slot) {
+  std::string name = slot >= 1 && slot <= kNoFunction ? jobs.functionName(slot) : "";
+  return textFromCodePage437(padRight(name, kFunctionNameLength));
+}
+
+std::string descriptionText(std::string_view description) {
+  return textFromCodePage437(trimRight(description));
+}
+
+std::string dateColumn(const std::optional<std::string>& date) {
+  return date ? *date : std::string(kIsoDateWidth, ' ');
+}
+
+// Columns separated by two spaces, the description last.
+void writeCurrentText(std::ostream& out, const CurrentJobs& jobs) {
+  JobView view = orderedJobs(jobs, jobs.sortOption);
+  for (int position = 1; position <= view.count; ++position) {
+    const JobRecord& job = jobs.job(view.slots[position]);
+    out << priorityText(job.priority) << "  " << functionColumn(jobs, job.functionSlot) << "  "
+        << dateColumn(enteredDateOf(job.enteredDate)) << "  " << descriptionText(job.description)
+        << '\n';
+  }
+}
+
+void writeFutureText(std::ostream& out, const CurrentJobs& jobs, const FutureJobsRead& future) {
+  for (int n : futureDateOrder(future)) {
+    const FutureJobRecord& record = future.records[static_cast<std::size_t>(n)];
+    std::string kind = recurrenceName(record.recurrence);
+    kind.resize(std::max(kind.size(), kTextKindWidth), ' ');
+    out << dateColumn(dueDateOf(record.effectiveDate)) << "  " << kind << "  "
+        << functionColumn(jobs, record.functionSlot) << "  "
+        << dateColumn(enteredDateOf(record.enteredDate)) << "  "
+        << descriptionText(record.description) << '\n';
+  }
+}
+
+void writeTable(std::ostream& out, const ExportTable& table, ListFormat format) {
+  if (format == ListFormat::Csv) {
+    writeCsv(out, table);
+  } else {
+    writeJson(out, table);
+  }
+}
+
+}  // namespace
+
+ExportTable currentJobsTable(const CurrentJobs& jobs) {
+  ExportTable table{{"priority", "function", "description", "entered"}, {}};
+  JobView view = orderedJobs(jobs, jobs.sortOption);
+  for (int position = 1; position <= view.count; ++position) {
+    const JobRecord& job = jobs.job(view.slots[position]);
+    table.rows.push_back({priorityText(job.priority), functionText(jobs, job.functionSlot),
+                          descriptionText(job.description), enteredDateOf(job.enteredDate)});
+  }
+  return table;
+}
+
+ExportTable futureJobsTable(const CurrentJobs& jobs, const FutureJobsRead& future) {
+  ExportTable table{{"effective", "recurrence", "function", "description", "entered"}, {}};
+  for (int n : futureDateOrder(future)) {
+    const FutureJobRecord& record = future.records[static_cast<std::size_t>(n)];
+    table.rows.push_back({dueDateOf(record.effectiveDate), recurrenceName(record.recurrence),
+                          functionText(jobs, record.functionSlot),
+                          descriptionText(record.description), enteredDateOf(record.enteredDate)});
+  }
+  return table;
+}
+
+int listJobsFromCommandLine(const ParsedOptions& options, CommandContext& context) {
+  ListFormat format = formatFrom(options);
+  CurrentJobs jobs = loadCurrentJobs(dataPath(context.dataPrefix, kCurrentFileName));
+  if (options.has("future")) {
+    FutureJobsRead future = readFutureJobs(dataPath(context.dataPrefix, kFutureFileName));
+    if (format == ListFormat::Text) {
+      writeFutureText(context.out, jobs, future);
+    } else {
+      writeTable(context.out, futureJobsTable(jobs, future), format);
+    }
+  } else if (format == ListFormat::Text) {
+    writeCurrentText(context.out, jobs);
+  } else {
+    writeTable(context.out, currentJobsTable(jobs), format);
+  }
+  return kCommandOk;
+}
+
+}  // namespace orvante

@@ -1,0 +1,21 @@
+// orv --list: the current jobs in the saved list order, or the future jobs
+// by date, on standard output as text, CSV or JSON, for scripts, status bars
+// and cron mails. Reading takes no reservation: every save replaces the
+// current-jobs file whole, and the future-jobs file is only read.
+#pragma once
+
+#include "command_line.h"
+#include "current_jobs.h"
+#include "orv/future_jobs_reading.h"
+#include "text_export.h"
+
+namespace orvante {
+
+// The rows of a listing, UTF-8, dates in ISO 8601.
+ExportTable currentJobsTable(const CurrentJobs& jobs);
+ExportTable futureJobsTable(const CurrentJobs& jobs, const FutureJobsRead& future);
+
+// The command: --list [--future] [--format text|csv|json].
+int listJobsFromCommandLine(const ParsedOptions& options, CommandContext& context);
+
+}  // namespace orvante

@@ -1,0 +1,74 @@
+#include "orv/orv_command_line.h"
+
+#include <array>
+
+#include "orv/calendar_export.h"
+#include "orv/job_listing.h"
+#include "orv/quick_capture.h"
+#include "program_main.h"
+
+namespace orvante {
+namespace {
+
+constexpr std::array<OptionSpec, 8> kOrvOptions = {{
+    {"add", true},
+    {"priority", true},
+    {"function", true},
+    {"due", true},
+    {"list"},
+    {"future"},
+    {"format", true},
+    {"ical"},
+}};
+
+int runOrvCommand(const ParsedOptions& options, CommandContext& context) {
+  int commands = options.has("add") + options.has("list") + options.has("ical");
+  if (commands == 0) throw UsageError("give one of --add, --list or --ical");
+  if (commands > 1) throw UsageError("--add, --list and --ical go one at a time");
+  requireWith(options, "add", {"priority", "function", "due"});
+  requireWith(options, "list", {"future", "format"});
+  if (options.has("add")) return addJobFromCommandLine(options, context);
+  if (options.has("list")) return listJobsFromCommandLine(options, context);
+  return exportCalendarFromCommandLine(options, context);
+}
+
+}  // namespace
+
+const char* const kOrvCommandLineHelp =
+    "Without the screen (for a shell prompt, scripts and cron):\n"
+    "  orv --add TEXT [--priority P] [--function NAME] [--due YYYY-MM-DD]\n"
+    "  orv --list [--future] [--format text|csv|json]\n"
+    "  orv --ical\n"
+    "\n"
+    "  --add TEXT          add a current job with this description; one longer\n"
+    "                      than 55 characters is cut, with a warning\n"
+    "  --priority P        its priority, A to E or 1 to 5 (E when not given)\n"
+    "  --function NAME     its function: a name orv shows, or its first letter\n"
+    "                      (no function when not given)\n"
+    "  --due YYYY-MM-DD    a day after today makes it a one-time future job that\n"
+    "                      orv brings in on that day, asking its priority then;\n"
+    "                      today or earlier adds a current job at once\n"
+    "  --list              the current jobs in the saved list order: priority,\n"
+    "                      function, entry date, description\n"
+    "  --future            the future jobs instead, by date: effective date,\n"
+    "                      recurrence, function, entry date, description\n"
+    "  --format F          text (the default), csv or json\n"
+    "  --ical              the future jobs as an iCalendar file (RFC 5545), one\n"
+    "                      to-do each, for import into a calendar program\n"
+    "\n"
+    "Dates are YYYY-MM-DD; text is UTF-8. --add waits for no one: while another\n"
+    "program of the suite works on the data directory it is refused.\n"
+    "Exit status: 0 done, 1 refused or failed (nothing written), 2 wrong arguments.\n";
+
+int runOrvCommandLine(std::span<const std::string> arguments, CommandContext& context) {
+  if (arguments.empty() || isHelpOrVersion(arguments)) return kNotACommandLineRun;
+  return runCommand("orv", arguments, kOrvOptions, runOrvCommand, context);
+}
+
+int orvCommandLine(int argc, char** argv) {
+  std::vector<std::string> arguments = argumentsOf(argc, argv);
+  CommandContext context = systemCommandContext();
+  return runOrvCommandLine(arguments, context);
+}
+
+}  // namespace orvante

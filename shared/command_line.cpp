@@ -1,0 +1,141 @@
+#include "command_line.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+
+#include "data_dir.h"
+#include "data_prefix.h"
+
+namespace orvante {
+namespace {
+
+constexpr std::string_view kOptionLead = "--";
+
+const OptionSpec* findOption(std::span<const OptionSpec> table, std::string_view name) {
+  for (const OptionSpec& spec : table) {
+    if (name == spec.name) return &spec;
+  }
+  return nullptr;
+}
+
+std::string optionText(std::string_view name) {
+  return std::string(kOptionLead) + std::string(name);
+}
+
+std::string timeText(const std::tm& moment, const char* format) {
+  char text[32];
+  std::size_t length = std::strftime(text, sizeof text, format, &moment);
+  return std::string(text, length);
+}
+
+}  // namespace
+
+std::string ParsedOptions::value(std::string_view name) const {
+  auto found = values_.find(std::string(name));
+  return found == values_.end() || found->second.empty() ? std::string() : found->second.front();
+}
+
+const std::vector<std::string>& ParsedOptions::values(std::string_view name) const {
+  static const std::vector<std::string> kNone;
+  auto found = values_.find(std::string(name));
+  return found == values_.end() ? kNone : found->second;
+}
+
+ParsedOptions parseOptions(std::span<const std::string> arguments,
+                           std::span<const OptionSpec> table) {
+  ParsedOptions options;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string_view argument = arguments[i];
+    if (!argument.starts_with(kOptionLead) || argument.size() == kOptionLead.size()) {
+      throw UsageError("unexpected argument '" + std::string(argument) +
+                       "' (a text with spaces goes in quotes after its option)");
+    }
+    std::string_view name = argument.substr(kOptionLead.size());
+    std::string_view inlineValue;
+    bool hasInlineValue = false;
+    if (std::size_t equals = name.find('='); equals != std::string_view::npos) {
+      inlineValue = name.substr(equals + 1);
+      name = name.substr(0, equals);
+      hasInlineValue = true;
+    }
+    const OptionSpec* spec = findOption(table, name);
+    if (spec == nullptr) throw UsageError("unknown option '" + optionText(name) + "'");
+    if (options.has(name) && !spec->repeatable) {
+      throw UsageError(optionText(name) + " is given more than once");
+    }
+    std::string value;
+    if (hasInlineValue) {
+      if (!spec->takesValue) throw UsageError(optionText(name) + " takes no value");
+      value = std::string(inlineValue);
+    } else if (spec->takesValue) {
+      if (i + 1 >= arguments.size()) throw UsageError(optionText(name) + " needs a value");
+      value = arguments[++i];
+    }
+    options.add(std::string(name), std::move(value));
+  }
+  return options;
+}
+
+void requireWith(const ParsedOptions& options, std::string_view required,
+                 std::initializer_list<const char*> dependents) {
+  if (options.has(required)) return;
+  for (const char* name : dependents) {
+    if (options.has(name)) {
+      throw UsageError(optionText(name) + " goes with " + optionText(required));
+    }
+  }
+}
+
+CommandContext systemCommandContext() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  std::tm utc{};
+  ::localtime_r(&now, &local);
+  ::gmtime_r(&now, &utc);
+  return CommandContext{dataPrefixFromProcess().prefix,
+                        timeText(local, "%m-%d-%Y"),
+                        timeText(local, "%H:%M:%S"),
+                        timeText(utc, "%Y%m%dT%H%M%SZ"),
+                        std::cout,
+                        std::cerr};
+}
+
+int runCommand(const char* program, std::span<const std::string> arguments,
+               std::span<const OptionSpec> table, CommandBody body, CommandContext& context) {
+  auto report = [&](const std::string& message) {
+    context.err << program << ": " << message << '\n';
+    context.err.flush();
+  };
+  int status = kCommandFailed;
+  try {
+    status = body(parseOptions(arguments, table), context);
+  } catch (const UsageError& error) {
+    report(std::string(error.what()) + " (see " + program + " --help)");
+    return kCommandUsage;
+  } catch (const FatalError& error) {
+    report(error.what());
+    return kCommandFailed;
+  } catch (const std::exception& error) {
+    report(std::string("unexpected internal error: ") + error.what());
+    return kCommandFailed;
+  }
+  context.out.flush();
+  if (!context.out) {
+    report("the output could not be written");
+    return kCommandFailed;
+  }
+  return status;
+}
+
+std::vector<std::string> argumentsOf(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  return arguments;
+}
+
+bool isHelpOrVersion(std::span<const std::string> arguments) {
+  return arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "--version");
+}
+
+}  // namespace orvante

@@ -1,0 +1,93 @@
+// Running a program of the suite without its screens: the options of such a
+// run, what it works with (the data directory, the clock, standard output
+// and error), and the exit statuses it ends with.
+#pragma once
+
+#include <initializer_list>
+#include <map>
+#include <ostream>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvante {
+
+inline constexpr int kCommandOk = 0;
+inline constexpr int kCommandFailed = 1;  // refused or failed: nothing was written
+inline constexpr int kCommandUsage = 2;   // the arguments are wrong
+
+// An option a program takes: "--name", with a value ("--name VALUE" or
+// "--name=VALUE") or without one; a repeatable one may be given more than once.
+struct OptionSpec {
+  const char* name;  // without the leading "--"
+  bool takesValue = false;
+  bool repeatable = false;
+};
+
+// Wrong arguments; the message says which and why.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class ParsedOptions {
+ public:
+  bool has(std::string_view name) const { return values_.count(std::string(name)) != 0; }
+  // The value of an option given once (empty when it was not given).
+  std::string value(std::string_view name) const;
+  // Every value of a repeatable option, in the order given.
+  const std::vector<std::string>& values(std::string_view name) const;
+  void add(const std::string& name, std::string value) {
+    values_[name].push_back(std::move(value));
+  }
+
+ private:
+  std::map<std::string, std::vector<std::string>> values_;
+};
+
+// Reads the arguments (argv without the program name) against the table.
+// Throws UsageError for an unknown option, a value missing or given to an
+// option that takes none, an option repeated that may be given once, and an
+// argument that is no option.
+ParsedOptions parseOptions(std::span<const std::string> arguments,
+                           std::span<const OptionSpec> table);
+
+// Refuses options that may only go with another: for each name of
+// dependents that was given, UsageError unless required was given too.
+void requireWith(const ParsedOptions& options, std::string_view required,
+                 std::initializer_list<const char*> dependents);
+
+// What a run without the screens works with.
+struct CommandContext {
+  std::string dataPrefix;  // the CAL value
+  std::string systemDate;  // MM-DD-YYYY, local time
+  std::string systemTime;  // HH:MM:SS, local time
+  std::string utcStamp;    // YYYYMMDDTHHMMSSZ, the same moment in UTC
+  std::ostream& out;
+  std::ostream& err;
+};
+
+// The context of a real run: CAL from the environment, the system clock,
+// standard output and standard error.
+CommandContext systemCommandContext();
+
+// A command of a run without the screens. It reports refusals and failures
+// by throwing UsageError or FatalError (data_dir.h); what it returns is the
+// exit status.
+using CommandBody = int (*)(const ParsedOptions& options, CommandContext& context);
+
+// Parses the arguments and runs the command; a refusal or failure is written
+// to context.err as "program: message" and ends in kCommandUsage or
+// kCommandFailed. Output that cannot be written (a full disk, a closed pipe)
+// is a failure too.
+int runCommand(const char* program, std::span<const std::string> arguments,
+               std::span<const OptionSpec> table, CommandBody body, CommandContext& context);
+
+// The arguments of main without the program name.
+std::vector<std::string> argumentsOf(int argc, char** argv);
+// Whether the arguments are only --help or only --version, which every
+// program answers itself.
+bool isHelpOrVersion(std::span<const std::string> arguments);
+
+}  // namespace orvante

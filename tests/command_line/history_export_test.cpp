@@ -1,0 +1,127 @@
+// orvhist --export: the history in file order, chosen by month across the
+// turn of the century and by function, as CSV and JSON.
+#include <gtest/gtest.h>
+
+#include "command_fixture.h"
+
+namespace orvante::test {
+namespace {
+
+class HistoryExport : public testing::Test {
+ protected:
+  HistoryExport() {
+    writeStore(dir, storeWith({"Home", "Work"}, {}));
+    writeHistory(dir, {
+                          {"11-30-99", "November 1999", "Home  "},
+                          {"12-31-99", "New Year's Eve, \"party\"", "Work  "},
+                          {" 1- 1-00", "Caf\x82 on New Year's Day", "Home  "},
+                          {"02-29-00", "Leap day 2000", "      "},
+                          {" 3- 1-00", "March 2000", "Garden"},
+                          {"13-01-00", "A date that is none", "Home  "},
+                      });
+  }
+  std::vector<std::string> exported(const std::vector<std::string>& options) {
+    std::vector<std::string> args = {"--export", "csv"};
+    args.insert(args.end(), options.begin(), options.end());
+    CommandResult result = orvhist(dir, args);
+    EXPECT_EQ(result.status, kCommandOk) << result.err;
+    std::vector<std::string> lines;
+    std::string out = result.out;
+    for (std::size_t at; (at = out.find("\r\n")) != std::string::npos; out.erase(0, at + 2)) {
+      lines.push_back(out.substr(0, at));
+    }
+    EXPECT_EQ(out, "") << "every line ends in CR LF";
+    EXPECT_EQ(lines.front(), "completed,function,description");
+    lines.erase(lines.begin());
+    return lines;
+  }
+  TempDataDir dir;
+};
+
+TEST_F(HistoryExport, EverythingInFileOrder) {
+  EXPECT_EQ(exported({}), (std::vector<std::string>{
+                              "1999-11-30,Home,November 1999",
+                              "1999-12-31,Work,\"New Year's Eve, \"\"party\"\"\"",
+                              "2000-01-01,Home,Caf\xc3\xa9 on New Year's Day",
+                              "2000-02-29,,Leap day 2000",
+                              "2000-03-01,Garden,March 2000",
+                              ",Home,A date that is none",
+                          }));
+}
+
+TEST_F(HistoryExport, MonthsAcrossTheTurnOfTheCentury) {
+  const struct {
+    std::vector<std::string> period;
+    std::vector<std::string> first;  // the first column of every line
+  } cases[] = {
+      {{"--from", "1999-12", "--to", "2000-01"}, {"1999-12-31", "2000-01-01"}},
+      {{"--from", "2000-01"}, {"2000-01-01", "2000-02-29", "2000-03-01", ""}},
+      {{"--to", "1999-12"}, {"1999-11-30", "1999-12-31"}},
+      {{"--from", "2000-02", "--to", "2000-02"}, {"2000-02-29"}},
+      {{"--from", "2001-01"}, {""}},  // month 13 of 2000 counts as January 2001
+      {{"--from", "1985-01", "--to", "1999-10"}, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> first;
+    for (const std::string& line : exported(c.period))
+      first.push_back(line.substr(0, line.find(',')));
+    EXPECT_EQ(first, c.first) << c.period[1];
+  }
+}
+
+TEST_F(HistoryExport, ChosenFunctions) {
+  EXPECT_EQ(exported({"--function", "Work", "--function", ""}),
+            (std::vector<std::string>{"1999-12-31,Work,\"New Year's Eve, \"\"party\"\"\"",
+                                      "2000-02-29,,Leap day 2000"}));
+  CommandResult unknown = orvhist(dir, {"--export", "csv", "--function", "home"});
+  EXPECT_EQ(unknown.status, kCommandUsage);
+  EXPECT_NE(unknown.err.find("no job in the history has the function 'home'; the history has: "
+                             "Home, Work, (none), Garden"),
+            std::string::npos)
+      << unknown.err;
+}
+
+constexpr const char* kJsonDump = R"(
+import json, sys
+for row in json.load(open(sys.argv[1], encoding="utf-8")):
+    print(row["completed"], row["function"], row["description"], sep="|")
+)";
+
+TEST_F(HistoryExport, JsonIsReadBackByAParser) {
+  if (!std::filesystem::exists(kSystemPython)) GTEST_SKIP() << kSystemPython << " is missing";
+  CommandResult result = orvhist(dir, {"--export", "json", "--from", "1999-12", "--to", "2000-02"});
+  ASSERT_EQ(result.status, kCommandOk);
+  dir.write("history.json", result.out);
+  EXPECT_EQ(runPython(kJsonDump, dir.file("history.json")),
+            "1999-12-31|Work|New Year's Eve, \"party\"\n"
+            "2000-01-01|Home|Caf\xc3\xa9 on New Year's Day\n"
+            "2000-02-29||Leap day 2000\n");
+}
+
+TEST_F(HistoryExport, NoHistoryYetAndAShortFile) {
+  TempDataDir fresh;
+  writeStore(fresh, storeWith({"Home"}, {}));
+  CommandResult none = orvhist(fresh, {"--export", "json"});
+  EXPECT_EQ(none.status, kCommandOk);
+  EXPECT_EQ(none.out, "[]\n");
+  EXPECT_FALSE(fresh.exists(kHistoryFileName)) << "the export creates nothing";
+
+  TempDataDir noDataSet;
+  CommandResult missing = orvhist(noDataSet, {"--export", "csv"});
+  EXPECT_EQ(missing.status, kCommandFailed);
+  EXPECT_NE(missing.err.find(noDataSet.file(kHistoryFileName) + ": cannot open"),
+            std::string::npos);
+
+  // The header names more records than the file holds.
+  std::string bytes = dir.read(kHistoryFileName);
+  bytes[0] = 20;
+  dir.write(kHistoryFileName, bytes);
+  CommandResult cut = orvhist(dir, {"--export", "csv"});
+  EXPECT_EQ(cut.status, kCommandOk);
+  EXPECT_NE(cut.err.find("the header names 20 records but the file holds 7"), std::string::npos)
+      << cut.err;
+  EXPECT_EQ(std::count(cut.out.begin(), cut.out.end(), '\n'), 7);
+}
+
+}  // namespace
+}  // namespace orvante::test

@@ -1,0 +1,144 @@
+// The options of the runs without the screen: what is read, and every
+// refusal, each naming the wrong argument, ending in status 2 and writing
+// nothing.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "command_fixture.h"
+
+namespace orvante::test {
+namespace {
+
+constexpr std::array<OptionSpec, 3> kTable = {{
+    {"name", true},
+    {"flag"},
+    {"many", true, true},
+}};
+
+TEST(OptionParser, ReadsValuesFlagsAndRepeats) {
+  std::vector<std::string> args = {"--name", "a b", "--flag", "--many=1", "--many", "--x"};
+  ParsedOptions options = parseOptions(args, kTable);
+  EXPECT_EQ(options.value("name"), "a b");
+  EXPECT_TRUE(options.has("flag"));
+  EXPECT_EQ(options.values("many"), (std::vector<std::string>{"1", "--x"}))
+      << "a value may begin with dashes when it follows its option";
+  EXPECT_FALSE(options.has("other"));
+  EXPECT_EQ(parseOptions(std::vector<std::string>{"--name="}, kTable).value("name"), "");
+}
+
+TEST(OptionParser, Refusals) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {"unknown option", {"--nmae", "x"}, "unknown option '--nmae'"},
+      {"missing value", {"--name"}, "--name needs a value"},
+      {"value to a flag", {"--flag=yes"}, "--flag takes no value"},
+      {"given twice", {"--name", "a", "--name", "b"}, "--name is given more than once"},
+      {"flag twice", {"--flag", "--flag"}, "--flag is given more than once"},
+      {"bare word", {"word"}, "unexpected argument 'word'"},
+      {"single dash", {"-n"}, "unexpected argument '-n'"},
+      {"double dash alone", {"--"}, "unexpected argument '--'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      parseOptions(c.args, kTable);
+      ADD_FAILURE() << "accepted";
+    } catch (const UsageError& error) {
+      EXPECT_TRUE(std::string(error.what()).starts_with(c.message)) << error.what();
+    }
+  }
+}
+
+class CommandRefusal : public testing::Test {
+ protected:
+  void SetUp() override {
+    writeStore(dir, storeWith({"Home", "Work"}, {{1, 2, "Old job"}}));
+    writeFuture(dir, {});
+    before = dir.read(kCurrentFileName) + dir.read(kFutureFileName);
+  }
+  TempDataDir dir;
+  std::string before;
+};
+
+TEST_F(CommandRefusal, OrvRefusesWrongArgumentsAndWritesNothing) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {"no command", {"--future"}, "give one of --add, --list or --ical"},
+      {"two commands", {"--list", "--ical"}, "--add, --list and --ical go one at a time"},
+      {"priority without add", {"--list", "--priority", "A"}, "--priority goes with --add"},
+      {"due without add", {"--ical", "--due", "2027-01-01"}, "--due goes with --add"},
+      {"format without list", {"--add", "x", "--format", "csv"}, "--format goes with --list"},
+      {"future without list", {"--ical", "--future"}, "--future goes with --list"},
+      {"bad format", {"--list", "--format", "xml"}, "--format 'xml': give text, csv or json"},
+      {"priority F", {"--add", "x", "--priority", "F"}, "--priority 'F': give A to E or 1 to 5"},
+      {"priority 0", {"--add", "x", "--priority", "0"}, "give A to E or 1 to 5"},
+      {"priority AB", {"--add", "x", "--priority", "AB"}, "give A to E or 1 to 5"},
+      {"date shape", {"--add", "x", "--due", "14-02-2027"}, "is not a date of the form YYYY-MM-DD"},
+      {"no such day", {"--add", "x", "--due", "2027-02-29"}, "is not a date of the form"},
+      {"month 13", {"--add", "x", "--due", "2027-13-01"}, "is not a date of the form"},
+      {"year beyond the files", {"--add", "x", "--due", "2085-01-01"}, "from 1985 to 2084 only"},
+      {"blank text", {"--add", "   "}, "--add: the description is blank"},
+      {"control character", {"--add", "a\tb"}, "the control character U+0009"},
+      {"not UTF-8", {"--add", "caf\xe9"}, "the text is not UTF-8"},
+      {"no code page 437 form", {"--add", "5 \xe2\x82\xac"}, "'\xe2\x82\xac' (U+20AC) has no form"},
+      {"unknown function",
+       {"--add", "x", "--function", "Garden"},
+       "there is no function 'Garden'; the functions are: Home, Work"},
+      {"priority for a future job",
+       {"--add", "x", "--due", "1987-07-23", "--priority", "A"},
+       "--priority does not go with a --due date after today"},
+      {"extra word", {"--add", "Buy", "milk"}, "unexpected argument 'milk'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandResult result = orv(dir, c.args);
+    EXPECT_EQ(result.status, kCommandUsage);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_TRUE(result.err.starts_with("orv: ")) << result.err;
+    EXPECT_NE(result.err.find("(see orv --help)"), std::string::npos);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(dir.read(kCurrentFileName) + dir.read(kFutureFileName), before);
+  }
+}
+
+TEST_F(CommandRefusal, OrvhistRefusesWrongArguments) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {"no export", {"--from", "1999-01"}, "give --export csv or --export json"},
+      {"bad format", {"--export", "xls"}, "--export 'xls': give csv or json"},
+      {"month shape", {"--export", "csv", "--from", "1999-1"}, "--from '1999-1' is not a month"},
+      {"month 13", {"--export", "csv", "--to", "1999-13"}, "--to '1999-13' is not a month"},
+      {"period backwards",
+       {"--export", "csv", "--from", "2000-02", "--to", "1999-12"},
+       "--from 2000-02 comes after --to 1999-12"},
+      {"export twice", {"--export", "csv", "--export", "json"}, "--export is given more than once"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandResult result = orvhist(dir, c.args);
+    EXPECT_EQ(result.status, kCommandUsage);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+TEST_F(CommandRefusal, HelpAndVersionAloneAreLeftToTheProgram) {
+  for (const char* argument : {"--help", "--version"}) {
+    EXPECT_EQ(orv(dir, {argument}).status, kNotACommandLineRun);
+    EXPECT_EQ(orvhist(dir, {argument}).status, kNotACommandLineRun);
+  }
+  EXPECT_EQ(orv(dir, {"--help", "--list"}).status, kCommandUsage);
+}
+
+}  // namespace
+}  // namespace orvante::test

@@ -1,0 +1,110 @@
+// The real programs: the runs without the screen need no terminal, answer
+// with their exit statuses, and are named in --help.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "command_fixture.h"
+#include "support/tmux_session.h"
+
+namespace orvante::test {
+namespace {
+
+struct ProgramOutput {
+  int status = -1;
+  std::string out;  // standard output and error together
+};
+
+// Runs the program with CAL naming dir, standard input from /dev/null.
+ProgramOutput runProgram(const TempDataDir& dir, const std::string& program,
+                         const std::string& arguments, const std::string& redirect = "2>&1") {
+  std::string command = "CAL='" + dir.prefix() + "' '" + suiteProgram(program) + "' " + arguments +
+                        " </dev/null " + redirect;
+  ProgramOutput result;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return result;
+  char chunk[4096];
+  while (std::size_t got = std::fread(chunk, 1, sizeof chunk, pipe)) result.out.append(chunk, got);
+  int status = ::pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+class Programs : public testing::Test {
+ protected:
+  Programs() {
+    writeStore(dir, storeWith({"Home"}, {{1, 2, "Water the plants"}}));
+    writeFuture(dir, {futureJob(" 8- 1-99", "Renew the passport", 7)});
+    writeHistory(dir, {{"12-31-99", "Party", "Home  "}});
+  }
+  TempDataDir dir;
+};
+
+TEST_F(Programs, RunWithoutATerminal) {
+  ProgramOutput added =
+      runProgram(dir, "orv", "--add 'Call the plumber' --priority A --function h");
+  EXPECT_EQ(added.status, 0) << added.out;
+  EXPECT_EQ(added.out, "Added a current job, priority A, function Home: Call the plumber\n");
+
+  ProgramOutput listed = runProgram(dir, "orv", "--list");
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_NE(listed.out.find("A  Home    "), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("  Call the plumber\n"), std::string::npos) << listed.out;
+
+  ProgramOutput calendar = runProgram(dir, "orv", "--ical");
+  EXPECT_EQ(calendar.status, 0);
+  EXPECT_NE(calendar.out.find("RRULE:FREQ=YEARLY;UNTIL=20840801\r\n"), std::string::npos)
+      << calendar.out;
+
+  ProgramOutput history = runProgram(dir, "orvhist", "--export csv");
+  EXPECT_EQ(history.status, 0);
+  EXPECT_EQ(history.out, "completed,function,description\r\n1999-12-31,Home,Party\r\n");
+}
+
+TEST_F(Programs, StatusesOfRefusalsAndFailures) {
+  ProgramOutput wrong = runProgram(dir, "orv", "--lsit");
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.out, "orv: unknown option '--lsit' (see orv --help)\n");
+  EXPECT_EQ(runProgram(dir, "orvhist", "--export").status, 2);
+  ProgramOutput unwritable = runProgram(dir, "orv", "--list", ">/dev/full 2>&1");
+  EXPECT_EQ(unwritable.status, 1);
+}
+
+TEST_F(Programs, HelpNamesEveryOption) {
+  ProgramOutput orvHelp = runProgram(dir, "orv", "--help");
+  EXPECT_EQ(orvHelp.status, 0);
+  for (const char* option : {"--add TEXT", "--priority P", "--function NAME", "--due YYYY-MM-DD",
+                             "--list", "--future", "--format F", "--ical", "--help", "--version"}) {
+    EXPECT_NE(orvHelp.out.find("  " + std::string(option)), std::string::npos) << option;
+  }
+  ProgramOutput orvhistHelp = runProgram(dir, "orvhist", "--help");
+  for (const char* option : {"--export F", "--from YYYY-MM", "--to YYYY-MM", "--function NAME"}) {
+    EXPECT_NE(orvhistHelp.out.find("  " + std::string(option)), std::string::npos) << option;
+  }
+  EXPECT_EQ(runProgram(dir, "orvseq", "--list").status, 2) << "orvseq takes none of them";
+}
+
+TEST_F(Programs, AddIsRefusedWhileOrvRunsAndListingGoesOn) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  std::string before = dir.read(kCurrentFileName) + dir.read(kFutureFileName);
+  {
+    TmuxSession running(suiteProgram("orv"), dir.prefix());
+    ASSERT_TRUE(running.waitFor("COMMANDS")) << running.screen();
+    ProgramOutput refused = runProgram(dir, "orv", "--add 'Call the plumber'");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.out.find("is in use by another ORVANTE program"), std::string::npos)
+        << refused.out;
+    EXPECT_EQ(runProgram(dir, "orv", "--add later --due 2084-01-01", ">/dev/null 2>&1").status, 1);
+    EXPECT_EQ(dir.read(kCurrentFileName) + dir.read(kFutureFileName), before);
+    ProgramOutput listed = runProgram(dir, "orv", "--list");
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_NE(listed.out.find("Water the plants"), std::string::npos);
+    running.type("x");
+    EXPECT_EQ(running.waitForExit(), 0) << running.screen();
+  }
+  EXPECT_EQ(runProgram(dir, "orv", "--add 'Call the plumber'").status, 0);
+}
+
+}  // namespace
+}  // namespace orvante::test

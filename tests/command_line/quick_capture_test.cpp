@@ -1,0 +1,297 @@
+// orv --add: the job the screen's add would store, every limit of the
+// screen's path, and the reservation of the data directory.
+#include "orv/quick_capture.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "command_fixture.h"
+#include "console/headless_backend.h"
+#include "orv/exit_paths.h"
+#include "orv/job_entry.h"
+
+namespace orvante::test {
+namespace {
+
+class QuickCapture : public testing::Test {
+ protected:
+  QuickCapture() {
+    store = storeWith({"Home", "Work"}, {{1, 2, "Water the plants"}, {2, 1, "Send the report"}});
+    writeStore(dir, store);
+    writeFuture(dir, {});
+  }
+  CurrentJobs loaded() const { return loadCurrentJobs(dir.file(kCurrentFileName)); }
+  std::string files() const { return dir.read(kCurrentFileName) + dir.read(kFutureFileName); }
+
+  TempDataDir dir;
+  CurrentJobs store;
+};
+
+// What the screen's add writes at orv's exit, from the same file and keys.
+std::string screenAddWrites(const std::string& currentFile, const std::string& keys) {
+  TempDataDir screenDir;
+  screenDir.write(kCurrentFileName, currentFile);
+  HeadlessBackend backend;
+  backend.setDate(kSystemDate);
+  backend.setTime(kSystemTime);
+  backend.keys(keys);
+  Console console(backend);
+  OrvState state(console);
+  state.dataPrefix = screenDir.prefix();
+  state.today = todayFromSystemDate(kSystemDate);
+  state.jobs = loadCurrentJobs(screenDir.file(kCurrentFileName));
+  addJob(state);
+  saveChanges(state);
+  return screenDir.read(kCurrentFileName);
+}
+
+TEST_F(QuickCapture, WritesTheFileTheScreensAddWrites) {
+  // A record removed in the last run is dropped by both, as at every load.
+  CurrentJobs withRemoved = store;
+  JobRecord& removed = withRemoved.job(++withRemoved.count);
+  clearRemovedRecord(removed);
+  writeStore(dir, withRemoved);
+  std::string before = dir.read(kCurrentFileName);
+  std::string future = dir.read(kFutureFileName);
+
+  CommandResult result =
+      orv(dir, {"--add", "Call the plumber", "--priority", "b", "--function", "Home"});
+  ASSERT_EQ(result.status, kCommandOk) << result.err;
+  EXPECT_EQ(result.out, "Added a current job, priority B, function Home: Call the plumber\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(dir.read(kCurrentFileName), screenAddWrites(before, "Call the plumber<Enter>hb"));
+  EXPECT_EQ(dir.read(kFutureFileName), future) << "a current job leaves the future file alone";
+  EXPECT_FALSE(dir.exists(std::string(kCurrentFileName) + ".tmp"));
+}
+
+TEST_F(QuickCapture, PriorityAndFunctionAsGiven) {
+  const struct {
+    std::vector<std::string> options;
+    int priority;
+    int functionSlot;
+  } cases[] = {
+      {{}, 5, kNoFunction},
+      {{"--priority", "A"}, 1, kNoFunction},
+      {{"--priority", "e"}, 5, kNoFunction},
+      {{"--priority", "3"}, 3, kNoFunction},
+      {{"--function", "Work"}, 5, 2},
+      {{"--function", "home"}, 5, 1},
+      {{"--function", "w"}, 5, 2},
+      {{"--priority", "1", "--function=H"}, 1, 1},
+  };
+  for (const auto& c : cases) {
+    writeStore(dir, store);
+    std::vector<std::string> args = {"--add", "Job"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(orv(dir, args).status, kCommandOk);
+    CurrentJobs jobs = loaded();
+    ASSERT_EQ(jobs.count, 3);
+    EXPECT_EQ(jobs.job(3).priority, c.priority) << args.back();
+    EXPECT_EQ(jobs.job(3).functionSlot, c.functionSlot) << args.back();
+    EXPECT_EQ(jobs.job(3).enteredDate, " 7-22-87");
+    EXPECT_EQ(jobs.job(3).description, fitDescription("Job"));
+  }
+}
+
+TEST_F(QuickCapture, DescriptionIsCutAt55WithAWarning) {
+  std::string exactly55(55, 'a');
+  ASSERT_EQ(orv(dir, {"--add", exactly55}).err, "");
+  EXPECT_EQ(loaded().job(3).description, exactly55);
+  ASSERT_EQ(orv(dir, {"--add", "Short" + std::string(60, ' ')}).err, "")
+      << "trailing blanks are no part of the text";
+
+  std::string longer = std::string(50, 'b') + " over the edge";
+  CommandResult result = orv(dir, {"--add", longer});
+  EXPECT_EQ(result.status, kCommandOk);
+  EXPECT_EQ(result.err, "orv: the description is longer than 55 characters; kept: \"" +
+                            std::string(50, 'b') + " over\"\n");
+  EXPECT_EQ(loaded().job(5).description, std::string(50, 'b') + " over");
+}
+
+TEST_F(QuickCapture, TextIsStoredInCodePage437) {
+  ASSERT_EQ(orv(dir, {"--add",
+                      "Caf\xc3\xa9 \xc3\xbc"
+                      "ber 5\xc2\xa3"})
+                .status,
+            kCommandOk);
+  EXPECT_EQ(loaded().job(3).description, fitDescription("Caf\x82 \x81"
+                                                        "ber 5\x9c"));
+  EXPECT_NE(dir.read(kCurrentFileName)
+                .find("Caf\x82 \x81"
+                      "ber 5\x9c"),
+            std::string::npos);
+}
+
+TEST_F(QuickCapture, FiftySlotsAtMost) {
+  writeStore(dir, storeWith({"Home"}, numberedJobs(49)));
+  ASSERT_EQ(orv(dir, {"--add", "The fiftieth"}).status, kCommandOk);
+  ASSERT_EQ(loaded().count, 50);
+
+  std::string full = files();
+  CommandResult result = orv(dir, {"--add", "One too many"});
+  EXPECT_EQ(result.status, kCommandFailed);
+  EXPECT_NE(result.err.find("No room for another current job: 50 is the most"), std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(files(), full);
+}
+
+TEST_F(QuickCapture, DueAfterTodayIsAOneTimeFutureJobEnteredToday) {
+  CommandResult result =
+      orv(dir, {"--add", "Renew the passport", "--due", "1987-08-01", "--function", "Work"});
+  ASSERT_EQ(result.status, kCommandOk) << result.err;
+  EXPECT_EQ(result.out,
+            "Added a one-time future job for 1987-08-01, function Work: Renew the passport\n");
+  FutureFileHeader header;
+  header.nextDueDate = " 8- 1-87";
+  header.lastRecord = 2;
+  header.nextDueRecord = 2;
+  std::string expected =
+      encodeFutureHeader(header) +
+      encodeFutureRecord({" 8- 1-87", 2, " 7-22-87", fitDescription("Renew the passport"), 1});
+  EXPECT_EQ(dir.read(kFutureFileName), expected);
+  EXPECT_EQ(dir.read(kCurrentFileName), currentFileBytes(store, kSystemDate, kSystemTime));
+}
+
+// The header as at orv's exit: a later job only raises the last record; an
+// earlier one becomes the next due job.
+TEST_F(QuickCapture, FutureHeaderFollowsTheNextDueJob) {
+  FutureFileHeader header;
+  header.nextDueDate = " 7-25-87";
+  header.lastRecord = 2;
+  header.nextDueRecord = 2;
+  FutureJobRecord first = futureJob(" 7-25-87", "Dentist");
+  dir.write(kFutureFileName, encodeFutureHeader(header) + encodeFutureRecord(first));
+
+  ASSERT_EQ(orv(dir, {"--add", "Later", "--due", "1987-09-01"}).status, kCommandOk);
+  FutureFile file = FutureFile::open(dir.file(kFutureFileName));
+  FutureFileHeader later = file.readHeader();
+  EXPECT_EQ(later.nextDueDate, " 7-25-87");
+  EXPECT_EQ(later.nextDueRecord, 2);
+  EXPECT_EQ(later.lastRecord, 3);
+
+  ASSERT_EQ(orv(dir, {"--add", "Sooner", "--due", "1987-07-23"}).status, kCommandOk);
+  FutureFileHeader sooner = file.readHeader();
+  EXPECT_EQ(sooner.nextDueDate, " 7-23-87");
+  EXPECT_EQ(sooner.nextDueRecord, 4);
+  EXPECT_EQ(sooner.lastRecord, 4);
+  EXPECT_EQ(file.readRecord(4).effectiveDate, " 7-23-87");
+  EXPECT_EQ(file.readRecord(4).recurrence, kOneTime);
+}
+
+TEST_F(QuickCapture, DueTodayOrEarlierIsACurrentJob) {
+  for (const char* due : {"1987-07-22", "1987-07-01"}) {
+    ASSERT_EQ(orv(dir, {"--add", due, "--due", due, "--priority", "C"}).status, kCommandOk);
+  }
+  CurrentJobs jobs = loaded();
+  ASSERT_EQ(jobs.count, 4);
+  EXPECT_EQ(jobs.job(4).priority, 3);
+  EXPECT_EQ(dir.read(kFutureFileName), futureFileBytes({}));
+}
+
+TEST_F(QuickCapture, NinetyNineFutureRecordsAtMost) {
+  std::vector<FutureJobRecord> records;
+  for (int n = 0; n < 98; ++n) records.push_back(futureJob(" 9- 1-87", numberedDescription(n)));
+  writeFuture(dir, records);
+  ASSERT_EQ(orv(dir, {"--add", "The 99th", "--due", "1987-10-01"}).status, kCommandOk);
+
+  // Deleted records count until orv squeezes them out.
+  records.push_back(futureJob(kNoDateText, kFutureDeletedDescription));
+  writeFuture(dir, records, 1);
+  std::string full = files();
+  CommandResult result = orv(dir, {"--add", "One too many", "--due", "1987-10-01"});
+  EXPECT_EQ(result.status, kCommandFailed);
+  EXPECT_NE(result.err.find("the future-jobs file is full (100 records"), std::string::npos)
+      << result.err;
+  EXPECT_EQ(files(), full);
+}
+
+TEST_F(QuickCapture, DamagedFilesAreNamedAndLeftAlone) {
+  dir.write(kFutureFileName, std::string(75, ' '));
+  std::string before = files();
+  CommandResult noTag = orv(dir, {"--add", "x", "--due", "1987-08-01"});
+  EXPECT_EQ(noTag.status, kCommandFailed);
+  EXPECT_NE(noTag.err.find(dir.file(kFutureFileName) + ": not a future-jobs file"),
+            std::string::npos)
+      << noTag.err;
+  EXPECT_EQ(files(), before);
+
+  dir.write(kCurrentFileName, "\"07-22-1987\",\"12:00:00\",1,0\r\n12\r\n");
+  std::string message;
+  try {
+    loadCurrentJobs(dir.file(kCurrentFileName));
+  } catch (const FatalError& error) {
+    message = error.what();
+  }
+  ASSERT_FALSE(message.empty());
+  CommandResult damaged = orv(dir, {"--add", "x"});
+  EXPECT_EQ(damaged.status, kCommandFailed);
+  EXPECT_EQ(damaged.err, "orv: " + message + "\n") << "the message the screens give";
+}
+
+// Another program of the suite holds the data directory: a child process
+// keeps the reservation until told to let go.
+class HeldReservation {
+ public:
+  explicit HeldReservation(const std::string& prefix) {
+    int ready[2], release[2];
+    if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
+    child_ = ::fork();
+    if (child_ == 0) {
+      ::close(ready[0]);
+      ::close(release[1]);
+      try {
+        DataDirLock lock = DataDirLock::acquire(prefix);
+        char c = 'r';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(release[0], &c, 1);
+      } catch (...) {
+        ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    releaseFd_ = release[1];
+    char c = 0;
+    held_ = ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+  }
+  ~HeldReservation() {
+    if (child_ <= 0) return;
+    ::close(releaseFd_);
+    ::waitpid(child_, nullptr, 0);
+  }
+  bool held() const { return held_; }
+
+ private:
+  pid_t child_ = -1;
+  int releaseFd_ = -1;
+  bool held_ = false;
+};
+
+TEST_F(QuickCapture, RefusedWhileAnotherProgramHoldsTheDirectory) {
+  std::string before = files();
+  {
+    HeldReservation other(dir.prefix());
+    ASSERT_TRUE(other.held());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--add", "x"},
+          std::vector<std::string>{"--add", "x", "--due", "1987-08-01"}}) {
+      CommandResult result = orv(dir, args);
+      EXPECT_EQ(result.status, kCommandFailed);
+      EXPECT_NE(result.err.find("is in use by another ORVANTE program"), std::string::npos)
+          << result.err;
+      EXPECT_EQ(files(), before);
+    }
+    CommandResult listing = orv(dir, {"--list"});
+    EXPECT_EQ(listing.status, kCommandOk) << "reading needs no reservation";
+    EXPECT_NE(listing.out.find("Send the report"), std::string::npos);
+  }
+  EXPECT_EQ(orv(dir, {"--add", "x"}).status, kCommandOk) << "free again once the other ends";
+}
+
+}  // namespace
+}  // namespace orvante::test

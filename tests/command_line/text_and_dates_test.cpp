@@ -1,0 +1,90 @@
+// The conversions every run without the screen relies on: code page 437 and
+// UTF-8, and the files' dates on the real calendar.
+#include <gtest/gtest.h>
+
+#include "calendar_dates.h"
+#include "text_export.h"
+
+namespace orvante {
+namespace {
+
+TEST(TextConversion, RoundTripAndRefusals) {
+  const std::string cp437 = "Caf\x82 \x9c\x35 \xe1 \xb0\xdb \x7f";
+  const std::string utf8 =
+      "Caf\xc3\xa9 \xc2\xa3"
+      "5 \xc3\x9f \xe2\x96\x91\xe2\x96\x88 \xe2\x8c\x82";
+  EXPECT_EQ(textFromCodePage437(cp437), utf8);
+  EXPECT_EQ(textToCodePage437(utf8), cp437);
+
+  const struct {
+    const char* name;
+    std::string text;
+    const char* message;
+  } refused[] = {
+      {"a lone continuation byte", "a\x80", "not UTF-8 (byte 0x80)"},
+      {"cut short", "a\xc3", "it ends inside a character"},
+      {"overlong", "\xc0\xaf", "a malformed character"},
+      {"a surrogate", "\xed\xa0\x80", "a malformed character"},
+      {"a line break", "a\nb", "the control character U+000A"},
+      {"delete", "a\x7f", "the control character U+007F"},
+      {"a smiley the PC shows for byte 1", "\xe2\x98\xba", "(U+263A) has no form"},
+      {"an emoji", "\xf0\x9f\x99\x82", "'\xf0\x9f\x99\x82' (U+1F642) has no form"},
+  };
+  for (const auto& c : refused) {
+    try {
+      textToCodePage437(c.text);
+      ADD_FAILURE() << c.name << " accepted";
+    } catch (const TextConversionError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)
+          << c.name << ": " << error.what();
+    }
+  }
+}
+
+TEST(CalendarDates, IsoDatesOfTheRealCalendar) {
+  const struct {
+    const char* text;
+    bool valid;
+  } cases[] = {{"2028-02-29", true},  {"2000-02-29", true},  {"2027-02-29", false},
+               {"2100-02-29", false}, {"2027-04-31", false}, {"2027-12-31", true},
+               {"2027-1-01", false},  {"27-01-01", false},   {"2027-00-10", false},
+               {"2027-01-00", false}, {"2027/01/01", false}, {"2027-01-01x", false}};
+  for (const auto& c : cases) {
+    std::optional<CalendarDate> date = parseIsoDate(c.text);
+    EXPECT_EQ(date.has_value(), c.valid) << c.text;
+    if (date) {
+      EXPECT_EQ(isoDate(*date), c.text);
+    }
+  }
+}
+
+TEST(CalendarDates, TheDayAStoredDateComesDue) {
+  const struct {
+    const char* stored;
+    const char* due;   // "" for none
+    const char* real;  // the date itself on the real calendar, "" for none
+  } cases[] = {
+      {" 7-22-87", "1987-07-22", "1987-07-22"},
+      {"12-31-99", "1999-12-31", "1999-12-31"},
+      {" 1- 1-00", "2000-01-01", "2000-01-01"},
+      {" 2-31-27", "2027-03-01", ""},
+      {" 2-29-27", "2027-03-01", ""},
+      {" 2-29-28", "2028-02-29", "2028-02-29"},
+      {" 4-31-27", "2027-05-01", ""},
+      {"12-31-84", "2084-12-31", "2084-12-31"},
+      {"00-00-00", "", ""},
+      {"13-01-87", "", ""},
+      {" 1-32-87", "", ""},
+  };
+  for (const auto& c : cases) {
+    std::optional<CalendarDate> due = dayDue(std::string_view(c.stored));
+    EXPECT_EQ(due ? isoDate(*due) : "", c.due) << c.stored;
+    std::optional<CalendarDate> real = realDate(c.stored);
+    EXPECT_EQ(real ? isoDate(*real) : "", c.real) << c.stored;
+  }
+  // The key of the date it comes due on is never below the stored one's.
+  EXPECT_GE(dateKey(storedParts(*dayDue(std::string_view(" 2-31-27")))), dateKeyOf(" 2-31-27"));
+}
+
+}  // namespace
+}  // namespace orvante
