@@ -9,6 +9,7 @@
 
 #include "orv/future_entry.h"
 #include "orv/orv_tables.h"
+#include "orv/print_future.h"
 
 namespace orvante {
 namespace {
@@ -21,6 +22,7 @@ constexpr int kPromptIndent = 8;
 constexpr int kLegendColumn = 4;
 constexpr int kCommandLineColumn = 4;
 constexpr int kDateWidth = 8;
+constexpr int kPrinterQuestionRow = 24;  // the free row below the list's legend
 
 // ---- The menu ----
 
@@ -162,6 +164,27 @@ std::optional<FutureNext> chooseJob(OrvState& state, JobAction action) {
   }
 }
 
+// ---- Printing ----
+
+// Reads the future file into the list (" Reading file...") and orders it.
+void loadAndOrder(OrvState& state) {
+  state.console.print(" Reading file...");
+  loadFutureList(*state.future, state.futureList, state.kindsSeen);
+  state.futureOrder = buildFutureListOrder(state.futureList, state.future->lastRecord());
+}
+
+// 7/P, the list ready and not empty: the Future Reminders. A compaction by
+// the saving step renumbers the records, so the list is read and ordered
+// again before it is printed.
+FutureNext printCommand(OrvState& state) {
+  FuturePrintout printout = futurePrintoutFor(state, [&state] {
+    loadAndOrder(state);
+    return reminderListOf(state);
+  });
+  FuturePrintEnd end = printFutureJobs(printout, reminderListOf(state));
+  return end == FuturePrintEnd::NoFutureJobs ? FutureNext::MenuKey : FutureNext::ShowMenu;
+}
+
 // The list's command line: paging keys, 2 3 4 6, Esc and C.
 FutureNext listCommands(OrvState& state) {
   Console& console = state.console;
@@ -191,12 +214,17 @@ FutureNext listCommands(OrvState& state) {
         case '6':
         case 'X':
           return FutureNext::Exit;
+        case '7':
+        case 'P':
+          // The question goes below the list, clear of its command line.
+          console.moveCursor(kPrinterQuestionRow, 1, true);
+          return printCommand(state);
         case kEscape:
           return FutureNext::CurrentMenu;
         case 'C':
           return FutureNext::CurrentList;
         default:
-          continue;  // 7/P (printing) among them
+          continue;
       }
       if (next) return *next;
       break;  // Esc from the bar: the command line again
@@ -229,6 +257,9 @@ FutureNext menuCommand(OrvState& state, Key key) {
     case '4':
     case 'R':
       return showFutureList(state, JobAction::Remove);
+    case '7':
+    case 'P':
+      return makeFutureListReady(state) ? printCommand(state) : FutureNext::MenuKey;
     case '6':
     case 'X':
       return FutureNext::Exit;
@@ -236,7 +267,7 @@ FutureNext menuCommand(OrvState& state, Key key) {
       return FutureNext::CurrentMenu;
     case 'C':
       return FutureNext::CurrentList;
-    default:  // "1", 7/P (printing) and every other key: the prompt again
+    default:  // "1" and every other key: the prompt again
       state.console.endLine();
       prompt(state.console);
       return FutureNext::MenuKey;
@@ -248,10 +279,10 @@ FutureNext menuCommand(OrvState& state, Key key) {
 bool makeFutureListReady(OrvState& state) {
   Console& console = state.console;
   if (!state.futureList.loaded) {
-    console.print(" Reading file...");
-    loadFutureList(*state.future, state.futureList, state.kindsSeen);
+    loadAndOrder(state);
+  } else {
+    state.futureOrder = buildFutureListOrder(state.futureList, state.future->lastRecord());
   }
-  state.futureOrder = buildFutureListOrder(state.futureList, state.future->lastRecord());
   if (state.futureOrder.count > 0) return true;
   console.print("No Future Jobs");
   console.endLine();

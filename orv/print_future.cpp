@@ -1,5 +1,6 @@
 #include "orv/print_future.h"
 
+#include "orv/future_list.h"
 #include "orv/orv_tables.h"
 #include "orv/printing.h"
 
@@ -58,6 +59,24 @@ std::vector<std::string> futureReminderLines(const Today& today, const FunctionN
     if (position == kRemindersOnFirstPage) addSecondPageHeading(lines);
   }
   return lines;
+}
+
+FutureReminderList reminderListOf(const OrvState& state) {
+  FutureReminderList list;
+  for (int n = kFirstFutureJobRecord; n <= state.future->lastRecord(); ++n) {
+    const FutureListEntry& entry = state.futureList.records[static_cast<std::size_t>(n)];
+    FutureJobRecord& record = list.records[static_cast<std::size_t>(n)];
+    record.effectiveDate = entry.effectiveDate;
+    record.functionSlot = entry.functionSlot;
+    record.description = entry.description;
+    record.recurrence = entry.recurrence;
+  }
+  list.count = state.futureOrder.count;
+  for (int position = 1; position <= list.count; ++position) {
+    list.order[static_cast<std::size_t>(position)] =
+        state.futureOrder.records[static_cast<std::size_t>(position)];
+  }
+  return list;
 }
 
 FuturePrintout futurePrintoutFor(OrvState& state, std::function<FutureReminderList()> reload) {

@@ -52,6 +52,10 @@ enum class FuturePrintEnd {
   Done,
 };
 
+// The future screen's list (state.futureList in state.futureOrder) as the
+// printout reads it.
+FutureReminderList reminderListOf(const OrvState& state);
+
 // The printout of ORV's future screen: its console, today, the function names
 // and the saving step of a future printout (saveBeforePrintout), with the
 // screen's own way of loading and ordering the list again.

@@ -52,9 +52,9 @@ TEST_F(FutureScreen, FOpensTheFutureMenuOnAClearedScreen) {
 }
 
 TEST_F(FutureScreen, OtherKeysPromptAgainAndAnEmptyListSaysSo) {
-  run("F1<snap:again>7<Enter><snap:none>L<snap:still>X");
+  run("F1<snap:again>#<Enter><snap:none>L<snap:still>X");
   EXPECT_SCREEN_READS(snap("again"), {{8, "        Command=1"}, {9, ""}, {10, "        Command="}});
-  EXPECT_SCREEN_READS(snap("none"), {{10, "        Command=7"},
+  EXPECT_SCREEN_READS(snap("none"), {{10, "        Command=#"},
                                      {12, "        Command="},
                                      {13, " Reading file...No Future Jobs"},
                                      {14, ""}});

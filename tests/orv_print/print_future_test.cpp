@@ -12,6 +12,7 @@
 #include "current_file.h"
 #include "expected_printout.h"
 #include "future_file.h"
+#include "orv/future_list.h"
 #include "orv/printing.h"
 #include "support/orv_fixture.h"
 #include "support/screen.h"
@@ -19,34 +20,12 @@
 namespace orvante::test {
 namespace {
 
-// ---- A stand-in for the future-jobs screen's list ----
-
-// The file's records 2..lastRecord, as the future screen loads them.
-FutureReminderList loadForPrintout(FutureFile& file) {
-  FutureReminderList list;
-  for (int n = kFirstFutureJobRecord; n <= file.lastRecord(); ++n)
-    list.records[n] = file.readRecord(n);
-  return list;
-}
-
-// Stand-in for the future screen's order of its list: the live records with
-// a real date, by DateKey, on equal keys the lower record number first.
-void orderByDateForTest(FutureReminderList& list, int lastRecord) {
-  std::vector<std::pair<DateKey, int>> live;
-  for (int n = kFirstFutureJobRecord; n <= lastRecord; ++n) {
-    const FutureJobRecord& record = list.records[n];
-    DateKey key = dateKeyOf(record.effectiveDate);
-    if (!record.isDeleted() && key <= kLastRealDateKey) live.push_back({key, n});
-  }
-  std::sort(live.begin(), live.end());
-  list.count = 0;
-  for (auto [key, n] : live) list.order[++list.count] = n;
-}
-
-FutureReminderList readyList(FutureFile& file) {
-  FutureReminderList list = loadForPrintout(file);
-  orderByDateForTest(list, file.lastRecord());
-  return list;
+// The future screen's list made ready from the open file: loaded and
+// ordered as the screen does, then read as the printout reads it.
+FutureReminderList readyList(OrvState& state) {
+  loadFutureList(*state.future, state.futureList, state.kindsSeen);
+  state.futureOrder = buildFutureListOrder(state.futureList, state.future->lastRecord());
+  return reminderListOf(state);
 }
 
 FutureJobRecord futureJob(const std::string& date, int functionSlot, const std::string& text) {
@@ -88,14 +67,14 @@ struct FuturePrintRun {
     orv.backend.keys(keys);
     FuturePrintout printout = futurePrintoutFor(orv.state, [this] {
       ++reloads;
-      return readyList(*orv.state.future);
+      return readyList(orv.state);
     });
     auto save = printout.save;
     printout.save = [this, save] {
       ++saves;
       return save();
     };
-    return printFutureJobs(printout, readyList(*orv.state.future));
+    return printFutureJobs(printout, readyList(orv.state));
   }
   const std::string& printed() const { return orv.backend.printerBytes(); }
 
