@@ -17,6 +17,8 @@ namespace {
 
 constexpr mode_t kDefaultFileMode = 0666;  // before the umask
 constexpr mode_t kPermissionBits = 07777;
+// Any descriptor of the lock file can hold the lock: only its owner may open it.
+constexpr mode_t kLockFileMode = 0600;
 
 std::string directoryOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -176,8 +178,12 @@ DataDirLock DataDirLock::acquire(std::string_view prefix) {
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     return DataDirLock(fd, path, true);
   }
-  fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kDefaultFileMode);
+  fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kLockFileMode);
   if (fd < 0) throw FatalError(fileErrorText(path, "cannot open the lock file", errno));
+  // Also for a file made readable by all under another umask or by an older
+  // version. A file system without permissions (FAT) refuses, and the lock
+  // holds all the same.
+  [[maybe_unused]] int ignored = ::fchmod(fd, kLockFileMode);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int err = errno;
     ::close(fd);

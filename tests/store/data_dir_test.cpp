@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,27 @@ TEST_F(DataDirLockTest, SecondProgramIsRefused) {
   }
   first.release();
   EXPECT_TRUE(DataDirLock::acquire(dir.prefix()).held());
+}
+
+// A descriptor of the lock file is enough to hold the lock, so only its
+// owner may open it, whatever the umask.
+TEST_F(DataDirLockTest, LockFileIsForItsOwnerOnly) {
+  mode_t saved = umask(0);
+  {
+    DataDirLock fresh = DataDirLock::acquire(dir.prefix());
+    struct stat st {};
+    ASSERT_EQ(stat(dir.file(kLockFileName).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+  }
+  // One left readable by all by an earlier version is closed up too.
+  ASSERT_EQ(chmod(dir.file(kLockFileName).c_str(), 0666), 0);
+  {
+    DataDirLock again = DataDirLock::acquire(dir.prefix());
+    struct stat st {};
+    ASSERT_EQ(stat(dir.file(kLockFileName).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+  }
+  umask(saved);
 }
 
 TEST_F(DataDirLockTest, MissingDirectoryIsNamed) {
