@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -64,6 +65,9 @@ int answerArguments(int argc, char** argv, const ProgramInfo& info) {
 int programMain(int argc, char** argv, const ProgramInfo& info,
                 const std::function<int(Console&)>& program) {
   if (int status = answerArguments(argc, argv, info); status >= 0) return status;
+  // A write beyond a file-size limit then fails like one on a full disk,
+  // which every save reports, instead of ending the program on the spot.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     printError(info, "needs a terminal: standard input and output must be a terminal");
     return kExitFailure;
