@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -17,6 +18,7 @@ namespace {
 
 constexpr mode_t kDefaultFileMode = 0666;  // before the umask
 constexpr mode_t kPermissionBits = 07777;
+constexpr int kMaxLinkHops = 40;  // as many as the system follows itself
 // Any descriptor of the lock file can hold the lock: only its owner may open it.
 constexpr mode_t kLockFileMode = 0600;
 
@@ -25,6 +27,24 @@ std::string directoryOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+// The file a save replaces: the path itself or, when that is a symbolic link
+// (to a synchronised folder, say), the file it leads to, so that the link
+// stays and the file it names gets the new content.
+std::string fileBehindLinks(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::vector<char> target(static_cast<std::size_t>(PATH_MAX) + 1);
+    ssize_t length = ::readlink(current.c_str(), target.data(), target.size() - 1);
+    if (length < 0) throw SaveError(fileErrorText(current, "cannot read the link", errno));
+    std::string next(target.data(), static_cast<std::size_t>(length));
+    if (next.empty()) return current;
+    current = next.front() == '/' ? next : directoryOf(current) + "/" + next;
+  }
+  throw SaveError(fileErrorText(path, "cannot follow the link", ELOOP));
 }
 
 mode_t modeForReplacement(const std::string& path) {
@@ -140,7 +160,8 @@ std::string readWholeFile(const std::string& path) {
   return content;
 }
 
-void replaceFileAtomically(const std::string& path, std::string_view bytes) {
+void replaceFileAtomically(const std::string& named, std::string_view bytes) {
+  std::string path = fileBehindLinks(named);
   std::string pattern = path + ".XXXXXX";
   std::vector<char> tempName(pattern.begin(), pattern.end());
   tempName.push_back('\0');

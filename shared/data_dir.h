@@ -40,6 +40,8 @@ std::string fileErrorText(std::string_view path, std::string_view what, int err)
 // Replaces the file with bytes: a new file beside it, flushed to disk, renamed
 // over the old one, the directory flushed. On any failure the old file is
 // left as it was, the new copy removed, and SaveError names file and cause.
+// A symbolic link stays: the file it leads to is replaced, its new copy made
+// beside it.
 void replaceFileAtomically(const std::string& path, std::string_view bytes);
 
 // Whole-buffer writes and reads at an offset, retried on interruption.

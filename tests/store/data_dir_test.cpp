@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/program_run.h"
 
@@ -31,6 +34,49 @@ TEST(DataDir, ReplaceKeepsTheFileMode) {
   struct stat st {};
   stat(dir.file("F").c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// Names in a directory, for checking that no copy was left behind.
+std::vector<std::string> namesIn(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A data file kept elsewhere (a synchronised folder) behind a symbolic link:
+// the save goes to the file the link points to, and the link stays.
+TEST(DataDir, ReplaceGoesThroughASymbolicLink) {
+  TempDataDir dir;
+  ASSERT_TRUE(std::filesystem::create_directory(dir.file("sync")));
+  for (bool absolute : {false, true}) {
+    SCOPED_TRACE(absolute ? "absolute link" : "relative link");
+    dir.write("sync/jobs", "old");
+    std::string target = absolute ? dir.file("sync/jobs") : "sync/jobs";
+    std::filesystem::remove(dir.file("F"));
+    std::filesystem::create_symlink(target, dir.file("F"));
+    ASSERT_EQ(chmod(dir.file("sync/jobs").c_str(), 0640), 0);
+
+    replaceFileAtomically(dir.file("F"), "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("F")));
+    EXPECT_EQ(std::filesystem::read_symlink(dir.file("F")).string(), target);
+    EXPECT_EQ(dir.read("sync/jobs"), "new");
+    struct stat st {};
+    stat(dir.file("sync/jobs").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"F", "sync"}));
+    EXPECT_EQ(namesIn(dir.file("sync")), std::vector<std::string>{"jobs"});
+  }
+  // A link to a link, and one whose file is not there yet.
+  std::filesystem::create_symlink("F", dir.file("G"));
+  replaceFileAtomically(dir.file("G"), "through two");
+  EXPECT_EQ(dir.read("sync/jobs"), "through two");
+  std::filesystem::create_symlink("sync/later", dir.file("H"));
+  replaceFileAtomically(dir.file("H"), "made");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("H")));
+  EXPECT_EQ(dir.read("sync/later"), "made");
 }
 
 class DataDirLockTest : public testing::Test {
