@@ -51,6 +51,7 @@ StartOutcome startUp(OrvState& state) {
   if (!directoryExists(dataDirectory(state.dataPrefix))) return StartOutcome::NeedsRepair;
 
   state.lock.emplace(DataDirLock::acquire(state.dataPrefix));
+  removeInterruptedSaves(state.dataPrefix);
   std::string currentPath = state.path(kCurrentFileName);
   if (!fileExists(currentPath)) return StartOutcome::NeedsRepair;
   state.jobs = loadCurrentJobs(currentPath);  // fixed entries set, nothing unsaved

@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "console/ending_message.h"
-#include "console/ending_message.h"
 #include "current_file.h"
 #include "data_dir.h"
 #include "future_file.h"
@@ -96,12 +95,19 @@ bool askYesNo(Console& console) {
   }
 }
 
+// Takes the data directory's reservation and clears away what cut-off saves
+// left in it.
+void reserve(OrvfixRun& run) {
+  run.lock.emplace(DataDirLock::acquire(run.prefix));
+  removeInterruptedSaves(run.prefix);
+}
+
 // Makes the directory if it is missing and takes its reservation, then looks
 // again: what is missing now is what gets created.
 DataSetFindings reserveForCreating(OrvfixRun& run, const DataSetFindings& findings) {
   if (run.lock) return findings;
   if (findings.directoryMissing) createDataDirectory(findings);
-  run.lock.emplace(DataDirLock::acquire(run.prefix));
+  reserve(run);
   return inspectDataSet(run.prefix);
 }
 
@@ -127,7 +133,7 @@ int createAndStartOrv(OrvfixRun& run, const DataSetFindings& found) {
 int repair(OrvfixRun& run) {
   DataSetFindings findings = inspectDataSet(run.prefix);
   if (!findings.directoryMissing) {
-    run.lock.emplace(DataDirLock::acquire(run.prefix));
+    reserve(run);
     findings = inspectDataSet(run.prefix);
   }
   if (findings.futureFile == FutureFileFinding::OtherVersion) {

@@ -1,10 +1,12 @@
 #include "data_dir.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -12,13 +14,21 @@
 #include <utility>
 #include <vector>
 
+#include "archive_file.h"
+#include "current_file.h"
+#include "future_file.h"
+
 namespace orvante {
 
 namespace {
 
 constexpr mode_t kDefaultFileMode = 0666;  // before the umask
 constexpr mode_t kPermissionBits = 07777;
-constexpr int kMaxLinkHops = 40;  // as many as the system follows itself
+constexpr int kMaxLinkHops = 40;                // as many as the system follows itself
+constexpr const char* kTempSuffix = ".XXXXXX";  // mkostemp fills in the six X
+constexpr std::size_t kTempUniqueLength = 6;
+// The data files that are replaced whole, so may have new copies left.
+constexpr const char* kReplacedWhole[] = {kCurrentFileName, kFutureFileName, kArchiveFileName};
 // Any descriptor of the lock file can hold the lock: only its owner may open it.
 constexpr mode_t kLockFileMode = 0600;
 
@@ -65,6 +75,28 @@ void flushDirectory(const std::string& path) {
   if (result != 0 && err != EINVAL) {
     throw SaveError(fileErrorText(directory, "cannot flush the directory", err));
   }
+}
+
+std::string fileNameOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool isLetterOrDigit(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Whether name is stem, a dot and the six characters mkostemp fills in.
+bool isNewCopyOf(std::string_view name, std::string_view stem) {
+  if (name.size() != stem.size() + 1 + kTempUniqueLength) return false;
+  if (name.substr(0, stem.size()) != stem || name[stem.size()] != '.') return false;
+  std::string_view unique = name.substr(stem.size() + 1);
+  return std::all_of(unique.begin(), unique.end(), isLetterOrDigit);
+}
+
+bool isPlainFile(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string describeDirectory(std::string_view prefix) {
@@ -162,7 +194,7 @@ std::string readWholeFile(const std::string& path) {
 
 void replaceFileAtomically(const std::string& named, std::string_view bytes) {
   std::string path = fileBehindLinks(named);
-  std::string pattern = path + ".XXXXXX";
+  std::string pattern = path + kTempSuffix;
   std::vector<char> tempName(pattern.begin(), pattern.end());
   tempName.push_back('\0');
   mode_t mode = modeForReplacement(path);
@@ -185,6 +217,22 @@ void replaceFileAtomically(const std::string& named, std::string_view bytes) {
     throw;
   }
   flushDirectory(path);
+}
+
+void removeInterruptedSaves(std::string_view prefix) {
+  std::string directory = directoryOf(dataPath(prefix, kCurrentFileName));
+  DIR* listing = ::opendir(directory.c_str());
+  if (listing == nullptr) return;  // the program meets the fault when it opens its files
+  while (const dirent* entry = ::readdir(listing)) {
+    std::string_view name = entry->d_name;
+    for (const char* file : kReplacedWhole) {
+      std::string stem = fileNameOf(dataPath(prefix, file));
+      std::string path = directory + "/" + std::string(name);
+      // One that cannot be removed stays; it is in nobody's way.
+      if (isNewCopyOf(name, stem) && isPlainFile(path)) ::unlink(path.c_str());
+    }
+  }
+  ::closedir(listing);
 }
 
 DataDirLock DataDirLock::acquire(std::string_view prefix) {

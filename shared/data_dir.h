@@ -44,6 +44,13 @@ std::string fileErrorText(std::string_view path, std::string_view what, int err)
 // beside it.
 void replaceFileAtomically(const std::string& path, std::string_view bytes);
 
+// Removes what saves cut short (a crash, a kill) have left in the data
+// directory: the new copies of the files replaced whole, named as
+// replaceFileAtomically names them, the data file's name, a dot and six
+// letters or digits. Nothing else is touched. Only for a program that holds
+// the directory's reservation.
+void removeInterruptedSaves(std::string_view prefix);
+
 // Whole-buffer writes and reads at an offset, retried on interruption.
 // writeAllAt throws SaveError naming path; readAllAt returns the number of
 // bytes read (less at the end of the file) and throws FatalError on an error.

@@ -19,7 +19,9 @@ int runPlaceholderProgram(Console& console, const char* title) {
   console.clearScreen();
   std::optional<DataDirLock> lock;
   try {
-    lock.emplace(DataDirLock::acquire(console.environment(kDataDirVariable)));
+    std::string prefix = console.environment(kDataDirVariable);
+    lock.emplace(DataDirLock::acquire(prefix));
+    removeInterruptedSaves(prefix);
   } catch (const FatalError& error) {
     showEndingMessage(console, error.what());
     return kStatusFailure;

@@ -79,6 +79,34 @@ TEST(DataDir, ReplaceGoesThroughASymbolicLink) {
   EXPECT_EQ(dir.read("sync/later"), "made");
 }
 
+// Only the new copies the suite's own saves make (the data file's name, a
+// dot and six letters or digits) are taken for left-overs of a cut-off save.
+TEST(DataDir, RemovesOnlyTheCopiesOfInterruptedSaves) {
+  TempDataDir dir;
+  const std::vector<std::string> leftOvers = {"CURDAT.OVT.a1B2c3", "FUTDAT.OVT.ZZ09zz",
+                                              "HISTARK.OVT.x0x0x0"};
+  const std::vector<std::string> others = {
+      "CURDAT.OVT",         "CURDAT.OVT.NEW",     "FUTDAT.OVT.NEW",    "CURDAT.OVT.abcde",
+      "CURDAT.OVT.abcdefg", "CURDAT.OVT.ab-def",  "CURDAT.OVTxabcdef", "HISTORY.OVT.abcdef",
+      "NOTES.TXT.abcdef",   "p-CURDAT.OVT.abcdef"};
+  for (const std::string& name : leftOvers) dir.write(name, "x");
+  for (const std::string& name : others) dir.write(name, "x");
+  ASSERT_TRUE(std::filesystem::create_directory(dir.file("FUTDAT.OVT.dir123")));
+  std::filesystem::create_symlink("NOTES.TXT.abcdef", dir.file("CURDAT.OVT.link12"));
+
+  removeInterruptedSaves(dir.prefix());
+  std::vector<std::string> kept = others;
+  kept.push_back("FUTDAT.OVT.dir123");
+  kept.push_back("CURDAT.OVT.link12");
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(namesIn(dir.path()), kept);
+
+  // A prefix that ends inside a file name.
+  removeInterruptedSaves(dir.file("p-"));
+  kept.erase(std::find(kept.begin(), kept.end(), "p-CURDAT.OVT.abcdef"));
+  EXPECT_EQ(namesIn(dir.path()), kept);
+}
+
 class DataDirLockTest : public testing::Test {
  protected:
   void SetUp() override { unsetenv(kLockFdVariable); }
