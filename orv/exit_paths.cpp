@@ -15,7 +15,13 @@ namespace {
 void saveCurrentJobsIfChanged(OrvState& state) {
   std::string path = state.path(kCurrentFileName);
   try {
-    saveCurrentJobs(path, state.jobs, state.console.systemDate(), state.console.systemTime());
+    saveCurrentJobs(path, state.jobs, state.console.systemDate(), state.console.systemTime(),
+                    state.disk);
+  } catch (const NotFlushedError& error) {
+    state.jobs.unsavedChanges = false;
+    throw NotFlushedError(path + " holds the changes of this run, but " + error.what() +
+                          ". Should the system go down before the disk has caught up, the file "
+                          "could come back as it was before this run.");
   } catch (const SaveError& error) {
     throw SaveError("The current jobs could not be saved to " + path + ": " + error.what() +
                     ". The file holds what it held before this run.");

@@ -299,14 +299,15 @@ std::string currentFileBytes(const CurrentJobs& jobs, const std::string& systemD
 
 void writeCurrentFile(const std::string& path, const CurrentJobs& jobs,
                       const std::string& systemDate, const std::string& systemTime,
-                      CurrentFileLayout layout) {
-  replaceFileAtomically(path, currentFileBytes(jobs, systemDate, systemTime, layout));
+                      CurrentFileLayout layout, const DiskCalls& disk) {
+  replaceFileAtomically(path, currentFileBytes(jobs, systemDate, systemTime, layout), disk);
 }
 
 bool saveCurrentJobs(const std::string& path, const CurrentJobs& jobs,
-                     const std::string& systemDate, const std::string& systemTime) {
+                     const std::string& systemDate, const std::string& systemTime,
+                     const DiskCalls& disk) {
   if (!jobs.unsavedChanges) return false;
-  writeCurrentFile(path, jobs, systemDate, systemTime);
+  writeCurrentFile(path, jobs, systemDate, systemTime, CurrentFileLayout::ColorLines, disk);
   return true;
 }
 

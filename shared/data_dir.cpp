@@ -65,15 +65,16 @@ mode_t modeForReplacement(const std::string& path) {
   return kDefaultFileMode & ~mask;
 }
 
-void flushDirectory(const std::string& path) {
+// After the rename: the new content is in place whatever happens here.
+void flushDirectory(const std::string& path, const DiskCalls& disk) {
   std::string directory = directoryOf(path);
   int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) throw SaveError(fileErrorText(directory, "cannot open the directory", errno));
-  int result = ::fsync(fd);
+  if (fd < 0) throw NotFlushedError(fileErrorText(directory, "cannot open the directory", errno));
+  int result = disk.syncDirectory(fd);
   int err = errno;
   ::close(fd);
   if (result != 0 && err != EINVAL) {
-    throw SaveError(fileErrorText(directory, "cannot flush the directory", err));
+    throw NotFlushedError(fileErrorText(directory, "cannot flush the directory", err));
   }
 }
 
@@ -192,7 +193,8 @@ std::string readWholeFile(const std::string& path) {
   return content;
 }
 
-void replaceFileAtomically(const std::string& named, std::string_view bytes) {
+void replaceFileAtomically(const std::string& named, std::string_view bytes,
+                           const DiskCalls& disk) {
   std::string path = fileBehindLinks(named);
   std::string pattern = path + kTempSuffix;
   std::vector<char> tempName(pattern.begin(), pattern.end());
@@ -216,7 +218,7 @@ void replaceFileAtomically(const std::string& named, std::string_view bytes) {
     ::unlink(temp.c_str());
     throw;
   }
-  flushDirectory(path);
+  flushDirectory(path, disk);
 }
 
 void removeInterruptedSaves(std::string_view prefix) {

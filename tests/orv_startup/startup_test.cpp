@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "current_file.h"
 #include "data_dir.h"
 #include "orv/exit_paths.h"
 #include "orv/orv.h"
@@ -357,6 +358,30 @@ TEST_F(StartedOrv, AFailedSaveNamesTheStoreAndLeavesTheOldFile) {
     leftovers += entry.path().filename().string().rfind("CURDAT.OVT.", 0) == 0;
   }
   EXPECT_EQ(leftovers, 0) << "the half-written copy is removed";
+}
+
+// The directory flush fails after the new store is in place: the message says
+// the file holds the run's changes, so nobody types the jobs in again.
+TEST_F(StartedOrv, AFailedDirectoryFlushAfterTheSaveSaysTheChangesAreInTheFile) {
+  state.disk.syncDirectory = [](int) {
+    errno = EIO;
+    return -1;
+  };
+  state.jobs.sortOption = ListOrder::ByFunction;
+  state.jobs.unsavedChanges = true;
+  std::string message;
+  try {
+    leaveOrv(state, ExitPath::Exit);
+    FAIL() << "no error";
+  } catch (const SaveError& error) {
+    message = error.what();
+  }
+  EXPECT_EQ(message.find("held before"), std::string::npos) << message;
+  EXPECT_NE(message.find(dir.file("CURDAT.OVT") + " holds the changes of this run"),
+            std::string::npos)
+      << message;
+  EXPECT_NE(message.find("Input/output error"), std::string::npos) << message;
+  EXPECT_EQ(readCurrentFileHead(dir.file("CURDAT.OVT")).sortOption, ListOrder::ByFunction);
 }
 
 }  // namespace

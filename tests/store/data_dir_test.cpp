@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -44,6 +45,33 @@ std::vector<std::string> namesIn(const std::string& directory) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// Disk calls whose flush of a directory fails as on a failing disk.
+DiskCalls failingDirectoryFlush() {
+  DiskCalls disk;
+  disk.syncDirectory = [](int) {
+    errno = EIO;
+    return -1;
+  };
+  return disk;
+}
+
+// The rename has put the new content in place when the directory cannot be
+// flushed: the error says so, unlike one that kept the old file.
+TEST(DataDir, AFailedDirectoryFlushComesAfterTheNewContentIsInPlace) {
+  TempDataDir dir;
+  dir.write("F", "old");
+  try {
+    replaceFileAtomically(dir.file("F"), "new", failingDirectoryFlush());
+    FAIL() << "no error";
+  } catch (const NotFlushedError& error) {
+    EXPECT_NE(std::string(error.what()).find("cannot flush the directory (Input/output error)"),
+              std::string::npos)
+        << error.what();
+  }
+  EXPECT_EQ(dir.read("F"), "new");
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"F"});
 }
 
 // A data file kept elsewhere (a synchronised folder) behind a symbolic link:
