@@ -16,6 +16,50 @@ constexpr char kLineFeed = '\n';
 constexpr const char* kLineEnd = "\r\n";
 constexpr int kHighestColor = 31;
 constexpr int kLowestColor = 0;
+constexpr char kFirstPrintable = ' ';
+constexpr char kEndOfFileMark = '\x1a';
+constexpr std::size_t kDayAt = 3;
+constexpr std::size_t kYearAt = 6;
+constexpr int kMonths = 12;
+constexpr int kLastDay = 31;
+
+bool holdsControlCharacter(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < static_cast<unsigned char>(kFirstPrintable)) return true;
+  }
+  return false;
+}
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Two digits, or a space in place of a leading zero; -1 when not a number.
+int twoDigitValue(std::string_view field) {
+  if (!isDigit(field[1]) || !(isDigit(field[0]) || field[0] == ' ')) return -1;
+  return (field[0] == ' ' ? 0 : (field[0] - '0') * 10) + (field[1] - '0');
+}
+
+// MM-DD-YY, a space allowed in place of a leading zero; or "00-00-00", the
+// date of a removed record.
+bool isEntryDate(std::string_view text) {
+  if (text == kNoDateText) return true;
+  if (text.size() != static_cast<std::size_t>(kDateTextLength) || text[2] != '-' ||
+      text[kDayAt + 2] != '-') {
+    return false;
+  }
+  int month = twoDigitValue(text.substr(0, 2));
+  int day = twoDigitValue(text.substr(kDayAt, 2));
+  int year = twoDigitValue(text.substr(kYearAt, 2));
+  return month >= 1 && month <= kMonths && day >= 1 && day <= kLastDay && year >= 0;
+}
+
+// Text beyond the 55 characters of a description would be lost at the next
+// save; blanks that fill it out are not text.
+bool isLongerThanADescription(std::string_view line) {
+  return line.size() > static_cast<std::size_t>(kDescriptionLength) &&
+         line.find_first_not_of(' ', kDescriptionLength) != std::string_view::npos;
+}
 
 const char* const kPriorityLetters = " ABCDE";
 
@@ -57,6 +101,7 @@ class ItemReader {
     while (!atEnd() && peek() != kQuote && !atLineEnd()) ++pos_;
     if (atEnd() || peek() != kQuote) fail(what + " has no closing quote");
     std::string text = content_.substr(start, pos_ - start);
+    if (holdsControlCharacter(text)) fail(what + " holds a control character");
     ++pos_;
     while (!atEnd() && peek() != kComma && !atLineEnd()) ++pos_;
     consumeSeparator();
@@ -81,6 +126,21 @@ class ItemReader {
     return text;
   }
 
+  // After the last record only blank lines may follow, and the mark that
+  // ended a text file on the PC (Ctrl-Z).
+  void expectEnd(int records) {
+    while (!atEnd() && (peek() == ' ' || atLineEnd())) {
+      if (peek() == ' ') {
+        ++pos_;
+      } else {
+        consumeLineEnd();
+      }
+    }
+    if (atEnd() || (peek() == kEndOfFileMark && pos_ + 1 == content_.size())) return;
+    failHere("the file goes on after the " + std::to_string(records) +
+             " records its header announces");
+  }
+
   // The line the last item or line read began on.
   int itemLine() const { return itemLine_; }
 
@@ -93,7 +153,6 @@ class ItemReader {
   }
 
  private:
-  static bool isDigit(char c) { return c >= '0' && c <= '9'; }
   char peek() const { return atEnd() ? '\0' : content_[pos_]; }
   bool atLineEnd() const { return peek() == kCarriageReturn || peek() == kLineFeed; }
 
@@ -190,6 +249,7 @@ JobRecord readRecord(ItemReader& reader, int number, int announced, int& recordL
   job.functionSlot = static_cast<int>(reader.readNumber("the function slot of " + record));
   job.priority = static_cast<int>(reader.readNumber("the priority of " + record));
   job.enteredDate = reader.readQuoted("the entry date of " + record);
+  if (!isEntryDate(job.enteredDate)) reader.fail("the entry date of " + record + " is not a date");
   if (job.active == kActiveJob) {
     if (job.functionSlot < 1 || job.functionSlot > kNoFunction) {
       reader.fail("the function slot of " + record + " is " + std::to_string(job.functionSlot) +
@@ -202,6 +262,12 @@ JobRecord readRecord(ItemReader& reader, int number, int announced, int& recordL
   }
   reader.finishLine("the record line of " + record);
   job.description = reader.readLine("the description of " + record);
+  if (holdsControlCharacter(job.description)) {
+    reader.fail("the description of " + record + " holds a control character");
+  }
+  if (isLongerThanADescription(job.description)) {
+    reader.fail("the description of " + record + " is longer than 55 characters");
+  }
   return job;
 }
 
@@ -256,6 +322,7 @@ CurrentJobs loadCurrentJobs(const std::string& path) {
     job.description = fitDescription(job.description);
     jobs.records[++jobs.count] = job;
   }
+  reader.expectEnd(head.recordCount);
   return jobs;
 }
 
@@ -272,6 +339,7 @@ CurrentJobs readCurrentFileAsStored(const std::string& path) {
     int recordLine = 0;
     jobs.records[number] = readRecord(reader, number, head.recordCount, recordLine);
   }
+  reader.expectEnd(head.recordCount);
   jobs.count = head.recordCount;
   return jobs;
 }
