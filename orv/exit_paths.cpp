@@ -23,8 +23,8 @@ void saveCurrentJobsIfChanged(OrvState& state) {
                           ". Should the system go down before the disk has caught up, the file "
                           "could come back as it was before this run.");
   } catch (const SaveError& error) {
-    throw SaveError("The current jobs could not be saved to " + path + ": " + error.what() +
-                    ". The file holds what it held before this run.");
+    throw CurrentJobsNotSaved("The current jobs could not be saved to " + path + ": " +
+                              error.what() + ". The file holds what it held before this run.");
   }
   state.jobs.unsavedChanges = false;
 }
@@ -59,6 +59,20 @@ void saveChanges(OrvState& state) {
   }
   runFutureMaintenance(state);
   if (storeFailure) throw *storeFailure;
+}
+
+std::string saveBeforeEnding(OrvState& state, const FatalError& fault) {
+  std::string message = fault.what();
+  if (!state.jobs.unsavedChanges || dynamic_cast<const CurrentJobsNotSaved*>(&fault) != nullptr) {
+    return message;
+  }
+  try {
+    saveCurrentJobsIfChanged(state);
+  } catch (const SaveError& error) {
+    return message + " " + error.what();
+  }
+  return message + " The changes to the current jobs were saved to " +
+         state.path(kCurrentFileName) + ".";
 }
 
 void closeDataFiles(OrvState& state) {

@@ -360,6 +360,25 @@ TEST_F(StartedOrv, AFailedSaveNamesTheStoreAndLeavesTheOldFile) {
   EXPECT_EQ(leftovers, 0) << "the half-written copy is removed";
 }
 
+// A fault of another file that ends ORV costs none of the changes to the
+// current jobs; a failed save of the store itself is not tried again.
+TEST_F(StartedOrv, AFaultThatEndsTheRunSavesTheCurrentJobsFirst) {
+  state.jobs.sortOption = ListOrder::ByFunction;
+  state.jobs.unsavedChanges = true;
+  std::string message = saveBeforeEnding(state, FatalError("FUTDAT.OVT: cannot read (I/O)"));
+  EXPECT_EQ(message,
+            "FUTDAT.OVT: cannot read (I/O) The changes to the current jobs were saved to " +
+                dir.file("CURDAT.OVT") + ".");
+  EXPECT_EQ(readCurrentFileHead(dir.file("CURDAT.OVT")).sortOption, ListOrder::ByFunction);
+  EXPECT_FALSE(state.jobs.unsavedChanges);
+
+  auto before = dataFilesOf(dir);
+  state.jobs.sortOption = ListOrder::ByPriority;
+  state.jobs.unsavedChanges = true;
+  EXPECT_EQ(saveBeforeEnding(state, CurrentJobsNotSaved("not saved")), "not saved");
+  EXPECT_EQ(dataFilesOf(dir), before);
+}
+
 // The directory flush fails after the new store is in place: the message says
 // the file holds the run's changes, so nobody types the jobs in again.
 TEST_F(StartedOrv, AFailedDirectoryFlushAfterTheSaveSaysTheChangesAreInTheFile) {
