@@ -1,5 +1,6 @@
 #include "current_file.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -23,11 +24,12 @@ constexpr std::size_t kYearAt = 6;
 constexpr int kMonths = 12;
 constexpr int kLastDay = 31;
 
+bool isControlCharacter(char c) {
+  return static_cast<unsigned char>(c) < static_cast<unsigned char>(kFirstPrintable);
+}
+
 bool holdsControlCharacter(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) < static_cast<unsigned char>(kFirstPrintable)) return true;
-  }
-  return false;
+  return std::any_of(text.begin(), text.end(), isControlCharacter);
 }
 
 bool isDigit(char c) {
@@ -280,21 +282,23 @@ void takeHead(CurrentJobs& jobs, const CurrentFileHead& head) {
   setFixedEntries(jobs);
 }
 
-// A text between quotes cannot hold a quote or a line end.
+// A text between quotes cannot hold a quote, and no line may hold a control
+// character (a line end among them), which the loader refuses.
 std::string quoted(std::string_view text) {
   std::string result(1, kQuote);
   for (char c : text) {
-    if (c != kQuote && c != kCarriageReturn && c != kLineFeed) result += c;
+    if (c != kQuote && !isControlCharacter(c)) result += c;
   }
   result += kQuote;
   return result;
 }
 
-// A description line cannot hold a line end: such bytes become spaces.
+// A description line cannot hold a control character (a line end among
+// them): such bytes become spaces.
 std::string descriptionLine(std::string_view text) {
   std::string line(text);
   for (char& c : line) {
-    if (c == kCarriageReturn || c == kLineFeed) c = ' ';
+    if (isControlCharacter(c)) c = ' ';
   }
   return line;
 }

@@ -290,6 +290,21 @@ TEST(CurrentFile, FillingBlanksAndTheRemovedRecordsDateStayValid) {
   EXPECT_EQ(readCurrentFileAsStored(dir.file(kCurrentFileName)).job(2).enteredDate, kNoDateText);
 }
 
+// Whatever a store holds, what it writes loads again: control characters
+// (from elsewhere than the loader, which refuses them) do not reach the file.
+TEST(CurrentFile, ControlCharactersNeverReachTheFile) {
+  TempDataDir dir;
+  CurrentJobs jobs = emptyCurrentJobs();
+  jobs.functions[1] = "HO\x01ME";
+  JobRecord& job = jobs.job(++jobs.count);
+  job = JobRecord{kActiveJob, 1, 2, " 7-20-87", fitDescription("Ring\x07the\rbell\n")};
+  jobs.unsavedChanges = true;
+  saveCurrentJobs(dir.file(kCurrentFileName), jobs, "07-22-1987", "12:00:00");
+  CurrentJobs again = loadCurrentJobs(dir.file(kCurrentFileName));
+  EXPECT_EQ(again.functions[1], "HOME");
+  EXPECT_EQ(again.job(1).description, fitDescription("Ring the bell"));
+}
+
 TEST(CurrentFile, MissingFileIsNamed) {
   TempDataDir dir;
   try {
