@@ -1,6 +1,6 @@
 #include "orv/exit_paths.h"
 
-#include <optional>
+#include <exception>
 
 #include "current_file.h"
 #include "data_dir.h"
@@ -51,14 +51,14 @@ const char* programFor(ExitPath path) {
 }  // namespace
 
 void saveChanges(OrvState& state) {
-  std::optional<SaveError> storeFailure;
+  std::exception_ptr storeFailure;  // thrown again as it was, of its own kind
   try {
     saveCurrentJobsIfChanged(state);
-  } catch (const SaveError& error) {
-    storeFailure = error;
+  } catch (const SaveError&) {
+    storeFailure = std::current_exception();
   }
   runFutureMaintenance(state);
-  if (storeFailure) throw *storeFailure;
+  if (storeFailure) std::rethrow_exception(storeFailure);
 }
 
 std::string saveBeforeEnding(OrvState& state, const FatalError& fault) {

@@ -360,6 +360,24 @@ TEST_F(StartedOrv, AFailedSaveNamesTheStoreAndLeavesTheOldFile) {
   EXPECT_EQ(leftovers, 0) << "the half-written copy is removed";
 }
 
+// A whole run whose save fails ends with one message, the save not tried
+// twice.
+TEST_F(OrvStartup, AFailedSaveAtExitEndsWithOneMessage) {
+  auto before = dataFilesOf(dir);
+  HeadlessBackend backend = backendFor(dir, "86x");
+  RunOutcome outcome;
+  {
+    FileSizeLimit limit(100);
+    outcome = runOrvWith(backend);
+  }
+  EXPECT_EQ(outcome.status, kStatusFailure);
+  const std::string& message = outcome.exitMessage;
+  std::size_t first = message.find("could not be saved");
+  ASSERT_NE(first, std::string::npos) << message;
+  EXPECT_EQ(message.find("could not be saved", first + 1), std::string::npos) << message;
+  EXPECT_EQ(dataFilesOf(dir), before);
+}
+
 // A fault of another file that ends ORV costs none of the changes to the
 // current jobs; a failed save of the store itself is not tried again.
 TEST_F(StartedOrv, AFaultThatEndsTheRunSavesTheCurrentJobsFirst) {
