@@ -1,6 +1,6 @@
 #include "orv/exit_paths.h"
 
-#include <optional>
+#include <exception>
 
 #include "current_file.h"
 #include "data_dir.h"
@@ -15,10 +15,16 @@ namespace {
 void saveCurrentJobsIfChanged(OrvState& state) {
   std::string path = state.path(kCurrentFileName);
   try {
-    saveCurrentJobs(path, state.jobs, state.console.systemDate(), state.console.systemTime());
+    saveCurrentJobs(path, state.jobs, state.console.systemDate(), state.console.systemTime(),
+                    state.disk);
+  } catch (const NotFlushedError& error) {
+    state.jobs.unsavedChanges = false;
+    throw NotFlushedError(path + " holds the changes of this run, but " + error.what() +
+                          ". Should the system go down before the disk has caught up, the file "
+                          "could come back as it was before this run.");
   } catch (const SaveError& error) {
-    throw SaveError("The current jobs could not be saved to " + path + ": " + error.what() +
-                    ". The file holds what it held before this run.");
+    throw CurrentJobsNotSaved("The current jobs could not be saved to " + path + ": " +
+                              error.what() + ". The file holds what it held before this run.");
   }
   state.jobs.unsavedChanges = false;
 }
@@ -49,15 +55,29 @@ void saveCurrentJobsNow(OrvState& state) {
 }
 
 MaintenanceResult saveChanges(OrvState& state) {
-  std::optional<SaveError> storeFailure;
+  std::exception_ptr storeFailure;  // thrown again as it was, of its own kind
+  try {
+    saveCurrentJobsNow(state);
+  } catch (const SaveError&) {
+    storeFailure = std::current_exception();
+  }
+  MaintenanceResult maintenance = runFutureMaintenance(state);
+  if (storeFailure) std::rethrow_exception(storeFailure);
+  return maintenance;
+}
+
+std::string saveBeforeEnding(OrvState& state, const FatalError& fault) {
+  std::string message = fault.what();
+  if (!state.jobs.unsavedChanges || dynamic_cast<const CurrentJobsNotSaved*>(&fault) != nullptr) {
+    return message;
+  }
   try {
     saveCurrentJobsNow(state);
   } catch (const SaveError& error) {
-    storeFailure = error;
+    return message + " " + error.what();
   }
-  MaintenanceResult maintenance = runFutureMaintenance(state);
-  if (storeFailure) throw *storeFailure;
-  return maintenance;
+  return message + " The changes to the current jobs were saved to " +
+         state.path(kCurrentFileName) + ".";
 }
 
 void closeDataFiles(OrvState& state) {

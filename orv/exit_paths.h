@@ -20,6 +20,11 @@ inline constexpr int kUpdatingColumn = 3;
 inline constexpr const char* kUpdatingText = "File updating...";
 inline constexpr const char* kCompletedText = "completed";
 
+// The save of CURDAT.OVT failed: the file holds what it held before the run.
+struct CurrentJobsNotSaved : SaveError {
+  using SaveError::SaveError;
+};
+
 // Writes CURDAT.OVT when something changed (unsavedChanges is cleared then)
 // and runs the future file's maintenance pass. Throws SaveError naming the
 // file and the cause; a failed CURDAT.OVT save leaves the old file and still
@@ -29,6 +34,11 @@ MaintenanceResult saveChanges(OrvState& state);
 // Writes CURDAT.OVT when something changed, and only that. Throws SaveError
 // as saveChanges does.
 void saveCurrentJobsNow(OrvState& state);
+
+// A fault that ends ORV: the current jobs are saved first when they hold
+// changes, unless their own save is what failed. Returns the message to end
+// with: the fault, and what became of the changes.
+std::string saveBeforeEnding(OrvState& state, const FatalError& fault);
 
 // Closes every data file ORV holds open.
 void closeDataFiles(OrvState& state);

@@ -13,6 +13,7 @@ constexpr std::uint8_t kQuote = '"';
 constexpr int kNameQuestionColumn = 6;
 constexpr int kNameInputColumn = 47;
 constexpr int kMessageIndent = 15;
+constexpr const char* kContinuePrompt = "Hit any key to continue";
 
 std::string keyText(std::uint8_t c) {
   return std::string(1, static_cast<char>(c));
@@ -191,14 +192,19 @@ Next removeFunction(OrvState& state) {
   Console& console = state.console;
   console.clearScreen();
   state.jobs.unsavedChanges = true;
-  HistoryFile& history = openHistory(state);
+  openHistoryAhead(state);
   for (;;) {
     listFunctions(state);
     console.print(" Enter Function to be deleted: ");
     std::string name = readFunctionName(console);
     if (int slot = slotNamed(state.jobs, name)) {
-      state.jobs.functions[slot] = kEmptyFunctionName;
-      markHistoryArchiveStale(history);
+      // Removed only once the history viewer is told to look at it again.
+      if (markHistoryArchiveStale(state, state.jobs.functionName(slot))) {
+        state.jobs.functions[slot] = kEmptyFunctionName;
+      } else {
+        console.print(kContinuePrompt);
+        console.waitKey();
+      }
       break;
     }
     console.beep();

@@ -1,5 +1,6 @@
 // ORV's use of the history file: opened at the first need, then kept open
-// for the rest of the run.
+// for the rest of the run. A fault of the file (it cannot be opened, read or
+// written, or its header is damaged) ends only the operation that met it.
 #pragma once
 
 #include "history_file.h"
@@ -7,13 +8,19 @@
 
 namespace orvante {
 
-// The history file, opened now if this is its first use in the run.
-HistoryFile& openHistory(OrvState& state);
+// Opens the history file at the start of a command that may need it, as it
+// has always been opened (creating it when there is none). A fault of the
+// file is left for the moment it is used, where it is reported: a command
+// that does not need it (a deletion) works without it.
+void openHistoryAhead(OrvState& state);
 // Appends the job as completed today under its function's present name; the
-// screen shows the confirmation. False when the history has no room left:
-// nothing is written, the bell sounds and the screen says so.
+// screen shows the confirmation. False when it is not recorded: the history
+// has no room left or its file is at fault. The bell sounds and the screen
+// says why and that the job stays a current job.
 bool recordInHistory(OrvState& state, const JobRecord& job);
-// Makes the history viewer rebuild its list of archived functions.
-void markHistoryArchiveStale(HistoryFile& history);
+// Makes the history viewer rebuild its list of archived functions. False
+// when the history file is at fault: the bell sounds and the screen says why
+// and that the function named stays.
+bool markHistoryArchiveStale(OrvState& state, const std::string& function);
 
 }  // namespace orvante

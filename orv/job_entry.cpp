@@ -29,17 +29,23 @@ void refuseFullTable(Console& console) {
   console.clearScreen();
 }
 
-// Description (a blank one gives false) and function of the job in slot.
+bool isBlank(const std::string& text) {
+  return text.find_first_not_of(' ') == std::string::npos;
+}
+
+// Description (a blank one gives false) and function of the job in slot. A
+// current job's description holds what is typed at every key wait.
 bool enterDescriptionAndFunction(OrvState& state, int slot) {
   Console& console = state.console;
+  JobRecord& job = state.jobs.job(slot);
   console.clearScreen();
   console.print("   Enter Job description");
   console.endLine();
   console.setColor(kCyan);
   std::string description =
-      lineEditor(console, kDescriptionRow, std::string(kDescriptionLength, ' '));
-  if (description.find_first_not_of(' ') == std::string::npos) return false;
-  JobRecord& job = state.jobs.job(slot);
+      lineEditor(console, kDescriptionRow, std::string(kDescriptionLength, ' '),
+                 slot == kEntrySlot ? nullptr : &job.description);
+  if (isBlank(description)) return false;
   job.description = description;
   console.print(std::string(1, static_cast<char>(kEnter)));
   console.endLine();
@@ -52,6 +58,39 @@ void makeLive(OrvState& state, int slot) {
   enterPriority(state, slot);
   state.jobs.unsavedChanges = true;
   state.jobs.job(slot).active = kActiveJob;
+}
+
+// The terminal went (a hang-up, SIGTERM) while a new job was being typed:
+// a description typed so far is kept as a live job, with its function as
+// chosen so far (none when not yet asked), priority E when not yet given and
+// today's date; the save at the hang-up writes it. A blank one is dropped.
+void keepJobBeingTyped(OrvState& state, int slot) {
+  JobRecord& job = state.jobs.job(slot);
+  if (isBlank(job.description)) {
+    --state.jobs.count;
+    return;
+  }
+  job.description = fitDescription(job.description);
+  job.enteredDate = state.today.text;
+  if (job.priority < 1) job.priority = kPriorityCount;
+  job.active = kActiveJob;
+  state.jobs.unsavedChanges = true;
+}
+
+// A new job typed in, in slot: false when its description is left blank.
+bool enterTypedJob(OrvState& state, int slot) {
+  JobRecord& job = state.jobs.job(slot);
+  job = JobRecord{};
+  job.functionSlot = kNoFunction;
+  try {
+    if (!enterDescriptionAndFunction(state, slot)) return false;
+    job.enteredDate = state.today.text;
+    makeLive(state, slot);
+  } catch (const HangUpRequested&) {
+    keepJobBeingTyped(state, slot);
+    throw;
+  }
+  return true;
 }
 
 // A new current job at the end of the table, typed in or from the future
@@ -71,11 +110,11 @@ EntryOutcome enterCurrentJob(OrvState& state, const FutureJobFields* fromFuture)
     job.functionSlot = fromFuture->functionSlot;
     job.enteredDate = fromFuture->enteredDate;
   } else {
-    if (!enterDescriptionAndFunction(state, slot)) {
+    if (!enterTypedJob(state, slot)) {
       --jobs.count;
       return EntryOutcome::Cancelled;
     }
-    job.enteredDate = state.today.text;
+    return EntryOutcome::Added;
   }
   makeLive(state, slot);
   return EntryOutcome::Added;

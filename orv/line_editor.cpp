@@ -25,14 +25,15 @@ enum class Mode { Overwrite, Insert };
 
 class LineEditor {
  public:
-  LineEditor(Console& console, int row, std::string field)
-      : console_(console), row_(row), field_(fitDescription(field)) {}
+  LineEditor(Console& console, int row, std::string field, std::string* draft)
+      : console_(console), row_(row), field_(fitDescription(field)), draft_(draft) {}
 
   std::string run() {
     showMaxMarker();
     placeCursor();
     console_.showCursor(true);
     for (;;) {
+      if (draft_ != nullptr) *draft_ = field_;
       Key key = console_.readKey();
       if (mode_ == Mode::Insert) {
         if (key.isExtended(kScanIns)) {
@@ -180,6 +181,7 @@ class LineEditor {
   Console& console_;
   int row_;
   std::string field_;
+  std::string* draft_ = nullptr;  // the field as typed so far, for the caller
   int position_ = 1;
   Mode mode_ = Mode::Overwrite;
   std::string left_;
@@ -188,8 +190,8 @@ class LineEditor {
 
 }  // namespace
 
-std::string lineEditor(Console& console, int row, std::string field) {
-  return LineEditor(console, row, std::move(field)).run();
+std::string lineEditor(Console& console, int row, std::string field, std::string* draft) {
+  return LineEditor(console, row, std::move(field), draft).run();
 }
 
 }  // namespace orvante

@@ -42,8 +42,9 @@ int runOrv(Console& console) {
       return saveAfterHangUp(state);
     }
   } catch (const FatalError& error) {
+    std::string message = saveBeforeEnding(state, error);
     closeDataFiles(state);
-    endWithMessage(console, error.what());
+    endWithMessage(console, message);
     return kStatusFailure;
   }
 }

@@ -45,6 +45,7 @@ struct OrvState {
   Console& console;
   std::string dataPrefix;           // the CAL value, put before every file name
   std::optional<DataDirLock> lock;  // the reservation of the data directory
+  DiskCalls disk;                   // the system's, or failing ones in a test
   Today today;
   CurrentJobs jobs;
   std::optional<FutureFile> future;  // FUTDAT.OVT, open from start-up to exit

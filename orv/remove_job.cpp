@@ -45,7 +45,7 @@ Next refuseInactiveSlot(OrvState& state) {
 
 Next removeJob(OrvState& state, int slot) {
   Console& console = state.console;
-  openHistory(state);
+  openHistoryAhead(state);
   console.clearScreen();
   JobRecord& job = state.jobs.job(slot);
   if (job.active == 0) return refuseInactiveSlot(state);

@@ -57,7 +57,7 @@ StartOutcome startUp(OrvState& state) {
   if (!fileExists(currentPath)) return StartOutcome::NeedsRepair;
 
   state.lock.emplace(DataDirLock::acquire(state.dataPrefix));
-  finishInterruptedSave(state.dataPrefix);
+  recoverDataDirectory(state.dataPrefix);
   if (!fileExists(currentPath)) return StartOutcome::NeedsRepair;
   state.jobs = loadCurrentJobs(currentPath);  // fixed entries set, nothing unsaved
   state.currentOrder = state.jobs.sortOption;

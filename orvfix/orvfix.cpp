@@ -119,13 +119,18 @@ bool askYesNo(Console& console) {
   }
 }
 
+// Takes the data directory's reservation, making its lock file.
+void reserve(OrvfixRun& run) {
+  run.lock.emplace(DataDirLock::acquire(run.prefix));
+  recoverDataDirectory(run.prefix);
+}
+
 // Makes the directory if it is missing and takes its reservation, then looks
 // again: what is missing now is what gets created.
 DataSetFindings reserveForCreating(OrvfixRun& run, const DataSetFindings& findings) {
   if (run.lock) return findings;
   if (findings.directoryMissing) createDataDirectory(findings);
-  run.lock.emplace(DataDirLock::acquire(run.prefix));
-  finishInterruptedSave(run.prefix);
+  reserve(run);
   return inspectDataSet(run.prefix);
 }
 
@@ -167,7 +172,7 @@ int repair(OrvfixRun& run) {
   if (!findings.directoryMissing) {
     run.lock = DataDirLock::acquireIfPresent(run.prefix);
     if (run.lock) {
-      finishInterruptedSave(run.prefix);
+      recoverDataDirectory(run.prefix);
       findings = inspectDataSet(run.prefix);
     }
   }

@@ -79,7 +79,7 @@ Next startUp(ViewerState& state) {
   Console& console = state.console;
   state.dataPrefix = dataPrefix(console).prefix;
   state.lock.emplace(DataDirLock::acquire(state.dataPrefix));
-  finishInterruptedSave(state.dataPrefix);
+  recoverDataDirectory(state.dataPrefix);
   console.setColor(7, 0);
   console.clearScreen();
   loadCurrentGroup(state);

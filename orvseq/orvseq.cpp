@@ -51,7 +51,7 @@ int returnToOrv(SequencerState& state, int status) {
 // False when a file was refused (the message has been read).
 bool readJobFiles(SequencerState& state) {
   try {
-    finishInterruptedSave(state.dataPrefix);
+    recoverDataDirectory(state.dataPrefix);
     state.files = readSequencedFiles(state.dataPrefix);
   } catch (const FatalError& error) {
     showRefusal(state.console, error.what());

@@ -1,5 +1,6 @@
 #include "current_file.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -16,6 +17,51 @@ constexpr char kLineFeed = '\n';
 constexpr const char* kLineEnd = "\r\n";
 constexpr int kHighestColor = 31;
 constexpr int kLowestColor = 0;
+constexpr char kFirstPrintable = ' ';
+constexpr char kEndOfFileMark = '\x1a';
+constexpr std::size_t kDayAt = 3;
+constexpr std::size_t kYearAt = 6;
+constexpr int kMonths = 12;
+constexpr int kLastDay = 31;
+
+bool isControlCharacter(char c) {
+  return static_cast<unsigned char>(c) < static_cast<unsigned char>(kFirstPrintable);
+}
+
+bool holdsControlCharacter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), isControlCharacter);
+}
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Two digits, or a space in place of a leading zero; -1 when not a number.
+int twoDigitValue(std::string_view field) {
+  if (!isDigit(field[1]) || !(isDigit(field[0]) || field[0] == ' ')) return -1;
+  return (field[0] == ' ' ? 0 : (field[0] - '0') * 10) + (field[1] - '0');
+}
+
+// MM-DD-YY, a space allowed in place of a leading zero; or "00-00-00", the
+// date of a removed record.
+bool isEntryDate(std::string_view text) {
+  if (text == kNoDateText) return true;
+  if (text.size() != static_cast<std::size_t>(kDateTextLength) || text[2] != '-' ||
+      text[kDayAt + 2] != '-') {
+    return false;
+  }
+  int month = twoDigitValue(text.substr(0, 2));
+  int day = twoDigitValue(text.substr(kDayAt, 2));
+  int year = twoDigitValue(text.substr(kYearAt, 2));
+  return month >= 1 && month <= kMonths && day >= 1 && day <= kLastDay && year >= 0;
+}
+
+// Text beyond the 55 characters of a description would be lost at the next
+// save; blanks that fill it out are not text.
+bool isLongerThanADescription(std::string_view line) {
+  return line.size() > static_cast<std::size_t>(kDescriptionLength) &&
+         line.find_first_not_of(' ', kDescriptionLength) != std::string_view::npos;
+}
 
 const char* const kPriorityLetters = " ABCDE";
 
@@ -57,6 +103,7 @@ class ItemReader {
     while (!atEnd() && peek() != kQuote && !atLineEnd()) ++pos_;
     if (atEnd() || peek() != kQuote) fail(what + " has no closing quote");
     std::string text = content_.substr(start, pos_ - start);
+    if (holdsControlCharacter(text)) fail(what + " holds a control character");
     ++pos_;
     while (!atEnd() && peek() != kComma && !atLineEnd()) ++pos_;
     consumeSeparator();
@@ -81,6 +128,21 @@ class ItemReader {
     return text;
   }
 
+  // After the last record only blank lines may follow, and the mark that
+  // ended a text file on the PC (Ctrl-Z).
+  void expectEnd(int records) {
+    while (!atEnd() && (peek() == ' ' || atLineEnd())) {
+      if (peek() == ' ') {
+        ++pos_;
+      } else {
+        consumeLineEnd();
+      }
+    }
+    if (atEnd() || (peek() == kEndOfFileMark && pos_ + 1 == content_.size())) return;
+    failHere("the file goes on after the " + std::to_string(records) +
+             " records its header announces");
+  }
+
   // The line the last item or line read began on.
   int itemLine() const { return itemLine_; }
 
@@ -93,7 +155,6 @@ class ItemReader {
   }
 
  private:
-  static bool isDigit(char c) { return c >= '0' && c <= '9'; }
   char peek() const { return atEnd() ? '\0' : content_[pos_]; }
   bool atLineEnd() const { return peek() == kCarriageReturn || peek() == kLineFeed; }
 
@@ -190,6 +251,7 @@ JobRecord readRecord(ItemReader& reader, int number, int announced, int& recordL
   job.functionSlot = static_cast<int>(reader.readNumber("the function slot of " + record));
   job.priority = static_cast<int>(reader.readNumber("the priority of " + record));
   job.enteredDate = reader.readQuoted("the entry date of " + record);
+  if (!isEntryDate(job.enteredDate)) reader.fail("the entry date of " + record + " is not a date");
   if (job.active == kActiveJob) {
     if (job.functionSlot < 1 || job.functionSlot > kNoFunction) {
       reader.fail("the function slot of " + record + " is " + std::to_string(job.functionSlot) +
@@ -202,6 +264,12 @@ JobRecord readRecord(ItemReader& reader, int number, int announced, int& recordL
   }
   reader.finishLine("the record line of " + record);
   job.description = reader.readLine("the description of " + record);
+  if (holdsControlCharacter(job.description)) {
+    reader.fail("the description of " + record + " holds a control character");
+  }
+  if (isLongerThanADescription(job.description)) {
+    reader.fail("the description of " + record + " is longer than 55 characters");
+  }
   return job;
 }
 
@@ -214,21 +282,23 @@ void takeHead(CurrentJobs& jobs, const CurrentFileHead& head) {
   setFixedEntries(jobs);
 }
 
-// A text between quotes cannot hold a quote or a line end.
+// A text between quotes cannot hold a quote, and no line may hold a control
+// character (a line end among them), which the loader refuses.
 std::string quoted(std::string_view text) {
   std::string result(1, kQuote);
   for (char c : text) {
-    if (c != kQuote && c != kCarriageReturn && c != kLineFeed) result += c;
+    if (c != kQuote && !isControlCharacter(c)) result += c;
   }
   result += kQuote;
   return result;
 }
 
-// A description line cannot hold a line end: such bytes become spaces.
+// A description line cannot hold a control character (a line end among
+// them): such bytes become spaces.
 std::string descriptionLine(std::string_view text) {
   std::string line(text);
   for (char& c : line) {
-    if (c == kCarriageReturn || c == kLineFeed) c = ' ';
+    if (isControlCharacter(c)) c = ' ';
   }
   return line;
 }
@@ -256,6 +326,7 @@ CurrentJobs loadCurrentJobs(const std::string& path) {
     job.description = fitDescription(job.description);
     jobs.records[++jobs.count] = job;
   }
+  reader.expectEnd(head.recordCount);
   return jobs;
 }
 
@@ -272,6 +343,7 @@ CurrentJobs readCurrentFileAsStored(const std::string& path) {
     int recordLine = 0;
     jobs.records[number] = readRecord(reader, number, head.recordCount, recordLine);
   }
+  reader.expectEnd(head.recordCount);
   jobs.count = head.recordCount;
   return jobs;
 }
@@ -299,14 +371,15 @@ std::string currentFileBytes(const CurrentJobs& jobs, const std::string& systemD
 
 void writeCurrentFile(const std::string& path, const CurrentJobs& jobs,
                       const std::string& systemDate, const std::string& systemTime,
-                      CurrentFileLayout layout) {
-  replaceFileAtomically(path, currentFileBytes(jobs, systemDate, systemTime, layout));
+                      CurrentFileLayout layout, const DiskCalls& disk) {
+  replaceFileAtomically(path, currentFileBytes(jobs, systemDate, systemTime, layout), disk);
 }
 
 bool saveCurrentJobs(const std::string& path, const CurrentJobs& jobs,
-                     const std::string& systemDate, const std::string& systemTime) {
+                     const std::string& systemDate, const std::string& systemTime,
+                     const DiskCalls& disk) {
   if (!jobs.unsavedChanges) return false;
-  writeCurrentFile(path, jobs, systemDate, systemTime);
+  writeCurrentFile(path, jobs, systemDate, systemTime, CurrentFileLayout::ColorLines, disk);
   return true;
 }
 

@@ -1,15 +1,22 @@
 #include "data_dir.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#include "archive_file.h"
+#include "current_file.h"
+#include "future_file.h"
 
 namespace orvante {
 
@@ -17,12 +24,37 @@ namespace {
 
 constexpr mode_t kDefaultFileMode = 0666;  // before the umask
 constexpr mode_t kPermissionBits = 07777;
+constexpr int kMaxLinkHops = 40;                // as many as the system follows itself
+constexpr const char* kTempSuffix = ".XXXXXX";  // mkostemp fills in the six X
+constexpr std::size_t kTempUniqueLength = 6;
+// The data files that are replaced whole, so may have new copies left.
+constexpr const char* kReplacedWhole[] = {kCurrentFileName, kFutureFileName, kArchiveFileName};
+// Any descriptor of the lock file can hold the lock: only its owner may open it.
+constexpr mode_t kLockFileMode = 0600;
 
 std::string directoryOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+// The file a save replaces: the path itself or, when that is a symbolic link
+// (to a synchronised folder, say), the file it leads to, so that the link
+// stays and the file it names gets the new content.
+std::string fileBehindLinks(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::vector<char> target(static_cast<std::size_t>(PATH_MAX) + 1);
+    ssize_t length = ::readlink(current.c_str(), target.data(), target.size() - 1);
+    if (length < 0) throw SaveError(fileErrorText(current, "cannot read the link", errno));
+    std::string next(target.data(), static_cast<std::size_t>(length));
+    if (next.empty()) return current;
+    current = next.front() == '/' ? next : directoryOf(current) + "/" + next;
+  }
+  throw SaveError(fileErrorText(path, "cannot follow the link", ELOOP));
 }
 
 mode_t modeForReplacement(const std::string& path) {
@@ -33,16 +65,39 @@ mode_t modeForReplacement(const std::string& path) {
   return kDefaultFileMode & ~mask;
 }
 
-void flushDirectory(const std::string& path) {
+// After the rename: the new content is in place whatever happens here.
+void flushDirectory(const std::string& path, const DiskCalls& disk) {
   std::string directory = directoryOf(path);
   int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) throw SaveError(fileErrorText(directory, "cannot open the directory", errno));
-  int result = ::fsync(fd);
+  if (fd < 0) throw NotFlushedError(fileErrorText(directory, "cannot open the directory", errno));
+  int result = disk.syncDirectory(fd);
   int err = errno;
   ::close(fd);
   if (result != 0 && err != EINVAL) {
-    throw SaveError(fileErrorText(directory, "cannot flush the directory", err));
+    throw NotFlushedError(fileErrorText(directory, "cannot flush the directory", err));
   }
+}
+
+std::string fileNameOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool isLetterOrDigit(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Whether name is stem, a dot and the six characters mkostemp fills in.
+bool isNewCopyOf(std::string_view name, std::string_view stem) {
+  if (name.size() != stem.size() + 1 + kTempUniqueLength) return false;
+  if (name.substr(0, stem.size()) != stem || name[stem.size()] != '.') return false;
+  std::string_view unique = name.substr(stem.size() + 1);
+  return std::all_of(unique.begin(), unique.end(), isLetterOrDigit);
+}
+
+bool isPlainFile(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string describeDirectory(std::string_view prefix) {
@@ -76,6 +131,10 @@ DirectoryInUse directoryInUse(std::string_view prefix, const std::string& path) 
 // Takes the exclusive lock on the open lock file fd; closes it and throws
 // when another program holds it or it cannot be locked.
 void lockOpenedFile(int fd, std::string_view prefix, const std::string& path) {
+  // Owner only, also for a file made readable by all under another umask or
+  // by an older version. A file system without permissions (FAT) refuses,
+  // and the lock holds all the same.
+  [[maybe_unused]] int ignored = ::fchmod(fd, kLockFileMode);
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
   int err = errno;
   ::close(fd);
@@ -148,8 +207,10 @@ std::string readWholeFile(const std::string& path) {
   return content;
 }
 
-void replaceFileAtomically(const std::string& path, std::string_view bytes) {
-  std::string pattern = path + ".XXXXXX";
+void replaceFileAtomically(const std::string& named, std::string_view bytes,
+                           const DiskCalls& disk) {
+  std::string path = fileBehindLinks(named);
+  std::string pattern = path + kTempSuffix;
   std::vector<char> tempName(pattern.begin(), pattern.end());
   tempName.push_back('\0');
   mode_t mode = modeForReplacement(path);
@@ -171,7 +232,23 @@ void replaceFileAtomically(const std::string& path, std::string_view bytes) {
     ::unlink(temp.c_str());
     throw;
   }
-  flushDirectory(path);
+  flushDirectory(path, disk);
+}
+
+void removeInterruptedSaves(std::string_view prefix) {
+  std::string directory = directoryOf(dataPath(prefix, kCurrentFileName));
+  DIR* listing = ::opendir(directory.c_str());
+  if (listing == nullptr) return;  // the program meets the fault when it opens its files
+  while (const dirent* entry = ::readdir(listing)) {
+    std::string_view name = entry->d_name;
+    for (const char* file : kReplacedWhole) {
+      std::string stem = fileNameOf(dataPath(prefix, file));
+      std::string path = directory + "/" + std::string(name);
+      // One that cannot be removed stays; it is in nobody's way.
+      if (isNewCopyOf(name, stem) && isPlainFile(path)) ::unlink(path.c_str());
+    }
+  }
+  ::closedir(listing);
 }
 
 void writeFileDurably(const std::string& path, std::string_view bytes, const std::string& modeOf) {
@@ -194,11 +271,11 @@ void removeFileDurably(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
     throw SaveError(fileErrorText(path, "cannot remove", errno));
   }
-  flushDirectory(path);
+  flushDirectory(path, DiskCalls{});
 }
 
 void flushDirectoryOf(const std::string& path) {
-  flushDirectory(path);
+  flushDirectory(path, DiskCalls{});
 }
 
 DataDirLock DataDirLock::acquire(std::string_view prefix) {
@@ -213,7 +290,7 @@ DataDirLock DataDirLock::acquire(std::string_view prefix) {
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     return DataDirLock(fd, path, true);
   }
-  fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kDefaultFileMode);
+  fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kLockFileMode);
   if (fd < 0) throw FatalError(fileErrorText(path, "cannot open the lock file", errno));
   lockOpenedFile(fd, prefix, path);
   return DataDirLock(fd, path, false);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <optional>
 #include <stdexcept>
@@ -30,6 +31,12 @@ struct FatalError : std::runtime_error {
 struct SaveError : FatalError {
   using FatalError::FatalError;
 };
+// A save whose new content is in place, but whose directory could not be
+// flushed to disk afterwards: should the system go down before the disk
+// catches up, the old content could come back.
+struct NotFlushedError : SaveError {
+  using SaveError::SaveError;
+};
 // Another program of the suite holds the data directory.
 struct DirectoryInUse : FatalError {
   using FatalError::FatalError;
@@ -38,10 +45,26 @@ struct DirectoryInUse : FatalError {
 // "path: what (cause)" with the system's text for errno value err.
 std::string fileErrorText(std::string_view path, std::string_view what, int err);
 
+// The disk calls of a whole-file replacement that tests make fail.
+struct DiskCalls {
+  int (*syncDirectory)(int fd) = ::fsync;
+};
+
 // Replaces the file with bytes: a new file beside it, flushed to disk, renamed
-// over the old one, the directory flushed. On any failure the old file is
-// left as it was, the new copy removed, and SaveError names file and cause.
-void replaceFileAtomically(const std::string& path, std::string_view bytes);
+// over the old one, the directory flushed. On a failure before the rename the
+// old file is left as it was, the new copy removed, and SaveError names file
+// and cause; when only the directory flush fails, NotFlushedError says so.
+// A symbolic link stays: the file it leads to is replaced, its new copy made
+// beside it.
+void replaceFileAtomically(const std::string& path, std::string_view bytes,
+                           const DiskCalls& disk = {});
+
+// Removes what saves cut short (a crash, a kill) have left in the data
+// directory: the new copies of the files replaced whole, named as
+// replaceFileAtomically names them, the data file's name, a dot and six
+// letters or digits. Nothing else is touched. Only for a program that holds
+// the directory's reservation.
+void removeInterruptedSaves(std::string_view prefix);
 
 // Writes bytes to path (created or emptied) and flushes them to disk, with
 // the permissions of the file modeOf has (the default ones when it is

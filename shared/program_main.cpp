@@ -104,6 +104,9 @@ int programMain(int argc, char** argv, const ProgramInfo& info,
     if (int status = info.commandLine(argc, argv); status != kNotACommandLineRun) return status;
   }
   if (int status = answerArguments(argc, argv, info); status >= 0) return status;
+  // A write beyond a file-size limit then fails like one on a full disk,
+  // which every save reports, instead of ending the program on the spot.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     printError(info, "needs a terminal: standard input and output must be a terminal");
     return kExitFailure;

@@ -99,4 +99,9 @@ InterruptedSave finishInterruptedSave(const std::string& prefix) {
   }
 }
 
+void recoverDataDirectory(const std::string& prefix) {
+  removeInterruptedSaves(prefix);
+  finishInterruptedSave(prefix);
+}
+
 }  // namespace orvante

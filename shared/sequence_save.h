@@ -39,4 +39,9 @@ enum class InterruptedSave {
 // file and the cause when the leftovers can be neither finished nor removed.
 InterruptedSave finishInterruptedSave(const std::string& prefix);
 
+// What every program does once it holds the data directory's reservation,
+// before it reads a data file: removes the copies that cut-off saves left
+// and finishes an interrupted save of both job files.
+void recoverDataDirectory(const std::string& prefix);
+
 }  // namespace orvante

@@ -164,6 +164,12 @@ const char* capability(const char* name) {
   return (value == nullptr || value == reinterpret_cast<char*>(-1)) ? nullptr : value;
 }
 
+// The screens are drawn by placing the cursor anywhere and clearing the
+// screen; a terminal that cannot (TERM=dumb) would show them garbled.
+bool canPlaceCursorAndClear() {
+  return capability("cup") != nullptr && capability("clear") != nullptr;
+}
+
 void writeToTerminal(const char* text) {
   if (text == nullptr) return;
   std::string_view rest(text);
@@ -273,6 +279,11 @@ TerminalBackend::TerminalBackend()
   // Our handlers first: curses then leaves SIGWINCH and the rest to us.
   installSignalHandlers();
   screen_ = newterm(nullptr, stdout, stdin);
+  if (screen_ != nullptr && !canPlaceCursorAndClear()) {
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+  }
   if (screen_ == nullptr) {
     removeSignalHandlers();
     const char* term = std::getenv("TERM");

@@ -64,5 +64,45 @@ TEST(HangUp, ClosingTheWindowSavesTheChangedStore) {
   EXPECT_TRUE(freed);
 }
 
+// The window closed at the priority question of a new job: the job is kept.
+TEST(HangUp, ClosingTheWindowAtThePriorityQuestionKeepsTheNewJob) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  TempDataDir dir;
+  dir.write("CURDAT.OVT", storeWithOneJob());
+  dir.write("FUTDAT.OVT", emptyFutureFile());
+  {
+    TmuxSession orv(suiteProgram("orv"), dir.prefix());
+    ASSERT_TRUE(orv.waitFor("COMMANDS")) << orv.screen();
+    orv.type("2");
+    ASSERT_TRUE(orv.waitFor("Enter Job description")) << orv.screen();
+    orv.type("Mend the gate");
+    orv.press({"Enter"});
+    ASSERT_TRUE(orv.waitFor("Enter first letter")) << orv.screen();
+    orv.press({"Escape"});
+    ASSERT_TRUE(orv.waitFor("Priority (A to E):")) << orv.screen();
+  }  // the window goes, and the program with it
+
+  auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (readCurrentFileHead(dir.file("CURDAT.OVT")).recordCount != 2 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  forgetHandedOverReservation();
+  while (std::chrono::steady_clock::now() < deadline + 5s) {
+    try {
+      DataDirLock::acquire(dir.prefix());  // the program has ended
+      break;
+    } catch (const DirectoryInUse&) {
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+  CurrentJobs saved = loadCurrentJobs(dir.file("CURDAT.OVT"));
+  ASSERT_EQ(saved.count, 2) << dir.read("CURDAT.OVT");
+  EXPECT_EQ(saved.job(2).description, description("Mend the gate"));
+  EXPECT_EQ(saved.job(2).functionSlot, kNoFunction);
+  EXPECT_EQ(saved.job(2).priority, kPriorityCount);
+  EXPECT_EQ(saved.job(2).active, kActiveJob);
+}
+
 }  // namespace
 }  // namespace orvante::test

@@ -153,6 +153,23 @@ TEST_F(TerminalTest, FailedHandOverIsReportedAndEndsTheProgram) {
   EXPECT_EQ(orv.waitForExit(), 1) << orv.screen();
 }
 
+// A terminal that cannot place the cursor or clear the screen would show the
+// screens garbled: refused like one of a type that is not known at all.
+TEST_F(TerminalTest, TerminalsThatCannotPlaceTheCursorAreRefused) {
+  writeJobs(dir_, 3);
+  auto before = dir_.read("CURDAT.OVT");
+  for (const char* term : {"dumb", "no-such-terminal"}) {
+    SCOPED_TRACE(term);
+    TmuxSession orv(suiteProgram("orv"), dir_.prefix(), {{"TERM", term}});
+    EXPECT_EQ(orv.waitForExit(), 1) << orv.screen();
+    std::string screen = orv.screenWithHistory();
+    EXPECT_NE(screen.find(std::string("orv: cannot use the terminal type '") + term + "'"),
+              std::string::npos)
+        << screen;
+  }
+  EXPECT_EQ(dir_.read("CURDAT.OVT"), before);
+}
+
 TEST(ProgramArguments, HelpVersionAndRefusals) {
   int status = -1;
   std::string out = runCommand({suiteProgram("orv"), "--version"}, &status);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "current_file.h"
 #include "data_dir.h"
 #include "orv/exit_paths.h"
 #include "orv/orv.h"
@@ -363,6 +364,67 @@ TEST_F(StartedOrv, AFailedSaveNamesTheStoreAndLeavesTheOldFile) {
     leftovers += entry.path().filename().string().rfind("CURDAT.OVT.", 0) == 0;
   }
   EXPECT_EQ(leftovers, 0) << "the half-written copy is removed";
+}
+
+// A whole run whose save fails ends with one message, the save not tried
+// twice.
+TEST_F(OrvStartup, AFailedSaveAtExitEndsWithOneMessage) {
+  auto before = dataFilesOf(dir);
+  HeadlessBackend backend = backendFor(dir, "86x");
+  RunOutcome outcome;
+  {
+    FileSizeLimit limit(100);
+    outcome = runOrvWith(backend);
+  }
+  EXPECT_EQ(outcome.status, kStatusFailure);
+  const std::string& message = outcome.exitMessage;
+  std::size_t first = message.find("could not be saved");
+  ASSERT_NE(first, std::string::npos) << message;
+  EXPECT_EQ(message.find("could not be saved", first + 1), std::string::npos) << message;
+  EXPECT_EQ(dataFilesOf(dir), before);
+}
+
+// A fault of another file that ends ORV costs none of the changes to the
+// current jobs; a failed save of the store itself is not tried again.
+TEST_F(StartedOrv, AFaultThatEndsTheRunSavesTheCurrentJobsFirst) {
+  state.jobs.sortOption = ListOrder::ByFunction;
+  state.jobs.unsavedChanges = true;
+  std::string message = saveBeforeEnding(state, FatalError("FUTDAT.OVT: cannot read (I/O)"));
+  EXPECT_EQ(message,
+            "FUTDAT.OVT: cannot read (I/O) The changes to the current jobs were saved to " +
+                dir.file("CURDAT.OVT") + ".");
+  EXPECT_EQ(readCurrentFileHead(dir.file("CURDAT.OVT")).sortOption, ListOrder::ByFunction);
+  EXPECT_FALSE(state.jobs.unsavedChanges);
+
+  auto before = dataFilesOf(dir);
+  state.jobs.sortOption = ListOrder::ByPriority;
+  state.jobs.unsavedChanges = true;
+  EXPECT_EQ(saveBeforeEnding(state, CurrentJobsNotSaved("not saved")), "not saved");
+  EXPECT_EQ(dataFilesOf(dir), before);
+}
+
+// The directory flush fails after the new store is in place: the message says
+// the file holds the run's changes, so nobody types the jobs in again.
+TEST_F(StartedOrv, AFailedDirectoryFlushAfterTheSaveSaysTheChangesAreInTheFile) {
+  state.disk.syncDirectory = [](int) {
+    errno = EIO;
+    return -1;
+  };
+  state.jobs.sortOption = ListOrder::ByFunction;
+  state.jobs.unsavedChanges = true;
+  std::string message;
+  try {
+    leaveOrv(state, ExitPath::Exit);
+    FAIL() << "no error";
+  } catch (const SaveError& error) {
+    message = error.what();
+  }
+  EXPECT_EQ(message.find("held before"), std::string::npos) << message;
+  EXPECT_NE(message.find(dir.file("CURDAT.OVT") + " holds the changes of this run"),
+            std::string::npos)
+      << message;
+  EXPECT_NE(message.find("Input/output error"), std::string::npos) << message;
+  EXPECT_EQ(readCurrentFileHead(dir.file("CURDAT.OVT")).sortOption, ListOrder::ByFunction);
 }
 
 }  // namespace

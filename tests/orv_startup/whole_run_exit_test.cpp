@@ -58,30 +58,59 @@ TEST_F(WholeOrvRun, HangUpWithNothingChangedLeavesEveryFileAsItWas) {
   }
 }
 
-// A hang-up in the middle of adding a job, after an earlier change: what was
-// saved loads again with the jobs that were complete, and the half-entered one
-// is not among them.
-TEST_F(WholeOrvRun, HangUpHalfwayThroughAnAddSavesOnlyCompleteJobs) {
-  for (const char* keys : {"8"
-                           "2Paint the fence<HUP>",
-                           "8"
-                           "2Paint the fence<Enter><Enter>yHome<Enter><HUP>"}) {
-    SCOPED_TRACE(keys);
+// A hang-up (the terminal closed, or SIGTERM) in the middle of adding a job,
+// after an earlier change: the job typed so far is saved with the earlier
+// change, its function as chosen so far, priority E when not yet given and
+// today's date; a description still blank adds nothing.
+TEST_F(WholeOrvRun, HangUpHalfwayThroughAnAddKeepsTheJobBeingTyped) {
+  const std::string kPainted = description("Paint the fence");
+  struct Case {
+    const char* keys;
+    std::string jobLines;  // the second record, when there is one
+    int functions;         // names in use afterwards
+  };
+  const Case cases[] = {
+      {"8"
+       "2Paint the fence<HUP>",
+       crlfLines({"1,16,5,\" 7-22-87\"", kPainted}), 0},
+      {"8"
+       "2Paint the fence<Enter><HUP>",
+       crlfLines({"1,16,5,\" 7-22-87\"", kPainted}), 0},
+      {"8"
+       "2Paint the fence<Enter><Enter>yHome<Enter><HUP>",
+       crlfLines({"1,1,5,\" 7-22-87\"", kPainted}), 1},
+      {"8"
+       "2Paint the fence<Enter><Esc><HUP>",
+       crlfLines({"1,16,5,\" 7-22-87\"", kPainted}), 0},
+      {"8"
+       "2<HUP>",
+       "", 0},
+      {"8"
+       "2   <HUP>",
+       "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
     forgetHandedOverReservation();
     dir.write("CURDAT.OVT", storeWithOneJob());
-    HeadlessBackend backend = backendFor(dir, keys);
+    HeadlessBackend backend = backendFor(dir, c.keys);
     EXPECT_EQ(run(backend).status, kStatusHangUp);
 
+    std::string saved = dir.read("CURDAT.OVT");
+    int records = c.jobLines.empty() ? 1 : 2;
+    std::string head = currentHead("\"07-22-1987\",\"12:00:00\"", records, 1);
+    if (c.functions == 1) head.replace(head.find("\"xxxxxx\""), 8, "\"Home\"");
+    EXPECT_EQ(saved, head + kJobLines + c.jobLines);
+
+    // And it loads again as a job like any other.
     forgetHandedOverReservation();
     HeadlessBackend next = backendFor(dir, "<Enter><snap:list>X");
-    RunOutcome again = run(next);
-    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(run(next).status, 0);
     ASSERT_TRUE(next.hasSnapshot("list")) << dump(next.lastPage());
-    const TextPage& list = next.snapshot("list");
-    EXPECT_TEXT_AT(list, 4, 23, "Call the printer man");
-    EXPECT_ROW(list, 5,
-               "└──────────┴────────┴─────────────────────────────────────"
-               "────────────────────┘");
+    EXPECT_SCREEN_CONTAINS(next.snapshot("list"), "Call the printer man");
+    if (!c.jobLines.empty()) {
+      EXPECT_SCREEN_CONTAINS(next.snapshot("list"), "Paint the fence");
+    }
   }
 }
 

@@ -244,8 +244,66 @@ INSTANTIATE_TEST_SUITE_P(
                    "line 22: the record line of record 1 has more items"},
         RejectCase{"Colour", withReplaced(orvLayoutFile(), "\r\n15\r\n", "\r\n32\r\n"),
                    "the colour of priority E is 32"},
-        RejectCase{"Empty", "", "line 1: the file ends where the saved date should be"}),
+        RejectCase{"Empty", "", "line 1: the file ends where the saved date should be"},
+        RejectCase{"LongDescription",
+                   withReplaced(orvLayoutFile(), kDesc1 + "\r\n", kDesc1 + "and more\r\n"),
+                   "line 23: the description of record 1 is longer than 55 characters"},
+        RejectCase{"EmptyEntryDate", withReplaced(orvLayoutFile(), "\" 7-20-87\"", "\"\""),
+                   "line 22: the entry date of record 1 is not a date"},
+        RejectCase{
+            "LongEntryDate",
+            withReplaced(orvLayoutFile(), "\" 7-20-87\"", "\"" + std::string(300, '7') + "\""),
+            "line 22: the entry date of record 1 is not a date"},
+        RejectCase{"LettersForEntryDate",
+                   withReplaced(orvLayoutFile(), "\"07-02-87\"", "\"ab-cd-ef\""),
+                   "line 26: the entry date of record 3 is not a date"},
+        RejectCase{"MonthThirteen", withReplaced(orvLayoutFile(), "\"07-02-87\"", "\"13-02-87\""),
+                   "line 26: the entry date of record 3 is not a date"},
+        RejectCase{"ControlInDescription",
+                   withReplaced(orvLayoutFile(), "Call the bank",
+                                "Call the\x07"
+                                "bank"),
+                   "line 23: the description of record 1 holds a control character"},
+        RejectCase{
+            "NulInDescription",
+            withReplaced(orvLayoutFile(), "Call the bank", std::string("Call\0the bank", 13)),
+            "line 23: the description of record 1 holds a control character"},
+        RejectCase{"ControlInName", withReplaced(orvLayoutFile(), "\"HOME\"", "\"HO\tME\""),
+                   "line 8: function name 2 holds a control character"},
+        RejectCase{"ControlInDate",
+                   withReplaced(orvLayoutFile(), "\"07-02-87\"",
+                                "\"07-02\x1b"
+                                "87\""),
+                   "line 26: the entry date of record 3 holds a control character"},
+        RejectCase{"MoreRecordsThanAnnounced", withReplaced(orvLayoutFile(), ",3,1", ",2,1"),
+                   "line 26: the file goes on after the 2 records its header announces"}),
     [](const testing::TestParamInfo<RejectCase>& info) { return info.param.name; });
+
+// Blanks that fill a description out to 55 (or beyond) lose nothing, and the
+// removed record's date is no date by design: both load as before.
+TEST(CurrentFile, FillingBlanksAndTheRemovedRecordsDateStayValid) {
+  TempDataDir dir;
+  std::string file = withReplaced(orvLayoutFile(), kDesc1 + "\r\n", kDesc1 + "    \r\n");
+  file += "\r\n\x1a";  // a blank line and the old end-of-file mark after the records
+  dir.write(kCurrentFileName, file);
+  expectFixtureStore(loadCurrentJobs(dir.file(kCurrentFileName)));
+  EXPECT_EQ(readCurrentFileAsStored(dir.file(kCurrentFileName)).job(2).enteredDate, kNoDateText);
+}
+
+// Whatever a store holds, what it writes loads again: control characters
+// (from elsewhere than the loader, which refuses them) do not reach the file.
+TEST(CurrentFile, ControlCharactersNeverReachTheFile) {
+  TempDataDir dir;
+  CurrentJobs jobs = emptyCurrentJobs();
+  jobs.functions[1] = "HO\x01ME";
+  JobRecord& job = jobs.job(++jobs.count);
+  job = JobRecord{kActiveJob, 1, 2, " 7-20-87", fitDescription("Ring\x07the\rbell\n")};
+  jobs.unsavedChanges = true;
+  saveCurrentJobs(dir.file(kCurrentFileName), jobs, "07-22-1987", "12:00:00");
+  CurrentJobs again = loadCurrentJobs(dir.file(kCurrentFileName));
+  EXPECT_EQ(again.functions[1], "HOME");
+  EXPECT_EQ(again.job(1).description, fitDescription("Ring the bell"));
+}
 
 TEST(CurrentFile, MissingFileIsNamed) {
   TempDataDir dir;

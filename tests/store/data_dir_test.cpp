@@ -2,11 +2,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/program_run.h"
 
@@ -32,6 +37,104 @@ TEST(DataDir, ReplaceKeepsTheFileMode) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// Names in a directory, for checking that no copy was left behind.
+std::vector<std::string> namesIn(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Disk calls whose flush of a directory fails as on a failing disk.
+DiskCalls failingDirectoryFlush() {
+  DiskCalls disk;
+  disk.syncDirectory = [](int) {
+    errno = EIO;
+    return -1;
+  };
+  return disk;
+}
+
+// The rename has put the new content in place when the directory cannot be
+// flushed: the error says so, unlike one that kept the old file.
+TEST(DataDir, AFailedDirectoryFlushComesAfterTheNewContentIsInPlace) {
+  TempDataDir dir;
+  dir.write("F", "old");
+  try {
+    replaceFileAtomically(dir.file("F"), "new", failingDirectoryFlush());
+    FAIL() << "no error";
+  } catch (const NotFlushedError& error) {
+    EXPECT_NE(std::string(error.what()).find("cannot flush the directory (Input/output error)"),
+              std::string::npos)
+        << error.what();
+  }
+  EXPECT_EQ(dir.read("F"), "new");
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"F"});
+}
+
+// A data file kept elsewhere (a synchronised folder) behind a symbolic link:
+// the save goes to the file the link points to, and the link stays.
+TEST(DataDir, ReplaceGoesThroughASymbolicLink) {
+  TempDataDir dir;
+  ASSERT_TRUE(std::filesystem::create_directory(dir.file("sync")));
+  for (bool absolute : {false, true}) {
+    SCOPED_TRACE(absolute ? "absolute link" : "relative link");
+    dir.write("sync/jobs", "old");
+    std::string target = absolute ? dir.file("sync/jobs") : "sync/jobs";
+    std::filesystem::remove(dir.file("F"));
+    std::filesystem::create_symlink(target, dir.file("F"));
+    ASSERT_EQ(chmod(dir.file("sync/jobs").c_str(), 0640), 0);
+
+    replaceFileAtomically(dir.file("F"), "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("F")));
+    EXPECT_EQ(std::filesystem::read_symlink(dir.file("F")).string(), target);
+    EXPECT_EQ(dir.read("sync/jobs"), "new");
+    struct stat st {};
+    stat(dir.file("sync/jobs").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"F", "sync"}));
+    EXPECT_EQ(namesIn(dir.file("sync")), std::vector<std::string>{"jobs"});
+  }
+  // A link to a link, and one whose file is not there yet.
+  std::filesystem::create_symlink("F", dir.file("G"));
+  replaceFileAtomically(dir.file("G"), "through two");
+  EXPECT_EQ(dir.read("sync/jobs"), "through two");
+  std::filesystem::create_symlink("sync/later", dir.file("H"));
+  replaceFileAtomically(dir.file("H"), "made");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("H")));
+  EXPECT_EQ(dir.read("sync/later"), "made");
+}
+
+// Only the new copies the suite's own saves make (the data file's name, a
+// dot and six letters or digits) are taken for left-overs of a cut-off save.
+TEST(DataDir, RemovesOnlyTheCopiesOfInterruptedSaves) {
+  TempDataDir dir;
+  const std::vector<std::string> leftOvers = {"CURDAT.OVT.a1B2c3", "FUTDAT.OVT.ZZ09zz",
+                                              "HISTARK.OVT.x0x0x0"};
+  const std::vector<std::string> others = {
+      "CURDAT.OVT",         "CURDAT.OVT.NEW",     "FUTDAT.OVT.NEW",    "CURDAT.OVT.abcde",
+      "CURDAT.OVT.abcdefg", "CURDAT.OVT.ab-def",  "CURDAT.OVTxabcdef", "HISTORY.OVT.abcdef",
+      "NOTES.TXT.abcdef",   "p-CURDAT.OVT.abcdef"};
+  for (const std::string& name : leftOvers) dir.write(name, "x");
+  for (const std::string& name : others) dir.write(name, "x");
+  ASSERT_TRUE(std::filesystem::create_directory(dir.file("FUTDAT.OVT.dir123")));
+  std::filesystem::create_symlink("NOTES.TXT.abcdef", dir.file("CURDAT.OVT.link12"));
+
+  removeInterruptedSaves(dir.prefix());
+  std::vector<std::string> kept = others;
+  kept.push_back("FUTDAT.OVT.dir123");
+  kept.push_back("CURDAT.OVT.link12");
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(namesIn(dir.path()), kept);
+
+  // A prefix that ends inside a file name.
+  removeInterruptedSaves(dir.file("p-"));
+  kept.erase(std::find(kept.begin(), kept.end(), "p-CURDAT.OVT.abcdef"));
+  EXPECT_EQ(namesIn(dir.path()), kept);
+}
+
 class DataDirLockTest : public testing::Test {
  protected:
   void SetUp() override { unsetenv(kLockFdVariable); }
@@ -54,6 +157,27 @@ TEST_F(DataDirLockTest, SecondProgramIsRefused) {
   }
   first.release();
   EXPECT_TRUE(DataDirLock::acquire(dir.prefix()).held());
+}
+
+// A descriptor of the lock file is enough to hold the lock, so only its
+// owner may open it, whatever the umask.
+TEST_F(DataDirLockTest, LockFileIsForItsOwnerOnly) {
+  mode_t saved = umask(0);
+  {
+    DataDirLock fresh = DataDirLock::acquire(dir.prefix());
+    struct stat st {};
+    ASSERT_EQ(stat(dir.file(kLockFileName).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+  }
+  // One left readable by all by an earlier version is closed up too.
+  ASSERT_EQ(chmod(dir.file(kLockFileName).c_str(), 0666), 0);
+  {
+    DataDirLock again = DataDirLock::acquire(dir.prefix());
+    struct stat st {};
+    ASSERT_EQ(stat(dir.file(kLockFileName).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+  }
+  umask(saved);
 }
 
 TEST_F(DataDirLockTest, MissingDirectoryIsNamed) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -322,6 +323,25 @@ TEST(FutureFile, ElevenDeletionsCompactKeepingTheTailBytes) {
   // The next append goes right after the new last record.
   EXPECT_EQ(open.file->append(job(" 1- 1-27", "new")), 11);
   EXPECT_EQ(decodeFutureRecord(recordBytes(dir.read(kFutureFileName), 11)).description.substr(0, 3),
+            "new");
+}
+
+// The compaction replaces the file whole: through a symbolic link it goes to
+// the file linked to, and the link stays.
+TEST(FutureFile, CompactionKeepsASymbolicLink) {
+  TempDataDir dir;
+  std::string bytes = fileWithDeletions(11, 11);
+  dir.write("real.OVT", bytes);
+  std::filesystem::create_symlink("real.OVT", dir.file(kFutureFileName));
+  FutureFile file = FutureFile::open(dir.file(kFutureFileName));
+  file.takeHeader();
+  file.setFutureChanged();
+  EXPECT_TRUE(maintainFutureFile(file).compacted);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file(kFutureFileName)));
+  EXPECT_EQ(decodeFutureHeader(dir.read("real.OVT")).lastRecord, 12);
+  // The file kept open afterwards is the one linked to.
+  EXPECT_EQ(file.append(job(" 1- 1-27", "new")), 13);
+  EXPECT_EQ(decodeFutureRecord(recordBytes(dir.read("real.OVT"), 13)).description.substr(0, 3),
             "new");
 }
 

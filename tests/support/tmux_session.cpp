@@ -157,6 +157,10 @@ std::string TmuxSession::screen() {
   return tmux({"capture-pane", "-p", "-t", kSessionName});
 }
 
+std::string TmuxSession::screenWithHistory() {
+  return tmux({"capture-pane", "-p", "-S", "-", "-t", kSessionName});
+}
+
 std::string TmuxSession::screenWithColors() {
   return tmux({"capture-pane", "-p", "-e", "-t", kSessionName});
 }

@@ -56,6 +56,8 @@ class TmuxSession {
 
   // The screen as UTF-8 text, one line per row.
   std::string screen();
+  // The screen with the lines scrolled off its top before it.
+  std::string screenWithHistory();
   // The same with the terminal's colour and attribute escapes.
   std::string screenWithColors();
   // The process id of the program started (the child of the pane's shell),

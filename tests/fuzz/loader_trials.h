@@ -1,0 +1,64 @@
+// Trials of the data-file loaders with damaged files: valid files mutated the
+// ways real damage looks (bit flips, cuts, extensions, huge and negative
+// numbers, missing quotes, NUL and control bytes, over-long lines, CR without
+// LF), each fed to every loader of its format, with checks of what a loader
+// must never do. Shared by the short run among the tests and the long run by
+// hand under the sanitizers (fuzz/fuzz_loaders.cpp).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace orvante::fuzz {
+
+enum class Format { CurrentJobs, FutureJobs, History, Archive };
+
+struct Trial {
+  Format format;
+  std::string bytes;
+};
+
+struct Finding {
+  Trial trial;
+  std::string fault;  // the check that failed
+};
+
+struct TrialOutcome {
+  bool accepted = false;  // the main loader of the format took the file
+  std::string fault;      // the check that failed; empty when all held
+};
+
+struct TrialReport {
+  int accepted[4] = {};  // by Format
+  int refused[4] = {};
+  std::vector<Finding> findings;
+};
+
+const char* formatName(Format format);
+// The file name of the format in the data directory.
+const char* fileName(Format format);
+
+// Valid files of every format, the starting points of the mutations.
+std::vector<Trial> seedFiles();
+
+// The bytes with one to three random mutations applied.
+std::string mutate(std::string bytes, std::mt19937& rng);
+
+// Writes the bytes as the format's file into the data directory named by
+// prefix (a CAL value) and runs the loaders on it. Checks: a refused file is
+// left as it was; an accepted one, saved and loaded again, holds the same
+// jobs, names, colours, descriptions and dates as the file did. A crash or a
+// hang is the caller's to see.
+TrialOutcome tryFile(Format format, const std::string& bytes, const std::string& prefix);
+
+// count trials from the given seed, cycling through the seed files; before
+// each, beforeTrial (when given) sees the input, so that a crash can be
+// traced to it. Counts what was accepted and refused, and keeps the trials
+// that failed a check.
+TrialReport runTrials(std::uint32_t seed, int count, const std::string& prefix,
+                      const std::function<void(const Trial&)>& beforeTrial = {});
+
+}  // namespace orvante::fuzz
