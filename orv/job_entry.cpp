@@ -2,6 +2,7 @@
 // file at start-up, or the description and function of a future job.
 #include "orv/job_entry.h"
 
+#include "current_file.h"
 #include "orv/functions.h"
 #include "orv/line_editor.h"
 #include "orv/orv_tables.h"
@@ -108,7 +109,10 @@ EntryOutcome enterCurrentJob(OrvState& state, const FutureJobFields* fromFuture)
   if (fromFuture != nullptr) {
     job.description = fitDescription(fromFuture->description);
     job.functionSlot = fromFuture->functionSlot;
-    job.enteredDate = fromFuture->enteredDate;
+    // A damaged entry date would make the next save a store that no start
+    // reads: the job is then entered today.
+    const DateText& entered = fromFuture->enteredDate;
+    job.enteredDate = isEntryDate(entered) && entered != kNoDateText ? entered : state.today.text;
   } else {
     if (!enterTypedJob(state, slot)) {
       --jobs.count;

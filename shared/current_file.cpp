@@ -42,20 +42,6 @@ int twoDigitValue(std::string_view field) {
   return (field[0] == ' ' ? 0 : (field[0] - '0') * 10) + (field[1] - '0');
 }
 
-// MM-DD-YY, a space allowed in place of a leading zero; or "00-00-00", the
-// date of a removed record.
-bool isEntryDate(std::string_view text) {
-  if (text == kNoDateText) return true;
-  if (text.size() != static_cast<std::size_t>(kDateTextLength) || text[2] != '-' ||
-      text[kDayAt + 2] != '-') {
-    return false;
-  }
-  int month = twoDigitValue(text.substr(0, 2));
-  int day = twoDigitValue(text.substr(kDayAt, 2));
-  int year = twoDigitValue(text.substr(kYearAt, 2));
-  return month >= 1 && month <= kMonths && day >= 1 && day <= kLastDay && year >= 0;
-}
-
 // Text beyond the 55 characters of a description would be lost at the next
 // save; blanks that fill it out are not text.
 bool isLongerThanADescription(std::string_view line) {
@@ -304,6 +290,20 @@ std::string descriptionLine(std::string_view text) {
 }
 
 }  // namespace
+
+// MM-DD-YY, a space allowed in place of a leading zero; or "00-00-00", the
+// date of a removed record.
+bool isEntryDate(std::string_view text) {
+  if (text == kNoDateText) return true;
+  if (text.size() != static_cast<std::size_t>(kDateTextLength) || text[2] != '-' ||
+      text[kDayAt + 2] != '-') {
+    return false;
+  }
+  int month = twoDigitValue(text.substr(0, 2));
+  int day = twoDigitValue(text.substr(kDayAt, 2));
+  int year = twoDigitValue(text.substr(kYearAt, 2));
+  return month >= 1 && month <= kMonths && day >= 1 && day <= kLastDay && year >= 0;
+}
 
 CurrentFileHead readCurrentFileHead(const std::string& path) {
   ItemReader reader(path, readWholeFile(path));

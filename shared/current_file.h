@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "current_jobs.h"
 #include "data_dir.h"
@@ -27,6 +28,10 @@ struct CurrentFileHead {
   std::array<int, kPriorityCount + 1> priorityColors{};       // 1..5
   std::array<std::string, kStoredFunctions + 1> functions{};  // 1..15, "xxxxxx" when empty
 };
+
+// MM-DD-YY (a space for a leading zero), or "00-00-00": an entry date the
+// store can hold.
+bool isEntryDate(std::string_view text);
 
 // Loads the store: records with active 0 are dropped, the others keep their
 // file order and are fitted to 55 characters; slot 16 and the action colours

@@ -121,6 +121,19 @@ TEST_F(Activation, AOneTimeJobIsEnteredOnceAndItsRecordDeleted) {
                            currentJobLines(1, 16, 3, " 7- 2-87", "Renew the passport"));
 }
 
+// A damaged entry date in a future record would make the saved store one
+// that the next start refuses: the job comes in entered today instead.
+TEST_F(Activation, AnEntryDateThatIsNoDateBecomesTodays) {
+  const FixtureFutureJob damaged{" 7-20-87", 16, "ab-cd-ef", "Renew the passport", 1};
+  writeFuture(futureFile(" 7-20-87", 2, 0, {futureRecord(damaged)}));
+  RunOutcome outcome = run("cX");
+  EXPECT_EQ(outcome.status, 0) << outcome.exitMessage;
+  EXPECT_EQ(current(), currentHead(kSavedToday, 2, 0) + kFirstJob +
+                           currentJobLines(1, 16, 3, " 7-22-87", "Renew the passport"));
+  RunOutcome again = run("X");
+  EXPECT_EQ(again.status, 0) << again.exitMessage;
+}
+
 TEST_F(Activation, AStepPastTheLastYearDeletesTheJobKeepingItsDescription) {
   const FixtureFutureJob annual{" 6- 1-84", 16, " 6- 1-83", "Service the boiler", 7};
   writeFuture(futureFile(" 6- 1-84", 2, 0, {futureRecord(annual)}));
