@@ -10,6 +10,7 @@
 #include "orv/future_jobs_reading.h"
 #include "orv/job_entry.h"
 #include "orv/orv_tables.h"
+#include "sequence_save.h"
 #include "text_export.h"
 
 namespace orvante {
@@ -186,6 +187,9 @@ int addJobFromCommandLine(const ParsedOptions& options, CommandContext& context)
   if (options.has("priority")) job.priority = priorityNamed(options.value("priority"));
 
   DataDirLock lock = DataDirLock::acquire(context.dataPrefix);
+  // A save of both job files that a crash cut off is finished first: the
+  // next start would otherwise put its copies over the job added here.
+  recoverDataDirectory(context.dataPrefix);
   std::string currentPath = dataPath(context.dataPrefix, kCurrentFileName);
   CurrentJobs jobs = loadCurrentJobs(currentPath);
   if (options.has("function"))

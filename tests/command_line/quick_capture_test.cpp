@@ -11,6 +11,7 @@
 #include "console/headless_backend.h"
 #include "orv/exit_paths.h"
 #include "orv/job_entry.h"
+#include "sequence_save.h"
 
 namespace orvante::test {
 namespace {
@@ -271,6 +272,60 @@ class HeldReservation {
   int releaseFd_ = -1;
   bool held_ = false;
 };
+
+// A sequencer save cut off after both new files were complete (Work moved
+// from slot 2 to slot 1, its jobs with it): --add puts them in place first,
+// so the job it adds is in the files the next start keeps, under Work's new
+// slot.
+TEST_F(QuickCapture, FinishesAnInterruptedSequencerSaveBeforeAdding) {
+  CurrentJobs resequenced =
+      storeWith({"Work", "Home"}, {{2, 2, "Water the plants"}, {1, 1, "Send the report"}});
+  std::string resequencedStore =
+      currentFileBytes(resequenced, kSystemDate, kSystemTime, CurrentFileLayout::ColorsOnOneLine);
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+  };
+  for (const Case& c :
+       {Case{"a current job", {"--add", "Call the plumber", "--function", "W"}},
+        Case{"a future job",
+             {"--add", "Call the plumber", "--function", "W", "--due", "1987-08-01"}}}) {
+    SCOPED_TRACE(c.name);
+    writeStore(dir, store);
+    writeFuture(dir, {futureJob(" 9- 1-87", "Renew the car insurance", kOneTime, 2)});
+    dir.write(std::string(kCurrentFileName) + ".NEW", resequencedStore);
+    dir.write(std::string(kFutureFileName) + ".NEW",
+              futureFileBytes({futureJob(" 9- 1-87", "Renew the car insurance", kOneTime, 1)}));
+    dir.write("JOBFILES.NEW", "");
+
+    CommandResult result = orv(dir, c.arguments);
+    ASSERT_EQ(result.status, kCommandOk) << result.err;
+    recoverDataDirectory(dir.prefix());  // what the next program to start does
+
+    CurrentJobs jobs = loaded();
+    EXPECT_EQ(jobs.functionName(1), "Work");
+    ASSERT_GE(jobs.count, 2);
+    EXPECT_EQ(jobs.job(1).functionSlot, 2) << "Water the plants stays under Home";
+    EXPECT_EQ(jobs.job(2).functionSlot, 1) << "Send the report stays under Work";
+    FutureFile future = FutureFile::open(dir.file(kFutureFileName));
+    future.takeHeader();
+    EXPECT_EQ(future.readRecord(2).functionSlot, 1);
+    // The added job, wherever it went, survives the next start under Work.
+    std::vector<int> addedSlots;
+    for (int slot = 1; slot <= jobs.count; ++slot) {
+      const JobRecord& job = jobs.job(slot);
+      if (job.description == fitDescription("Call the plumber"))
+        addedSlots.push_back(job.functionSlot);
+    }
+    for (int n = 2; n <= future.lastRecord(); ++n) {
+      FutureJobRecord record = future.readRecord(n);
+      if (record.description == fitDescription("Call the plumber"))
+        addedSlots.push_back(record.functionSlot);
+    }
+    EXPECT_EQ(addedSlots, std::vector<int>{1});
+    EXPECT_FALSE(dir.exists("JOBFILES.NEW"));
+  }
+}
 
 TEST_F(QuickCapture, RefusedWhileAnotherProgramHoldsTheDirectory) {
   std::string before = files();
