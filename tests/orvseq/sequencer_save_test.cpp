@@ -113,6 +113,43 @@ TEST_F(SequencerSave, EveryJobFollowsItsFunctionToItsNewSlot) {
   EXPECT_EQ(filesIn(dir), kOnlyTheDataFiles);
 }
 
+// All fifteen slots named and numbered 15 down to 1, and a future file of 99
+// records (the most it holds) whose slots run through 0..18: every slot
+// turns round (s becomes 16 - s), 0 and 16 stay, and so do 17 and 18.
+TEST_F(SequencerSave, FifteenFunctionsTurnedRoundWithAFullFutureFile) {
+  std::vector<std::string> names;
+  for (char letter = 'A'; letter < 'A' + 15; ++letter)
+    names.push_back(std::string(1, letter) + "fn");
+  std::vector<StoredJob> jobs;
+  for (int slot = 1; slot <= 16; ++slot)
+    jobs.push_back(liveJob(slot, "Job of " + std::to_string(slot)));
+  std::vector<std::string> records, moved;
+  for (int n = 0; n < 99; ++n) {
+    int slot = n % 19;
+    int now = slot >= 1 && slot <= 15 ? 16 - slot : slot;
+    std::string text = "Future " + std::to_string(n);
+    records.push_back(n % 7 == 0 ? deletedFutureRecord(slot)
+                                 : futureRecord(" 8- 1-87", slot, text));
+    moved.push_back(n % 7 == 0 ? deletedFutureRecord(now) : futureRecord(" 8- 1-87", now, text));
+  }
+  writeFiles(orvStore(names, jobs), futureFile(records, 15));
+  // 15 stays on the first row (no movement yet); from the second row on each
+  // number moves the pointer down.
+  std::string keys = "15<Down>";
+  for (int number = 14; number >= 1; --number)
+    keys += (number < 10 ? "0" : "") + std::to_string(number);
+  auto outcome = run(keys + "<F10><F5>");
+  expectBackInOrv(outcome);
+
+  std::vector<std::string> reversed(names.rbegin(), names.rend());
+  std::vector<StoredJob> remapped;
+  for (int slot = 1; slot <= 16; ++slot) {
+    remapped.push_back(liveJob(slot == 16 ? 16 : 16 - slot, "Job of " + std::to_string(slot)));
+  }
+  EXPECT_EQ(dir.read("CURDAT.OVT"), sequencedStore(reversed, remapped));
+  EXPECT_EQ(dir.read("FUTDAT.OVT"), futureFile(moved, 15));
+}
+
 // A write limit below the size of a new file makes it fail as on a full disk.
 class FileSizeLimit {
  public:
