@@ -18,7 +18,6 @@ extern char** environ;
 namespace orvante {
 namespace {
 
-constexpr std::uint8_t kDelete = 127;
 constexpr int kMaxSameSecondPrintouts = 100;  // PRINTOUT-...-2.TXT and so on
 constexpr std::size_t kMaxCauseLength = 120;
 
@@ -99,8 +98,9 @@ std::string printoutText(std::string_view stream) {
       wide = true;
     } else if (c == kTab) {
       out += '\t';
-    } else if (c < ' ' || c == kDelete) {
-      // other control characters do nothing on the printer
+    } else if (c < ' ') {
+      // other control characters do nothing on the printer; 127 is the
+      // house, a character of a job's text like any other glyph
     } else {
       appendUtf8(out, cp437ToUnicode(c));
       if (wide) out += ' ';

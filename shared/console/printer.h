@@ -39,7 +39,7 @@ class Printer {
 // The printout as plain UTF-8 text: CP437 glyphs as Unicode, CR LF (or a lone
 // CR or LF) as a line feed, form feeds kept as page breaks, double-width text
 // (from character 14 to the line's end) spelled wide with a space after each
-// character, other control characters dropped.
+// character, other control characters (0-31) dropped; 127 is the house.
 std::string printoutText(std::string_view stream);
 
 // Runs program (found on PATH unless it names a path) with text on its

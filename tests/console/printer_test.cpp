@@ -53,9 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
                              "b",
                              "a \fb"},
                     TextCase{"other control characters dropped",
-                             "a\x07\x01\x7f"
+                             "a\x07\x01"
                              "b",
-                             "ab"}));
+                             "ab"},
+                    TextCase{"127 is the house",
+                             "a\x7f"
+                             "b",
+                             "a\u2302b"}));
 
 class PrinterTest : public testing::Test {
  protected:

@@ -320,6 +320,23 @@ TEST(PrintJobs, AFailingPrinterSaysWhyAndWhereThePrintoutIsKeptAndLosesNothing) 
   EXPECT_ROW(backend.snapshot("list"), 1, kListTitle);
 }
 
+// Byte 127 is a character of a job's text (the house, as the screen shows
+// it): the spooled text keeps it, as it keeps every other glyph.
+TEST(PrintJobs, TheSpooledTextKeepsTheHouseCharacterOfAJob) {
+  forgetHandedOverReservation();
+  TempDataDir dir;
+  writeDataFiles(dir, storeWith({"Home"}, {{1, 1, "Sell the \x7f"}}));
+  // A spooler that cannot be started: the text it would have had is kept.
+  RealPrinterBackend backend({"", dir.prefix(), dir.file("no-such-lp")});
+  backend.setEnv("CAL", dir.prefix());
+  backend.keys("7<Enter>y ");
+  runProgram(runOrv, backend);
+  auto kept = keptPrintouts(dir);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_NE(dir.read(kept[0].filename().string()).find("Sell the \u2302"), std::string::npos)
+      << dir.read(kept[0].filename().string());
+}
+
 TEST(PrintJobs, ASaveThatFailsIsShownAndThePrintoutStillComes) {
   OrvFixture run(mixedStore());
   run.state.jobs.unsavedChanges = true;
