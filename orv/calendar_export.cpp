@@ -9,6 +9,7 @@
 #include "data_dir.h"
 #include "orv/orv_tables.h"
 #include "program_main.h"
+#include "sequence_save.h"
 #include "text_export.h"
 
 namespace orvante {
@@ -286,8 +287,8 @@ std::string calendarText(const CurrentJobs& jobs, const FutureJobsRead& future,
 }
 
 int exportCalendarFromCommandLine(const ParsedOptions&, CommandContext& context) {
-  CurrentJobs jobs = loadCurrentJobs(dataPath(context.dataPrefix, kCurrentFileName));
-  FutureJobsRead future = readFutureJobs(dataPath(context.dataPrefix, kFutureFileName));
+  CurrentJobs jobs = loadCurrentJobs(jobFileToRead(context.dataPrefix, kCurrentFileName));
+  FutureJobsRead future = readFutureJobs(jobFileToRead(context.dataPrefix, kFutureFileName));
   context.out << calendarText(jobs, future, context.utcStamp);
   return kCommandOk;
 }

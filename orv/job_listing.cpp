@@ -7,6 +7,7 @@
 #include "current_file.h"
 #include "data_dir.h"
 #include "orv/job_order.h"
+#include "sequence_save.h"
 
 namespace orvante {
 namespace {
@@ -122,9 +123,9 @@ ExportTable futureJobsTable(const CurrentJobs& jobs, const FutureJobsRead& futur
 
 int listJobsFromCommandLine(const ParsedOptions& options, CommandContext& context) {
   ListFormat format = formatFrom(options);
-  CurrentJobs jobs = loadCurrentJobs(dataPath(context.dataPrefix, kCurrentFileName));
+  CurrentJobs jobs = loadCurrentJobs(jobFileToRead(context.dataPrefix, kCurrentFileName));
   if (options.has("future")) {
-    FutureJobsRead future = readFutureJobs(dataPath(context.dataPrefix, kFutureFileName));
+    FutureJobsRead future = readFutureJobs(jobFileToRead(context.dataPrefix, kFutureFileName));
     if (format == ListFormat::Text) {
       writeFutureText(context.out, jobs, future);
     } else {

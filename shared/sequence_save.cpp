@@ -99,6 +99,13 @@ InterruptedSave finishInterruptedSave(const std::string& prefix) {
   }
 }
 
+std::string jobFileToRead(const std::string& prefix, const char* name) {
+  std::string path = dataPath(prefix, name);
+  if (!fileExists(dataPath(prefix, kJobFilesMarkerName))) return path;
+  std::string copy = pendingCopyOf(path);
+  return fileExists(copy) ? copy : path;
+}
+
 void recoverDataDirectory(const std::string& prefix) {
   removeInterruptedSaves(prefix);
   finishInterruptedSave(prefix);

@@ -39,6 +39,12 @@ enum class InterruptedSave {
 // file and the cause when the leftovers can be neither finished nor removed.
 InterruptedSave finishInterruptedSave(const std::string& prefix);
 
+// The file a reader that holds no reservation takes for the job file name
+// (CURDAT.OVT or FUTDAT.OVT): while a complete save of both waits to be put
+// in place, its new copy (when not in place yet), so that the two files read
+// agree; otherwise the file itself.
+std::string jobFileToRead(const std::string& prefix, const char* name);
+
 // What every program does once it holds the data directory's reservation,
 // before it reads a data file: removes the copies that cut-off saves left
 // and finishes an interrupted save of both job files.

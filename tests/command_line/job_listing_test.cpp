@@ -121,6 +121,29 @@ TEST_F(JobListing, FutureJobsByDateThenRecord) {
       << csv.out;
 }
 
+// A sequencer save cut off between its two renames (Work moved from slot 2
+// to slot 1): the new store is in place, the new future file still waits
+// beside the old one. The listings read the pair as the next start will
+// leave it, each future job under its own function.
+TEST_F(JobListing, AnInterruptedSequencerSaveIsReadAsItWillBeFinished) {
+  writeStore(dir, storeWith({"Work", "Home"}, {{1, 1, "Send the report"}}));
+  writeFuture(dir, {futureJob(" 9- 1-87", "Renew the passport", kOneTime, 2)});
+  dir.write(std::string(kFutureFileName) + ".NEW",
+            futureFileBytes({futureJob(" 9- 1-87", "Renew the passport", kOneTime, 1)}));
+  dir.write("JOBFILES.NEW", "");
+  const std::string files = dir.read(kCurrentFileName) + dir.read(kFutureFileName);
+
+  CommandResult text = orv(dir, {"--list", "--future"});
+  EXPECT_EQ(text.status, kCommandOk) << text.err;
+  EXPECT_EQ(text.out, "1987-09-01  One-time     Work    1987-07-01  Renew the passport\n");
+  CommandResult calendar = orv(dir, {"--ical"});
+  EXPECT_EQ(calendar.status, kCommandOk) << calendar.err;
+  EXPECT_NE(calendar.out.find("CATEGORIES:Work"), std::string::npos) << calendar.out;
+  EXPECT_EQ(dir.read(kCurrentFileName) + dir.read(kFutureFileName), files)
+      << "reading finishes nothing";
+  EXPECT_TRUE(dir.exists("JOBFILES.NEW"));
+}
+
 TEST_F(JobListing, DamagedOrMissingFilesEndWithTheScreensMessage) {
   writeStore(dir, store);
   dir.write(kFutureFileName, futureFileBytes({futureJob(" 8- 1-87", "x")}).substr(0, 100));
