@@ -2,8 +2,6 @@
 // of both job files afterwards, and what is left when a file is damaged or a
 // write fails.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <functional>
@@ -14,6 +12,7 @@
 
 #include "data_dir.h"
 #include "orvseq/sequencer_fixture.h"
+#include "support/file_size_limit.h"
 #include "support/screen.h"
 
 namespace orvante::test {
@@ -149,26 +148,6 @@ TEST_F(SequencerSave, FifteenFunctionsTurnedRoundWithAFullFutureFile) {
   EXPECT_EQ(dir.read("CURDAT.OVT"), sequencedStore(reversed, remapped));
   EXPECT_EQ(dir.read("FUTDAT.OVT"), futureFile(moved, 15));
 }
-
-// A write limit below the size of a new file makes it fail as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = old_;
-    limited.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit old_{};
-  sighandler_t oldHandler_;
-};
 
 struct FailedWriteCase {
   const char* name;
