@@ -1,6 +1,8 @@
 #include "orvhist/viewer_startup.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 
 #include "archive_file.h"
 #include "console/ending_message.h"
@@ -45,6 +47,17 @@ void loadArchivedGroup(ViewerState& state) {
   for (int i = 1; i <= list->count; ++i) archived.add(list->names[i]);
 }
 
+// The records HISTORY.OVT holds, a last one cut short counted in. A header
+// whose last record number lies beyond them (a damaged header) must neither
+// list records that are not there nor let the editor write them.
+int recordsHeld(const std::string& path) {
+  std::error_code error;
+  std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return 0;
+  std::uintmax_t records = (size + kHistoryRecordSize - 1) / kHistoryRecordSize;
+  return static_cast<int>(std::min<std::uintmax_t>(records, kMaxHistoryRecord));
+}
+
 void closeFiles(ViewerState& state) {
   state.history.reset();
   state.archiveAppender.reset();
@@ -85,7 +98,8 @@ Next startUp(ViewerState& state) {
   loadCurrentGroup(state);
 
   state.history.emplace(HistoryFile::openForViewing(state.path(kHistoryFileName)));
-  state.lastRecord = state.history->lastRecord();
+  state.lastRecord =
+      std::min(state.history->lastRecord(), recordsHeld(state.path(kHistoryFileName)));
   if (!state.hasJobs()) {
     console.printLine(kNoJobsText);
     return Next::EndOfListPrompt;

@@ -117,6 +117,26 @@ TEST_F(ViewerRun, NoJobsListAgainListsNothingWithoutAPeriod) {
   EXPECT_EQ(backend.startedPrograms(), std::vector<std::string>{"orv"});
 }
 
+TEST_F(ViewerRun, AHeaderCountingRecordsBeyondTheFileListsOnlyTheRecordsThere) {
+  auto entries = numberedEntries(3, 7, 1987, "CALLS");
+  dir.write("CURDAT.OVT", currentFileWithFunctions({"CALLS"}));
+  std::string records;
+  for (const HistoryEntry& entry : entries) records += historyRecordBytes(entry);
+  std::string before = historyHeaderBytes(40) + records;
+  dir.write("HISTORY.OVT", before);
+  run("B<Enter><snap:picker><Enter><Enter><snap:list>E<End>Z<Enter>X");
+  EXPECT_ROW(snap("picker"), 4, "       First date in file: July 1987      Last date: July 1987");
+  const TextPage& list = snap("list");
+  for (int row = 5; row <= 7; ++row) {
+    EXPECT_TEXT_AT(list, row, 14, entries[7 - row].description);
+  }
+  EXPECT_ROW(list, 8,
+             "╚══════════╧════════════════════════════════════════════════════════╧═════════╝");
+  std::string after = before;
+  after[69 + 8] = 'Z';
+  EXPECT_EQ(history(), after) << "the last row is record 2; nothing is written beyond the file";
+}
+
 TEST_F(ViewerRun, StaleMarkerRebuildsTheArchiveWithoutTheBlankName) {
   std::vector<HistoryEntry> entries = {
       {"07-01-87", "Dug the beds", "GARDEN"},     {"07-02-87", "Posted a letter", ""},
