@@ -218,6 +218,7 @@ void finishPrintout(Console& console) {
 Next listToPrinter(ViewerState& state) {
   Console& console = state.console;
   state.page = PageTable{};
+  leaveBottomRow(console);
   console.printLine("Sending data to printer...");
   int pageNumber = 1;
   int count = 0;
@@ -288,6 +289,7 @@ Next writeListFile(ViewerState& state, ListFile& file) {
 Next listToFile(ViewerState& state) {
   Console& console = state.console;
   state.page = PageTable{};
+  leaveBottomRow(console);
   console.printSpaces(kMessageIndent);
   console.printLine("Sending data to disk file named: " + state.listFileName);
   ListFile file = std::move(*state.listFile);
@@ -302,6 +304,14 @@ Next listToFile(ViewerState& state) {
 }
 
 }  // namespace
+
+void leaveBottomRow(Console& console) {
+  if (console.cursorRow() != kScreenRows) return;
+  console.scrollWindow(ScrollDirection::Up, 1, console.currentAttribute(), 1, 1, kScreenRows,
+                       kScreenColumns);
+  console.moveCursor(kLastScrollingRow, 1);
+  console.endLine();
+}
 
 std::string listLine(const HistoryRecord& record) {
   return "- " + record.date + " - " + record.description + "- " + record.function + "  -";

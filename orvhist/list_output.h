@@ -25,6 +25,12 @@ std::string listLine(const HistoryRecord& record);
 // to be shown, SearchScreen (S at the more prompt) or LeaveForShell (X).
 Next runListing(ViewerState& state);
 
+// A line ended on row 25 leaves the cursor there, as that row never
+// scrolls: the screen moves up so the line shows on row 23 and the cursor
+// stands on row 24, from where the lines that follow scroll as usual.
+// Nothing happens above row 25.
+void leaveBottomRow(Console& console);
+
 // The end-of-list prompt at the cursor.
 Next endOfListPrompt(ViewerState& state);
 

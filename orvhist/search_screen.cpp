@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "orvhist/list_output.h"
+
 namespace orvante::viewer {
 namespace {
 
@@ -263,7 +265,10 @@ Next outputChoice(ViewerState& state) {
   if (key == kEscape) return Next::LeaveForOrv;
   state.output = outputOfKey(key);
   console.printLine(outputName(state.output));
-  if (state.output == ListOutput::File) askListFileName(state);
+  if (state.output == ListOutput::File) {
+    leaveBottomRow(console);
+    askListFileName(state);
+  }
   // Without jobs there are no months to pick and nothing to order.
   return state.hasJobs() ? Next::PeriodPicker : Next::RunListing;
 }

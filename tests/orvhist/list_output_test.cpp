@@ -250,6 +250,25 @@ TEST_F(ListOutput, FileWithNothingMatchingAndOptionBoth) {
   }
 }
 
+// Twelve calendar years put the order question on row 25, which never
+// scrolls: the lines of the printer and file outputs go on above it.
+TEST_F(ListOutput, AfterAnOrderQuestionOnRow25TheOutputLinesStayReadable) {
+  write({"CALLS"}, {{"01-03-87", "First", "CALLS"},
+                    {"06-12-92", "Middle", "CALLS"},
+                    {"12-20-98", "Last", "CALLS"}});
+  const std::string order = "       Most recent items first? (Y/N, default=Yes): Yes";
+  run("Cflist.txt<Enter><Home><Enter><Enter><snap:file>");
+  EXPECT_TEXT_AT(snap("file"), 21, 1, order);
+  EXPECT_SCREEN_READS(snap("file"), {{22, "     Sending data to disk file named: list.txt"},
+                                     {23, "     Total of 3 items sent to file."},
+                                     {24, kEndOfList},
+                                     {25, ""}});
+  run("Cp<Home><Enter><Enter><snap:printer>");
+  EXPECT_TEXT_AT(snap("printer"), 22, 1, order);
+  EXPECT_SCREEN_READS(snap("printer"),
+                      {{23, "Sending data to printer..."}, {24, kEndOfList}, {25, ""}});
+}
+
 TEST_F(ListOutput, ListFileNamesThatWouldHarmADataFileAreRefused) {
   writeEntries(3);
   dir.write("FUTDAT.OVT", "future file");
