@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/ending_message.h"
+#include "console/glyph_text.h"
 #include "orvhist/entry_editor.h"
 #include "orvhist/record_filter.h"
 #include "orvhist/search_screen.h"
@@ -21,13 +22,6 @@ constexpr int kGroupNameColumn = 69;
 constexpr int kRightBorderColumn = 79;
 constexpr int kTitleColumn = 26;
 constexpr int kMessageIndent = 5;
-
-std::string glyph(unsigned char c) {
-  return std::string(1, static_cast<char>(c));
-}
-std::string repeated(int count, unsigned char c) {
-  return std::string(static_cast<std::size_t>(count), static_cast<char>(c));
-}
 
 std::string dashes() {
   return std::string(kRuleWidth, '-');

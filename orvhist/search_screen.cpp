@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "console/glyph_text.h"
 #include "orvhist/list_output.h"
 
 namespace orvante::viewer {
@@ -208,7 +209,7 @@ Next searchScreen(ViewerState& state) {
   console.clearScreen();
   console.moveCursor(1, kTitleColumn, false);
   console.printLine("SEARCH HISTORY FILE");
-  console.print(std::string(kRuleWidth, static_cast<char>(205)));
+  console.print(repeated(kRuleWidth, 205));
   console.setColor(6);
   console.moveCursor(kEscLineRow, kEscLineColumn);
   console.print("Hit Esc key to return to Current Jobs");
@@ -245,7 +246,7 @@ Next markFunctions(ViewerState& state) {
     FunctionGroup& group = groupAt(state, at.group);
     if (key.is(' ') || key.is('x') || key.is('X')) {
       group.entries[at.entry].marked = !key.is(' ');
-      console.print(std::string(1, static_cast<char>(key.ch)));
+      console.print(glyph(key.ch));
       nextEntry(at, group.count);
     } else if (key.isExtended()) {
       moveMarkingCursor(state, at, key.scan);
