@@ -2,7 +2,10 @@
 // period across the year 2000, the archive rebuild, the no-jobs report, and
 // every way out.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 
 #include "orvhist/viewer_fixture.h"
@@ -221,6 +224,25 @@ TEST_F(ViewerRun, ArchiveOfTwentyLinesGivesSixteenNamesAndStaysAsItIs) {
   for (int i = 1; i <= 16; ++i) EXPECT_TEXT_AT(search, 3 + i, 50, names[i - 1]);
   EXPECT_ROW(search, 21, "    Hit key to select Function listing option:") << "Y = 16 + 5";
   EXPECT_EQ(dir.read("HISTARK.OVT"), archiveBytes(names));
+}
+
+// Sixteen names and then a gigabyte (a sparse file): the viewer reads the
+// names within a quarter of that in memory.
+TEST_F(ViewerRun, AHugeArchiveFileIsReadOnlyAsFarAsItsSixteenNames) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 16; ++i) names.push_back("ARK" + std::to_string(100 + i).substr(1));
+  write({"CALLS"}, {{"07-01-87", "Called", "CALLS"}}, '#', names);
+  std::filesystem::resize_file(dir.file("HISTARK.OVT"), std::uintmax_t{1} << 30);
+  auto runWithLittleMemory = [this] {
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = std::uintmax_t{256} << 20;
+    ::setrlimit(RLIMIT_AS, &limit);
+    run("<snap:search>");
+    bool shown =
+        backend.hasSnapshot("search") && cells(backend.snapshot("search"), 19, 50, 55) == "ARK16 ";
+    std::_Exit(shown ? 0 : 1);
+  };
+  EXPECT_EXIT(runWithLittleMemory(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ViewerRun, EveryWayOutButXStartsOrv) {
