@@ -58,6 +58,18 @@ int recordsHeld(const std::string& path) {
   return static_cast<int>(std::min<std::uintmax_t>(records, kMaxHistoryRecord));
 }
 
+// The date of the history's first (step 1) or last (step -1) record, from
+// record 2 or L on: a damaged date there (no month, no day) gives way to the
+// nearest record with a date, so that it cannot shrink the history to a
+// month that holds none of it. Without any date, the record's own.
+DateText endDate(ViewerState& state, int from, int step) {
+  for (int n = from; n >= kFirstRecord && n <= state.lastRecord; n += step) {
+    DateText date = state.history->record(n).date;
+    if (dateKeyOf(date) != kNoDateKey) return date;
+  }
+  return state.history->record(from).date;
+}
+
 void closeFiles(ViewerState& state) {
   state.history.reset();
   state.archiveAppender.reset();
@@ -113,8 +125,7 @@ Next startUp(ViewerState& state) {
   } else {
     loadArchivedGroup(state);
   }
-  state.span = spanOf(state.history->record(kFirstRecord).date,
-                      state.history->record(state.lastRecord).date);
+  state.span = spanOf(endDate(state, kFirstRecord, 1), endDate(state, state.lastRecord, -1));
   state.period = defaultPeriod(state.span);
   return Next::SearchScreen;
 }

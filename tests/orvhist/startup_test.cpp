@@ -140,6 +140,19 @@ TEST_F(ViewerRun, AHeaderCountingRecordsBeyondTheFileListsOnlyTheRecordsThere) {
   EXPECT_EQ(history(), after) << "the last row is record 2; nothing is written beyond the file";
 }
 
+TEST_F(ViewerRun, DamagedDatesInTheFirstAndLastRecordsLeaveTheSpanToTheOthers) {
+  std::vector<HistoryEntry> entries = {{"        ", "No date", "CALLS"},
+                                       {"07-01-87", "July", "CALLS"},
+                                       {"08-02-87", "August", "CALLS"},
+                                       {"00-00-00", "Zero date", "CALLS"}};
+  write({"CALLS"}, entries);
+  run("C<Enter><snap:picker><Enter><Enter><snap:list>");
+  EXPECT_ROW(snap("picker"), 4, "       First date in file: July 1987      Last date: August 1987");
+  const TextPage& list = snap("list");
+  EXPECT_TEXT_AT(list, 5, 14, "August");
+  EXPECT_TEXT_AT(list, 6, 14, "July");
+}
+
 TEST_F(ViewerRun, StaleMarkerRebuildsTheArchiveWithoutTheBlankName) {
   std::vector<HistoryEntry> entries = {
       {"07-01-87", "Dug the beds", "GARDEN"},     {"07-02-87", "Posted a letter", ""},
