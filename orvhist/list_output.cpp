@@ -110,8 +110,13 @@ void drawScreenHeader(ViewerState& state) {
 }
 
 void printScreenRow(Console& console, const HistoryRecord& record) {
-  console.printLine(glyph(186) + " " + record.date + " " + glyph(179) + " " + record.description +
-                    glyph(179) + " " + record.function + "  " + glyph(186));
+  console.print(glyph(186) + " ");
+  printRecordText(console, record.date);
+  console.print(" " + glyph(179) + " ");
+  printRecordText(console, record.description);
+  console.print(glyph(179) + " ");
+  printRecordText(console, record.function);
+  console.printLine("  " + glyph(186));
 }
 
 // Every cell below the bottom line gets a space; the attributes stay.
@@ -298,6 +303,21 @@ Next listToFile(ViewerState& state) {
 }
 
 }  // namespace
+
+void printRecordText(Console& console, std::string_view text) {
+  for (char c : text) {
+    auto code = static_cast<std::uint8_t>(c);
+    bool acts = code == kBell || code == kEnter || code == kCursorRight || code == kCursorLeft;
+    if (!acts) {
+      console.print(std::string_view(&c, 1));
+      continue;
+    }
+    int row = console.cursorRow();
+    int column = console.cursorColumn();
+    console.print(" ");
+    console.setCellCharacter(row, column, code);
+  }
+}
 
 void leaveBottomRow(Console& console) {
   if (console.cursorRow() != kScreenRows) return;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "history_file.h"
 #include "orvhist/viewer_state.h"
@@ -20,6 +21,11 @@ inline constexpr int kFileProgressStep = 20;
 // A list line as the printer and the file get it: "- ", the date, " - ", the
 // description, "- ", the function, "  -" (79 characters).
 std::string listLine(const HistoryRecord& record);
+
+// Prints a record's text as it stands: the characters that act when printed
+// (the bell, the line end, the two cursor moves) show their glyphs instead,
+// so a damaged record cannot push the rest of the list off its rows.
+void printRecordText(Console& console, std::string_view text);
 
 // Runs the listing to the chosen output: EndOfListPrompt when it is
 // to be shown, SearchScreen (S at the more prompt) or LeaveForShell (X).

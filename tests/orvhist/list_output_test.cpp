@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "console/cp437.h"
 #include "current_jobs.h"
 #include "orvhist/viewer_fixture.h"
 
@@ -133,6 +134,25 @@ TEST_F(ListOutput, AFullPageFollowedOnlyBySkippedRecordsLeadsToAnEmptyPage) {
   EXPECT_ROW(snap("second"), 5, kBottom);
   EXPECT_ROW(snap("second"), 6, "");
   EXPECT_ROW(snap("second"), 25, std::string("  ") + kEndOfList);
+}
+
+TEST_F(ListOutput, CharactersThatActWhenPrintedShowAsGlyphsOnTheirRow) {
+  std::vector<HistoryEntry> entries = {{"07-01-87", "Line\rend", "CALLS"},
+                                       {"07-02-87", "Bell\a, moves \x1c\x1d", "CALLS"},
+                                       {"07-03-87", "Fine", "CALLS"}};
+  write({"CALLS"}, entries);
+  auto shown = [](const HistoryEntry& entry) {
+    return "║ " + entry.date + " │ " + cp437ToUtf8(padRight(entry.description, 55)) + "│ " +
+           padRight(entry.function, 6) + "  ║";
+  };
+  run(listingKeys("C", "<Enter>") + "<snap:list>E<Down><Down><Del><snap:deleted><Enter>");
+  EXPECT_SCREEN_READS(
+      snap("list"),
+      {{5, shown(entries[2])}, {6, shown(entries[1])}, {7, shown(entries[0])}, {8, kBottom}});
+  EXPECT_EQ(backend.bells(), 0);
+  EXPECT_SCREEN_READS(snap("deleted"),
+                      {{7, shown({"07-01-87", "ine\rend", "CALLS"})}, {8, kBottom}});
+  EXPECT_EQ(history().substr(69 + 8, 8), "ine\rend ") << "the record keeps its bytes";
 }
 
 TEST_F(ListOutput, MorePromptKeys) {
