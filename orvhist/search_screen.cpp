@@ -276,8 +276,15 @@ Next outputChoice(ViewerState& state) {
 
 Next orderQuestion(ViewerState& state) {
   Console& console = state.console;
+  int row = state.orderRow + 2;
+  if (row == kScreenRows) {
+    // Row 25 never scrolls: the search screen's line still stands there.
+    console.setColor(7, 0);
+    console.moveCursor(row, 1);
+    console.printSpaces(kRuleWidth);
+  }
   console.setColor(0, 6);
-  console.moveCursor(state.orderRow + 2, kOrderColumn);
+  console.moveCursor(row, kOrderColumn);
   console.print(" Most recent items first? (Y/N, default=Yes): ");
   std::uint8_t key = console.waitKey();
   if (key == kEscape) return Next::LeaveForOrv;

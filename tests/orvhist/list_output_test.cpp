@@ -277,16 +277,18 @@ TEST_F(ListOutput, AfterAnOrderQuestionOnRow25TheOutputLinesStayReadable) {
                     {"06-12-92", "Middle", "CALLS"},
                     {"12-20-98", "Last", "CALLS"}});
   const std::string order = "       Most recent items first? (Y/N, default=Yes): Yes";
-  run("Cflist.txt<Enter><Home><Enter><Enter><snap:file>");
-  EXPECT_TEXT_AT(snap("file"), 21, 1, order);
-  EXPECT_SCREEN_READS(snap("file"), {{22, "     Sending data to disk file named: list.txt"},
+  run("Cflist.txt<Enter><Home><Enter><snap:asked><Enter><snap:file>");
+  EXPECT_ROW(snap("asked"), 25, "       Most recent items first? (Y/N, default=Yes):")
+      << "nothing of the search screen's line left on the row";
+  EXPECT_SCREEN_READS(snap("file"), {{21, order},
+                                     {22, "     Sending data to disk file named: list.txt"},
                                      {23, "     Total of 3 items sent to file."},
                                      {24, kEndOfList},
                                      {25, ""}});
   run("Cp<Home><Enter><Enter><snap:printer>");
-  EXPECT_TEXT_AT(snap("printer"), 22, 1, order);
-  EXPECT_SCREEN_READS(snap("printer"),
-                      {{23, "Sending data to printer..."}, {24, kEndOfList}, {25, ""}});
+  EXPECT_SCREEN_READS(
+      snap("printer"),
+      {{22, order}, {23, "Sending data to printer..."}, {24, kEndOfList}, {25, ""}});
 }
 
 TEST_F(ListOutput, ListFileNamesThatWouldHarmADataFileAreRefused) {
