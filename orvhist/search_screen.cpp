@@ -50,7 +50,11 @@ void drawGroupColumns(Console& console, const FunctionGroups& groups) {
   for (int j = 1; j <= groups.current.count; ++j) {
     console.moveCursor(kFirstNameRow + j - 1, kCurrentNameColumn);
     const std::string& name = groups.current.entries[j].name;
-    console.print(name == kBlankFunction ? "<space>" : name);
+    if (name == kBlankFunction) {
+      console.print("<space>");
+    } else {
+      printRecordText(console, name);
+    }
   }
   console.moveCursor(3, kArchivedTitleColumn);
   console.print("Archived Functions:");
@@ -60,7 +64,7 @@ void drawGroupColumns(Console& console, const FunctionGroups& groups) {
   }
   for (int j = 1; j <= groups.archived.count; ++j) {
     console.moveCursor(kFirstNameRow + j - 1, kArchivedNameColumn);
-    console.print(groups.archived.entries[j].name);
+    printRecordText(console, groups.archived.entries[j].name);
   }
 }
 

@@ -173,6 +173,16 @@ TEST_F(ViewerRun, StaleMarkerRebuildsTheArchiveWithoutTheBlankName) {
   EXPECT_ROW(search, 24, "") << "the archiving notice is gone";
 }
 
+TEST_F(ViewerRun, AnArchivedNameWithALineEndShowsItsGlyphInItsColumn) {
+  write({"CALLS"}, {{"07-01-87", "Dug the beds", "GA\rDEN"}, {"07-02-87", "Called", "OLDJOB"}},
+        '%');
+  run("<snap:search>");
+  const TextPage& search = snap("search");
+  EXPECT_ROW(search, 4, "              CALLS                              GA♪DEN");
+  EXPECT_ROW(search, 5, "              <space>                            OLDJOB");
+  EXPECT_EQ(dir.read("HISTARK.OVT"), "\"GA\rDEN\"\r\n\"OLDJOB\"\r\n");
+}
+
 // The page as it was shown at the first display update before any key wait.
 class FirstPresentBackend : public HeadlessBackend {
  public:
