@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/glyph_text.h"
 #include "current_jobs.h"
 
 namespace orvante {
@@ -30,14 +31,6 @@ inline constexpr int kCaseDistance = 32;
 inline constexpr std::uint8_t kLastUpperLetter = 'Z';
 inline constexpr std::uint8_t raisedLetter(std::uint8_t code) {
   return code > kLastUpperLetter ? static_cast<std::uint8_t>(code - kCaseDistance) : code;
-}
-
-// One code-page-437 glyph, or count of them, as text.
-inline std::string glyph(unsigned char c) {
-  return std::string(1, static_cast<char>(c));
-}
-inline std::string repeated(int count, unsigned char c) {
-  return std::string(static_cast<std::size_t>(count), static_cast<char>(c));
 }
 
 // Moves the job-list window (rows 4-21, columns 2-77) up one line; the first

@@ -5,6 +5,7 @@
 
 #include "current_jobs.h"
 #include "orvhist/archived_functions.h"
+#include "orvhist/list_output.h"
 
 namespace orvante::viewer {
 namespace {
@@ -196,7 +197,7 @@ class EntryEditor {
     copy_.pop_back();
     ++position_;
     placeAt(at, false);
-    console_.print(std::string_view(copy_).substr(static_cast<std::size_t>(at - 1)));
+    printRecordText(console_, std::string_view(copy_).substr(static_cast<std::size_t>(at - 1)));
     if (position_ > length()) {
       leaveInsertMode();
       position_ = field_ == Field::Description ? 1 : length();
@@ -221,7 +222,8 @@ class EntryEditor {
     copy_.erase(static_cast<std::size_t>(position_ - 1), 1);
     copy_ += ' ';
     placeAt(position_, false);
-    console_.print(std::string_view(copy_).substr(static_cast<std::size_t>(position_ - 1)));
+    printRecordText(console_,
+                    std::string_view(copy_).substr(static_cast<std::size_t>(position_ - 1)));
   }
 
   // An editing key in overwrite mode, up to the settling of the position.

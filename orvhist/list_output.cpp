@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/ending_message.h"
+#include "console/glyph_text.h"
 #include "orvhist/entry_editor.h"
 #include "orvhist/record_filter.h"
 #include "orvhist/search_screen.h"
@@ -21,13 +22,6 @@ constexpr int kGroupNameColumn = 69;
 constexpr int kRightBorderColumn = 79;
 constexpr int kTitleColumn = 26;
 constexpr int kMessageIndent = 5;
-
-std::string glyph(unsigned char c) {
-  return std::string(1, static_cast<char>(c));
-}
-std::string repeated(int count, unsigned char c) {
-  return std::string(static_cast<std::size_t>(count), static_cast<char>(c));
-}
 
 std::string dashes() {
   return std::string(kRuleWidth, '-');
@@ -116,8 +110,13 @@ void drawScreenHeader(ViewerState& state) {
 }
 
 void printScreenRow(Console& console, const HistoryRecord& record) {
-  console.printLine(glyph(186) + " " + record.date + " " + glyph(179) + " " + record.description +
-                    glyph(179) + " " + record.function + "  " + glyph(186));
+  console.print(glyph(186) + " ");
+  printRecordText(console, record.date);
+  console.print(" " + glyph(179) + " ");
+  printRecordText(console, record.description);
+  console.print(glyph(179) + " ");
+  printRecordText(console, record.function);
+  console.printLine("  " + glyph(186));
 }
 
 // Every cell below the bottom line gets a space; the attributes stay.
@@ -218,6 +217,7 @@ void finishPrintout(Console& console) {
 Next listToPrinter(ViewerState& state) {
   Console& console = state.console;
   state.page = PageTable{};
+  leaveBottomRow(console);
   console.printLine("Sending data to printer...");
   int pageNumber = 1;
   int count = 0;
@@ -288,6 +288,7 @@ Next writeListFile(ViewerState& state, ListFile& file) {
 Next listToFile(ViewerState& state) {
   Console& console = state.console;
   state.page = PageTable{};
+  leaveBottomRow(console);
   console.printSpaces(kMessageIndent);
   console.printLine("Sending data to disk file named: " + state.listFileName);
   ListFile file = std::move(*state.listFile);
@@ -302,6 +303,29 @@ Next listToFile(ViewerState& state) {
 }
 
 }  // namespace
+
+void printRecordText(Console& console, std::string_view text) {
+  for (char c : text) {
+    auto code = static_cast<std::uint8_t>(c);
+    bool acts = code == kBell || code == kEnter || code == kCursorRight || code == kCursorLeft;
+    if (!acts) {
+      console.print(std::string_view(&c, 1));
+      continue;
+    }
+    int row = console.cursorRow();
+    int column = console.cursorColumn();
+    console.print(" ");
+    console.setCellCharacter(row, column, code);
+  }
+}
+
+void leaveBottomRow(Console& console) {
+  if (console.cursorRow() != kScreenRows) return;
+  console.scrollWindow(ScrollDirection::Up, 1, console.currentAttribute(), 1, 1, kScreenRows,
+                       kScreenColumns);
+  console.moveCursor(kLastScrollingRow, 1);
+  console.endLine();
+}
 
 std::string listLine(const HistoryRecord& record) {
   return "- " + record.date + " - " + record.description + "- " + record.function + "  -";

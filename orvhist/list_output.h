@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "history_file.h"
 #include "orvhist/viewer_state.h"
@@ -21,9 +22,20 @@ inline constexpr int kFileProgressStep = 20;
 // description, "- ", the function, "  -" (79 characters).
 std::string listLine(const HistoryRecord& record);
 
+// Prints a record's text as it stands: the characters that act when printed
+// (the bell, the line end, the two cursor moves) show their glyphs instead,
+// so a damaged record cannot push the rest of the list off its rows.
+void printRecordText(Console& console, std::string_view text);
+
 // Runs the listing to the chosen output: EndOfListPrompt when it is
 // to be shown, SearchScreen (S at the more prompt) or LeaveForShell (X).
 Next runListing(ViewerState& state);
+
+// A line ended on row 25 leaves the cursor there, as that row never
+// scrolls: the screen moves up so the line shows on row 23 and the cursor
+// stands on row 24, from where the lines that follow scroll as usual.
+// Nothing happens above row 25.
+void leaveBottomRow(Console& console);
 
 // The end-of-list prompt at the cursor.
 Next endOfListPrompt(ViewerState& state);

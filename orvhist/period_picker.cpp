@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "console/glyph_text.h"
 #include "dates.h"
 
 namespace orvante::viewer {
@@ -56,7 +57,7 @@ int cellColumn(HistoryMonth month) {
 }
 
 std::string rule() {
-  return std::string(kRuleWidth, static_cast<char>(205));
+  return repeated(kRuleWidth, 205);
 }
 
 std::string monthAbbreviation(int month) {
@@ -121,14 +122,12 @@ void drawInstructions(Console& console) {
   console.endLine();
   console.print("    Use cursor to move ");
   console.setBackground(1);
-  console.print(std::string(1, static_cast<char>(kStartMarker)) + "Start and End" +
-                std::string(1, static_cast<char>(kEndMarker)));
+  console.print(glyph(kStartMarker) + "Start and End" + glyph(kEndMarker));
   console.setBackground(0);
   console.printLine(" of time period for list");
   console.printSpaces(8);
-  console.printLine("Hit Spacebar to toggle from " +
-                    std::string(1, static_cast<char>(kStartMarker)) + " to " +
-                    std::string(1, static_cast<char>(kEndMarker)) + " and back");
+  console.printLine("Hit Spacebar to toggle from " + glyph(kStartMarker) + " to " +
+                    glyph(kEndMarker) + " and back");
   console.printSpaces(8);
   console.printLine("Hit Enter key when time period is correct");
 }
@@ -176,7 +175,7 @@ void drawMarker(Picker& picker, End end) {
   console.setColor(end == picker.active ? kActiveMarkerColor : kOtherMarkerColor,
                    kMarkerBackground);
   console.moveCursor(row, column);
-  console.print(std::string(1, static_cast<char>(end == End::Start ? kStartMarker : kEndMarker)));
+  console.print(glyph(end == End::Start ? kStartMarker : kEndMarker));
 }
 
 void redraw(Picker& picker) {

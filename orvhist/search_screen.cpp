@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "console/glyph_text.h"
+#include "orvhist/list_output.h"
+
 namespace orvante::viewer {
 namespace {
 
@@ -47,7 +50,11 @@ void drawGroupColumns(Console& console, const FunctionGroups& groups) {
   for (int j = 1; j <= groups.current.count; ++j) {
     console.moveCursor(kFirstNameRow + j - 1, kCurrentNameColumn);
     const std::string& name = groups.current.entries[j].name;
-    console.print(name == kBlankFunction ? "<space>" : name);
+    if (name == kBlankFunction) {
+      console.print("<space>");
+    } else {
+      printRecordText(console, name);
+    }
   }
   console.moveCursor(3, kArchivedTitleColumn);
   console.print("Archived Functions:");
@@ -57,7 +64,7 @@ void drawGroupColumns(Console& console, const FunctionGroups& groups) {
   }
   for (int j = 1; j <= groups.archived.count; ++j) {
     console.moveCursor(kFirstNameRow + j - 1, kArchivedNameColumn);
-    console.print(groups.archived.entries[j].name);
+    printRecordText(console, groups.archived.entries[j].name);
   }
 }
 
@@ -206,7 +213,7 @@ Next searchScreen(ViewerState& state) {
   console.clearScreen();
   console.moveCursor(1, kTitleColumn, false);
   console.printLine("SEARCH HISTORY FILE");
-  console.print(std::string(kRuleWidth, static_cast<char>(205)));
+  console.print(repeated(kRuleWidth, 205));
   console.setColor(6);
   console.moveCursor(kEscLineRow, kEscLineColumn);
   console.print("Hit Esc key to return to Current Jobs");
@@ -243,7 +250,7 @@ Next markFunctions(ViewerState& state) {
     FunctionGroup& group = groupAt(state, at.group);
     if (key.is(' ') || key.is('x') || key.is('X')) {
       group.entries[at.entry].marked = !key.is(' ');
-      console.print(std::string(1, static_cast<char>(key.ch)));
+      console.print(glyph(key.ch));
       nextEntry(at, group.count);
     } else if (key.isExtended()) {
       moveMarkingCursor(state, at, key.scan);
@@ -263,15 +270,25 @@ Next outputChoice(ViewerState& state) {
   if (key == kEscape) return Next::LeaveForOrv;
   state.output = outputOfKey(key);
   console.printLine(outputName(state.output));
-  if (state.output == ListOutput::File) askListFileName(state);
+  if (state.output == ListOutput::File) {
+    leaveBottomRow(console);
+    askListFileName(state);
+  }
   // Without jobs there are no months to pick and nothing to order.
   return state.hasJobs() ? Next::PeriodPicker : Next::RunListing;
 }
 
 Next orderQuestion(ViewerState& state) {
   Console& console = state.console;
+  int row = state.orderRow + 2;
+  if (row == kScreenRows) {
+    // Row 25 never scrolls: the search screen's line still stands there.
+    console.setColor(7, 0);
+    console.moveCursor(row, 1);
+    console.printSpaces(kRuleWidth);
+  }
   console.setColor(0, 6);
-  console.moveCursor(state.orderRow + 2, kOrderColumn);
+  console.moveCursor(row, kOrderColumn);
   console.print(" Most recent items first? (Y/N, default=Yes): ");
   std::uint8_t key = console.waitKey();
   if (key == kEscape) return Next::LeaveForOrv;

@@ -1,6 +1,8 @@
 #include "orvhist/viewer_startup.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 
 #include "archive_file.h"
 #include "console/ending_message.h"
@@ -45,6 +47,29 @@ void loadArchivedGroup(ViewerState& state) {
   for (int i = 1; i <= list->count; ++i) archived.add(list->names[i]);
 }
 
+// The records HISTORY.OVT holds, a last one cut short counted in. A header
+// whose last record number lies beyond them (a damaged header) must neither
+// list records that are not there nor let the editor write them.
+int recordsHeld(const std::string& path) {
+  std::error_code error;
+  std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return 0;
+  std::uintmax_t records = (size + kHistoryRecordSize - 1) / kHistoryRecordSize;
+  return static_cast<int>(std::min<std::uintmax_t>(records, kMaxHistoryRecord));
+}
+
+// The date of the history's first (step 1) or last (step -1) record, from
+// record 2 or L on: a damaged date there (no month, no day) gives way to the
+// nearest record with a date, so that it cannot shrink the history to a
+// month that holds none of it. Without any date, the record's own.
+DateText endDate(ViewerState& state, int from, int step) {
+  for (int n = from; n >= kFirstRecord && n <= state.lastRecord; n += step) {
+    DateText date = state.history->record(n).date;
+    if (dateKeyOf(date) != kNoDateKey) return date;
+  }
+  return state.history->record(from).date;
+}
+
 void closeFiles(ViewerState& state) {
   state.history.reset();
   state.archiveAppender.reset();
@@ -85,7 +110,8 @@ Next startUp(ViewerState& state) {
   loadCurrentGroup(state);
 
   state.history.emplace(HistoryFile::openForViewing(state.path(kHistoryFileName)));
-  state.lastRecord = state.history->lastRecord();
+  state.lastRecord =
+      std::min(state.history->lastRecord(), recordsHeld(state.path(kHistoryFileName)));
   if (!state.hasJobs()) {
     console.printLine(kNoJobsText);
     return Next::EndOfListPrompt;
@@ -99,8 +125,7 @@ Next startUp(ViewerState& state) {
   } else {
     loadArchivedGroup(state);
   }
-  state.span = spanOf(state.history->record(kFirstRecord).date,
-                      state.history->record(state.lastRecord).date);
+  state.span = spanOf(endDate(state, kFirstRecord, 1), endDate(state, state.lastRecord, -1));
   state.period = defaultPeriod(state.span);
   return Next::SearchScreen;
 }

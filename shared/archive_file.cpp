@@ -14,6 +14,8 @@ namespace {
 
 constexpr char kQuote = '"';
 constexpr mode_t kNewFileMode = 0666;
+// 16 lines of 10 bytes, with room for lines padded far beyond that.
+constexpr std::size_t kArchiveReadLimit = 64 * 1024;
 
 // The name between the quotes of one line, or nothing when the line is not
 // a quoted name.
@@ -26,6 +28,22 @@ std::optional<std::string> quotedName(std::string_view line) {
   return padRight(line.substr(start + 1, end - start - 1), kFunctionNameLength);
 }
 
+// The start of the file, enough for its first 16 lines: a file that has
+// grown huge is read no further, so it costs neither time nor memory.
+std::optional<std::string> leadingBytes(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string bytes(kArchiveReadLimit, '\0');
+  std::optional<std::string> read;
+  try {
+    bytes.resize(readAllAt(fd, bytes.data(), bytes.size(), 0, path));
+    read = std::move(bytes);
+  } catch (const FatalError&) {
+  }
+  ::close(fd);
+  return read;
+}
+
 }  // namespace
 
 std::string archiveLine(std::string_view name) {
@@ -33,12 +51,9 @@ std::string archiveLine(std::string_view name) {
 }
 
 std::optional<ArchivedFunctions> readArchivedFunctions(const std::string& path) {
-  std::string content;
-  try {
-    content = readWholeFile(path);
-  } catch (const FatalError&) {
-    return std::nullopt;
-  }
+  std::optional<std::string> read = leadingBytes(path);
+  if (!read) return std::nullopt;
+  const std::string& content = *read;
   ArchivedFunctions list;
   std::size_t pos = 0;
   while (pos < content.size() && list.count < kMaxArchivedFunctions) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "console/cp437.h"
 #include "current_jobs.h"
 #include "orvhist/viewer_fixture.h"
 
@@ -135,6 +136,25 @@ TEST_F(ListOutput, AFullPageFollowedOnlyBySkippedRecordsLeadsToAnEmptyPage) {
   EXPECT_ROW(snap("second"), 25, std::string("  ") + kEndOfList);
 }
 
+TEST_F(ListOutput, CharactersThatActWhenPrintedShowAsGlyphsOnTheirRow) {
+  std::vector<HistoryEntry> entries = {{"07-01-87", "Line\rend", "CALLS"},
+                                       {"07-02-87", "Bell\a, moves \x1c\x1d", "CALLS"},
+                                       {"07-03-87", "Fine", "CALLS"}};
+  write({"CALLS"}, entries);
+  auto shown = [](const HistoryEntry& entry) {
+    return "║ " + entry.date + " │ " + cp437ToUtf8(padRight(entry.description, 55)) + "│ " +
+           padRight(entry.function, 6) + "  ║";
+  };
+  run(listingKeys("C", "<Enter>") + "<snap:list>E<Down><Down><Del><snap:deleted><Enter>");
+  EXPECT_SCREEN_READS(
+      snap("list"),
+      {{5, shown(entries[2])}, {6, shown(entries[1])}, {7, shown(entries[0])}, {8, kBottom}});
+  EXPECT_EQ(backend.bells(), 0);
+  EXPECT_SCREEN_READS(snap("deleted"),
+                      {{7, shown({"07-01-87", "ine\rend", "CALLS"})}, {8, kBottom}});
+  EXPECT_EQ(history().substr(69 + 8, 8), "ine\rend ") << "the record keeps its bytes";
+}
+
 TEST_F(ListOutput, MorePromptKeys) {
   writeEntries(40);
   struct Case {
@@ -248,6 +268,27 @@ TEST_F(ListOutput, FileWithNothingMatchingAndOptionBoth) {
     EXPECT_SCREEN_CONTAINS(snap("end"),
                            "     Total of " + std::to_string(c.listed) + " items sent to file.");
   }
+}
+
+// Twelve calendar years put the order question on row 25, which never
+// scrolls: the lines of the printer and file outputs go on above it.
+TEST_F(ListOutput, AfterAnOrderQuestionOnRow25TheOutputLinesStayReadable) {
+  write({"CALLS"}, {{"01-03-87", "First", "CALLS"},
+                    {"06-12-92", "Middle", "CALLS"},
+                    {"12-20-98", "Last", "CALLS"}});
+  const std::string order = "       Most recent items first? (Y/N, default=Yes): Yes";
+  run("Cflist.txt<Enter><Home><Enter><snap:asked><Enter><snap:file>");
+  EXPECT_ROW(snap("asked"), 25, "       Most recent items first? (Y/N, default=Yes):")
+      << "nothing of the search screen's line left on the row";
+  EXPECT_SCREEN_READS(snap("file"), {{21, order},
+                                     {22, "     Sending data to disk file named: list.txt"},
+                                     {23, "     Total of 3 items sent to file."},
+                                     {24, kEndOfList},
+                                     {25, ""}});
+  run("Cp<Home><Enter><Enter><snap:printer>");
+  EXPECT_SCREEN_READS(
+      snap("printer"),
+      {{22, order}, {23, "Sending data to printer..."}, {24, kEndOfList}, {25, ""}});
 }
 
 TEST_F(ListOutput, ListFileNamesThatWouldHarmADataFileAreRefused) {

@@ -197,6 +197,20 @@ TEST_F(Questions, OutputChoiceKeys) {
   }
 }
 
+TEST_F(Questions, TheFileNameQuestionBelowAnAnswerOnRow25HasARowOfItsOwn) {
+  std::vector<std::string> functions;
+  for (int i = 1; i <= 15; ++i) functions.push_back("FUNC" + std::to_string(10 + i));
+  write(functions, {{"07-01-87", "Called", "FUNC11"}});
+  run("Cf<Enter><snap:refused>");
+  const TextPage& refused = snap("refused");
+  EXPECT_TEXT_AT(refused, 21, 1,
+                 "         List to Screen-S, Printer-P, or File-F (default=S)? File");
+  EXPECT_ROW(refused, 22, "       Enter Filename:");
+  EXPECT_ROW(refused, 23, "       Please type a file name.");
+  EXPECT_ROW(refused, 24, "       Enter Filename:") << "asked again";
+  EXPECT_ROW(refused, 25, "");
+}
+
 TEST_F(Questions, OrderQuestionCapitalNAloneAnswersNo) {
   struct Case {
     const char* key;

@@ -2,7 +2,10 @@
 // period across the year 2000, the archive rebuild, the no-jobs report, and
 // every way out.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 
 #include "orvhist/viewer_fixture.h"
@@ -117,6 +120,39 @@ TEST_F(ViewerRun, NoJobsListAgainListsNothingWithoutAPeriod) {
   EXPECT_EQ(backend.startedPrograms(), std::vector<std::string>{"orv"});
 }
 
+TEST_F(ViewerRun, AHeaderCountingRecordsBeyondTheFileListsOnlyTheRecordsThere) {
+  auto entries = numberedEntries(3, 7, 1987, "CALLS");
+  dir.write("CURDAT.OVT", currentFileWithFunctions({"CALLS"}));
+  std::string records;
+  for (const HistoryEntry& entry : entries) records += historyRecordBytes(entry);
+  std::string before = historyHeaderBytes(40) + records;
+  dir.write("HISTORY.OVT", before);
+  run("B<Enter><snap:picker><Enter><Enter><snap:list>E<End>Z<Enter>X");
+  EXPECT_ROW(snap("picker"), 4, "       First date in file: July 1987      Last date: July 1987");
+  const TextPage& list = snap("list");
+  for (int row = 5; row <= 7; ++row) {
+    EXPECT_TEXT_AT(list, row, 14, entries[7 - row].description);
+  }
+  EXPECT_ROW(list, 8,
+             "╚══════════╧════════════════════════════════════════════════════════╧═════════╝");
+  std::string after = before;
+  after[69 + 8] = 'Z';
+  EXPECT_EQ(history(), after) << "the last row is record 2; nothing is written beyond the file";
+}
+
+TEST_F(ViewerRun, DamagedDatesInTheFirstAndLastRecordsLeaveTheSpanToTheOthers) {
+  std::vector<HistoryEntry> entries = {{"        ", "No date", "CALLS"},
+                                       {"07-01-87", "July", "CALLS"},
+                                       {"08-02-87", "August", "CALLS"},
+                                       {"00-00-00", "Zero date", "CALLS"}};
+  write({"CALLS"}, entries);
+  run("C<Enter><snap:picker><Enter><Enter><snap:list>");
+  EXPECT_ROW(snap("picker"), 4, "       First date in file: July 1987      Last date: August 1987");
+  const TextPage& list = snap("list");
+  EXPECT_TEXT_AT(list, 5, 14, "August");
+  EXPECT_TEXT_AT(list, 6, 14, "July");
+}
+
 TEST_F(ViewerRun, StaleMarkerRebuildsTheArchiveWithoutTheBlankName) {
   std::vector<HistoryEntry> entries = {
       {"07-01-87", "Dug the beds", "GARDEN"},     {"07-02-87", "Posted a letter", ""},
@@ -135,6 +171,16 @@ TEST_F(ViewerRun, StaleMarkerRebuildsTheArchiveWithoutTheBlankName) {
   EXPECT_TEXT_AT(search, 4, 50, "GARDEN");
   EXPECT_TEXT_AT(search, 5, 50, "OLDJOB");
   EXPECT_ROW(search, 24, "") << "the archiving notice is gone";
+}
+
+TEST_F(ViewerRun, AnArchivedNameWithALineEndShowsItsGlyphInItsColumn) {
+  write({"CALLS"}, {{"07-01-87", "Dug the beds", "GA\rDEN"}, {"07-02-87", "Called", "OLDJOB"}},
+        '%');
+  run("<snap:search>");
+  const TextPage& search = snap("search");
+  EXPECT_ROW(search, 4, "              CALLS                              GA♪DEN");
+  EXPECT_ROW(search, 5, "              <space>                            OLDJOB");
+  EXPECT_EQ(dir.read("HISTARK.OVT"), "\"GA\rDEN\"\r\n\"OLDJOB\"\r\n");
 }
 
 // The page as it was shown at the first display update before any key wait.
@@ -201,6 +247,25 @@ TEST_F(ViewerRun, ArchiveOfTwentyLinesGivesSixteenNamesAndStaysAsItIs) {
   for (int i = 1; i <= 16; ++i) EXPECT_TEXT_AT(search, 3 + i, 50, names[i - 1]);
   EXPECT_ROW(search, 21, "    Hit key to select Function listing option:") << "Y = 16 + 5";
   EXPECT_EQ(dir.read("HISTARK.OVT"), archiveBytes(names));
+}
+
+// Sixteen names and then a gigabyte (a sparse file): the viewer reads the
+// names within a quarter of that in memory.
+TEST_F(ViewerRun, AHugeArchiveFileIsReadOnlyAsFarAsItsSixteenNames) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 16; ++i) names.push_back("ARK" + std::to_string(100 + i).substr(1));
+  write({"CALLS"}, {{"07-01-87", "Called", "CALLS"}}, '#', names);
+  std::filesystem::resize_file(dir.file("HISTARK.OVT"), std::uintmax_t{1} << 30);
+  auto runWithLittleMemory = [this] {
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = std::uintmax_t{256} << 20;
+    ::setrlimit(RLIMIT_AS, &limit);
+    run("<snap:search>");
+    bool shown =
+        backend.hasSnapshot("search") && cells(backend.snapshot("search"), 19, 50, 55) == "ARK16 ";
+    std::_Exit(shown ? 0 : 1);
+  };
+  EXPECT_EXIT(runWithLittleMemory(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ViewerRun, EveryWayOutButXStartsOrv) {
