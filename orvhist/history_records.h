@@ -16,6 +16,8 @@ class HistoryRecords {
 
   // L as the header gave it when the file was opened (0 without a header).
   int lastRecord() const { return file_.lastRecord(); }
+  // The records the file holds, a last one cut short counted in.
+  int recordsHeld() const { return file_.recordsHeld(); }
   HistoryHeader readHeader() { return file_.readHeader(); }
   void markArchiveCurrent() { file_.markArchiveCurrent(); }
 

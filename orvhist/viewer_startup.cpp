@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 
 #include "archive_file.h"
 #include "console/ending_message.h"
@@ -45,17 +44,6 @@ void loadArchivedGroup(ViewerState& state) {
   FunctionGroup& archived = state.groups.archived;
   archived.clear();
   for (int i = 1; i <= list->count; ++i) archived.add(list->names[i]);
-}
-
-// The records HISTORY.OVT holds, a last one cut short counted in. A header
-// whose last record number lies beyond them (a damaged header) must neither
-// list records that are not there nor let the editor write them.
-int recordsHeld(const std::string& path) {
-  std::error_code error;
-  std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return 0;
-  std::uintmax_t records = (size + kHistoryRecordSize - 1) / kHistoryRecordSize;
-  return static_cast<int>(std::min<std::uintmax_t>(records, kMaxHistoryRecord));
 }
 
 // The date of the history's first (step 1) or last (step -1) record, from
@@ -110,8 +98,7 @@ Next startUp(ViewerState& state) {
   loadCurrentGroup(state);
 
   state.history.emplace(HistoryFile::openForViewing(state.path(kHistoryFileName)));
-  state.lastRecord =
-      std::min(state.history->lastRecord(), recordsHeld(state.path(kHistoryFileName)));
+  state.lastRecord = std::min(state.history->lastRecord(), state.history->recordsHeld());
   if (!state.hasJobs()) {
     console.printLine(kNoJobsText);
     return Next::EndOfListPrompt;

@@ -1,8 +1,10 @@
 #include "history_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <utility>
@@ -97,7 +99,23 @@ HistoryFile HistoryFile::OpenHistory(const std::string& path) {
     throw FatalError(path + ", record 1: the last record number is " +
                      std::to_string(file.lastRecord_) + "; it must be 1 to 32767.");
   }
+  // An append goes right after the last record: one counted beyond the end
+  // of the file would leave a gap of made-up records before it.
+  int held = file.recordsHeld();
+  if (held < file.lastRecord_) {
+    throw FatalError(path + ", record 1: the last record number is " +
+                     std::to_string(file.lastRecord_) + ", but the file holds only " +
+                     std::to_string(held) + (held == 1 ? " record." : " records."));
+  }
   return file;
+}
+
+int HistoryFile::recordsHeld() const {
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0) throw FatalError(fileErrorText(path_, "cannot read", errno));
+  // A last record cut short still counts: it is read padded with spaces.
+  off_t records = (status.st_size + kHistoryRecordSize - 1) / kHistoryRecordSize;
+  return static_cast<int>(std::min<off_t>(records, kMaxHistoryRecord));
 }
 
 HistoryFile::HistoryFile(HistoryFile&& other) noexcept

@@ -59,6 +59,8 @@ class HistoryFile {
 
   const std::string& path() const { return path_; }
   int lastRecord() const { return lastRecord_; }
+  // The records the file holds, a last one cut short counted in.
+  int recordsHeld() const;
 
   // Writes the job as record L + 1, then L into the header (bytes 9-69 kept),
   // then shows "Recorded in History file" on its own line. With L already at

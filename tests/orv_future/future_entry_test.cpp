@@ -7,6 +7,7 @@
 
 #include "history_file.h"
 #include "support/future_fixture.h"
+#include "support/history_fixture.h"
 #include "support/orv_fixture.h"
 #include "support/screen.h"
 
@@ -177,7 +178,7 @@ TEST_F(FutureEntry, AFullOrDamagedHistoryRefusesAndTheFutureJobStays) {
     std::string history;
     const char* message;
   } cases[] = {
-      {"full", historyHeader(32767), kHistoryFullText},
+      {"full", historyHeader(32767) + blankRecordsUpTo(32767), kHistoryFullText},
       {"damaged", historyHeader(0), "HISTORY.OVT"},
   };
   for (const auto& c : cases) {

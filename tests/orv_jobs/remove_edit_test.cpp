@@ -6,6 +6,7 @@
 #include "orv/edit_job.h"
 #include "orv/job_entry.h"
 #include "orv/remove_job.h"
+#include "support/history_fixture.h"
 
 namespace orvante::test {
 namespace {
@@ -109,7 +110,7 @@ TEST_F(JobsTest, InactiveSlotIsRefusedByRemoveAndEdit) {
 }
 
 TEST_F(JobsTest, FullHistoryRefusesTheAppendAndKeepsTheJob) {
-  std::string full = header(32767);
+  std::string full = header(32767) + blankRecordsUpTo(32767);
   dir.write("HISTORY.OVT", full);
   int slot = addLiveJob("Still current", kNoFunction, 2);
   int bells = backend.bells();

@@ -97,10 +97,11 @@ TEST_P(HistoryFault, DeleteWorksWithoutTheHistory) {
 
 INSTANTIATE_TEST_SUITE_P(
     OrvRun, HistoryFault,
-    testing::Values(HistoryDamage{"LastRecordZero", header(0, 0), "the last record number is 0"},
-                    HistoryDamage{"LastRecordFFFF", header(0xFF, 0xFF),
-                                  "the last record number is -1"},
-                    HistoryDamage{"Directory", "", "Is a directory"}),
+    testing::Values(
+        HistoryDamage{"LastRecordZero", header(0, 0), "the last record number is 0"},
+        HistoryDamage{"LastRecordFFFF", header(0xFF, 0xFF), "the last record number is -1"},
+        HistoryDamage{"LastRecordBeyondTheFile", header(3, 0), "but the file holds only 1 record."},
+        HistoryDamage{"Directory", "", "Is a directory"}),
     [](const testing::TestParamInfo<HistoryDamage>& info) { return info.param.name; });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "console/headless_backend.h"
 #include "current_jobs.h"
 #include "data_dir.h"
+#include "support/history_fixture.h"
 #include "support/program_run.h"
 #include "support/screen.h"
 
@@ -71,14 +72,16 @@ TEST_F(HistoryFileTest, HeaderWritesKeepBytes64To69) {
 }
 
 TEST_F(HistoryFileTest, AppendAtTheLastRecordNumberIsRefused) {
-  std::string bytes = header(kMaxHistoryRecord, std::string(67, ' '));
+  std::string bytes =
+      header(kMaxHistoryRecord, std::string(67, ' ')) + test::blankRecordsUpTo(kMaxHistoryRecord);
   dir.write(kHistoryFileName, bytes);
   HistoryFile history = HistoryFile::OpenHistory(path());
   EXPECT_EQ(history.AppendHistory(console, " 7-22-87", "x", "HOME"), AppendOutcome::HistoryFull);
   EXPECT_EQ(dir.read(kHistoryFileName), bytes);
   EXPECT_EQ(test::rowOf(console.page(), 1), "");
 
-  std::string below = header(kMaxHistoryRecord - 1, std::string(67, ' '));
+  std::string below = header(kMaxHistoryRecord - 1, std::string(67, ' ')) +
+                      test::blankRecordsUpTo(kMaxHistoryRecord - 1);
   dir.write(kHistoryFileName, below);
   HistoryFile almost = HistoryFile::OpenHistory(path());
   EXPECT_EQ(almost.AppendHistory(console, " 7-22-87", "x", "HOME"), AppendOutcome::Recorded);
@@ -91,6 +94,28 @@ TEST_F(HistoryFileTest, DamagedLastRecordNumberIsRefusedBeforeAnyWrite) {
   dir.write(kHistoryFileName, bytes);
   EXPECT_THROW(HistoryFile::OpenHistory(path()), FatalError);
   EXPECT_EQ(dir.read(kHistoryFileName), bytes);
+}
+
+// An append goes right after the last record the header counts: counted
+// beyond the end of the file, it would leave a gap of made-up records.
+TEST_F(HistoryFileTest, ALastRecordNumberBeyondTheFileIsRefusedBeforeAnyWrite) {
+  std::string bytes = header(3, std::string(67, ' ')) + std::string(kHistoryRecordSize, 'r');
+  dir.write(kHistoryFileName, bytes);
+  try {
+    HistoryFile::OpenHistory(path());
+    ADD_FAILURE() << "opened";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              path() +
+                  ", record 1: the last record number is 3, but the file holds only 2 "
+                  "records.");
+  }
+  EXPECT_EQ(dir.read(kHistoryFileName), bytes);
+
+  // A last record cut short is still one of the file's.
+  std::string cut = bytes + "07-22-87";
+  dir.write(kHistoryFileName, cut);
+  EXPECT_EQ(HistoryFile::OpenHistory(path()).lastRecord(), 3);
 }
 
 TEST_F(HistoryFileTest, ViewerOpeningWritesNothing) {

@@ -23,6 +23,10 @@ std::string historyBytes(const std::vector<HistoryEntry>& entries, char marker) 
   return bytes;
 }
 
+std::string blankRecordsUpTo(int lastRecord) {
+  return std::string(static_cast<std::size_t>(lastRecord - 1) * kHistoryRecordSize, ' ');
+}
+
 std::string archiveBytes(const std::vector<std::string>& names) {
   std::string bytes;
   for (const std::string& name : names) bytes += "\"" + padRight(name, 6) + "\"\r\n";

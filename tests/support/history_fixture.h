@@ -22,6 +22,9 @@ std::string historyRecordBytes(const HistoryEntry& entry);
 std::string historyHeaderBytes(int lastRecord, char marker = '#');
 // A whole history: the header (L = entries + 1) and the records.
 std::string historyBytes(const std::vector<HistoryEntry>& entries, char marker = '#');
+// Blank records 2..lastRecord: what a file whose header says lastRecord must
+// hold after its header.
+std::string blankRecordsUpTo(int lastRecord);
 // HISTARK.OVT lines for the names.
 std::string archiveBytes(const std::vector<std::string>& names);
 // CURDAT.OVT with the given names in function slots 1.. (give "xxxxxx" for
