@@ -111,11 +111,11 @@ bool hasCurrentVersionTag(const FutureFileHeader& header) {
 }
 
 DateKey nextDueKeyOf(const FutureFileHeader& header) {
+  // "12-31-99" is the date of a header with no live job only with no record
+  // named: with a record it is a job of December 31, 1999.
   bool namesAJob =
       header.nextDueRecord >= kFirstFutureJobRecord && header.nextDueRecord <= header.lastRecord;
-  if (!namesAJob || header.nextDueDate == kLatestDateText || header.nextDueDate == kNoDateText) {
-    return kNoLiveJobKey;
-  }
+  if (!namesAJob || header.nextDueDate == kNoDateText) return kNoLiveJobKey;
   return dateKeyOf(header.nextDueDate);
 }
 

@@ -154,6 +154,24 @@ TEST_F(Activation, OnEqualDatesTheHigherRecordIsEnteredFirst) {
                            currentJobLines(1, 16, 2, " 7- 1-87", "Added first"));
 }
 
+// The header of a file with no live job reads "12-31-99" and record 0; the
+// same date with a record number is a real job of December 31, 1999, which
+// comes due like any other, and the jobs after it follow.
+TEST_F(Activation, AJobOfDecemberThirtyFirst1999IsEnteredAndTheJobsAfterItFollow) {
+  const FixtureFutureJob newYearsEve{"12-31-99", 16, "12- 1-99", "Count down", 1};
+  const FixtureFutureJob january{" 1-15-00", 16, "12- 1-99", "Pay the January bill", 1};
+  writeFuture(futureFile("12-31-99", 2, 0, {futureRecord(newYearsEve), futureRecord(january)}));
+  RunOutcome outcome = run("<snap:first>a<snap:second>bX", "01-20-2000");
+  EXPECT_FALSE(outcome.scriptEnded);
+  EXPECT_SCREEN_CONTAINS(snap("first"), "       Effective 12-31-99   (Job entered 12- 1-99)");
+  EXPECT_SCREEN_CONTAINS(snap("second"), "       Effective  1-15-00   (Job entered 12- 1-99)");
+  EXPECT_EQ(current(), currentHead("\"01-20-2000\",\"12:00:00\"", 3, 0) + kFirstJob +
+                           currentJobLines(1, 16, 1, "12- 1-99", "Count down") +
+                           currentJobLines(1, 16, 2, "12- 1-99", "Pay the January bill"));
+  EXPECT_EQ(future(), futureFile("12-31-99", 0, 2,
+                                 {deletedFutureRecord(newYearsEve), deletedFutureRecord(january)}));
+}
+
 TEST_F(Activation, AJobNotYetDueLeavesTheMenuUnderTheTitleLine) {
   const std::string file =
       futureFile(" 7-23-87", 2, 0, {futureRecord({" 7-23-87", 16, " 7- 1-87", "Tomorrow", 1})});

@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(FutureFile, NextDueKeyTest,
                          testing::Values(NextDueCase{" 8- 1-87", 2, dateKeyOf(" 8- 1-87")},
                                          NextDueCase{" 3- 1-27", 5, dateKeyOf(" 3- 1-27")},
                                          NextDueCase{"12-31-99", 0, kNoLiveJobKey},
-                                         NextDueCase{"12-31-99", 3, kNoLiveJobKey},
+                                         NextDueCase{"12-31-99", 3, dateKeyOf("12-31-99")},
                                          NextDueCase{"00-00-00", 3, kNoLiveJobKey},
                                          NextDueCase{" 8- 1-87", 0, kNoLiveJobKey},
                                          NextDueCase{" 8- 1-87", 6, kNoLiveJobKey}));
