@@ -98,8 +98,9 @@ Next activateDueJobs(OrvState& state) {
     DateKey dueKey = nextDueKeyOf(header);
     if (dueKey == kNoLiveJobKey || dueKey > state.today.key) return Next::Menu;
     FutureJobRecord record = file.readRecord(header.nextDueRecord);
-    if (record.isDeleted()) {
-      // A header that names a deleted record: a full pass finds the real one.
+    if (record.isDeleted() || dateKeyOf(record.effectiveDate) != dueKey) {
+      // A header older than its record (orv was cut off after the record
+      // changed): a full pass finds the job that is really next.
       file.setFutureChanged();
       maintainFutureFile(file);
       continue;

@@ -172,6 +172,30 @@ TEST_F(Activation, AJobOfDecemberThirtyFirst1999IsEnteredAndTheJobsAfterItFollow
                                  {deletedFutureRecord(newYearsEve), deletedFutureRecord(january)}));
 }
 
+// The header reaches the disk only at a maintenance pass: when orv was cut off
+// after a record changed (an edit, or a recurring job moved on during
+// activation), the header still names the record with its old date. The
+// record's own date counts; the job is not entered again.
+TEST_F(Activation, AHeaderThatNamesARecordByAnOldDateIsBroughtUpToDateFirst) {
+  const FixtureFutureJob moved{" 8-10-87", 16, " 7- 1-87", "Moved to August", 2};
+  writeFuture(futureFile(" 7-10-87", 2, 0, {futureRecord(moved)}));
+  RunOutcome outcome = run("<snap:menu>X");
+  EXPECT_FALSE(outcome.scriptEnded);
+  EXPECT_ROW(snap("menu"), 3, std::string(29, ' ') + "CURRENT ORVANTE");
+  EXPECT_EQ(current(), storeWithOneJob());
+  EXPECT_EQ(future(), futureFile(" 8-10-87", 2, 0, {futureRecord(moved)}));
+
+  const FixtureFutureJob weekly{" 7-29-87", 16, " 7- 1-87", "Water the plants", 2};
+  const FixtureFutureJob due{" 7-20-87", 16, " 7- 2-87", "Due on the 20th", 1};
+  writeFuture(futureFile(" 7-22-87", 2, 0, {futureRecord(weekly), futureRecord(due)}));
+  run("<snap:asked>aX");
+  EXPECT_SCREEN_CONTAINS(snap("asked"), "Due on the 20th");
+  EXPECT_EQ(current(), currentHead(kSavedToday, 2, 0) + kFirstJob +
+                           currentJobLines(1, 16, 1, " 7- 2-87", "Due on the 20th"));
+  EXPECT_EQ(future(),
+            futureFile(" 7-29-87", 2, 1, {futureRecord(weekly), deletedFutureRecord(due)}));
+}
+
 TEST_F(Activation, AJobNotYetDueLeavesTheMenuUnderTheTitleLine) {
   const std::string file =
       futureFile(" 7-23-87", 2, 0, {futureRecord({" 7-23-87", 16, " 7- 1-87", "Tomorrow", 1})});
