@@ -257,6 +257,20 @@ struct Candidate {
 
 }  // namespace
 
+bool headerNamesTheNextDueJob(FutureFile& file) {
+  Candidate candidate;
+  for (int r = kFirstFutureJobRecord; r <= file.lastRecord(); ++r) {
+    FutureJobRecord record = file.readRecord(r);
+    if (record.isDeleted()) continue;
+    DateKey key = dateKeyOf(record.effectiveDate);
+    if (key != kNoDateKey && key <= candidate.key) candidate = Candidate{"", key, r};
+  }
+  FutureFileHeader header = file.readHeader();
+  DateKey named = nextDueKeyOf(header);
+  if (candidate.record == 0) return named == kNoLiveJobKey;
+  return named == candidate.key && header.nextDueRecord == candidate.record;
+}
+
 MaintenanceResult maintainFutureFile(FutureFile& file) {
   MaintenanceResult result;
   if (!file.futureChanged_) {

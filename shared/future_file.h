@@ -127,6 +127,11 @@ class FutureFile {
   bool futureChanged_ = false;
 };
 
+// Whether the header names the job a full pass would name (the earliest live
+// date, the later record on equal dates), or none when there is none. It does
+// not when a run ended without its maintenance pass after a record changed.
+bool headerNamesTheNextDueJob(FutureFile& file);
+
 // Brings the header up to date. Without a change only lastRecord,
 // deletedCount and the tag are rewritten. Otherwise every job record is
 // scanned: records with no date are marked deleted, the earliest live date

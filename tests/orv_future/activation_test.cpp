@@ -196,6 +196,34 @@ TEST_F(Activation, AHeaderThatNamesARecordByAnOldDateIsBroughtUpToDateFirst) {
             futureFile(" 7-29-87", 2, 1, {futureRecord(weekly), deletedFutureRecord(due)}));
 }
 
+// A job added (or deferred) in a run that was cut off before its exit: the
+// record is in the file, the header still says no job is due.
+TEST_F(Activation, AJobAppendedInARunThatWasCutOffComesDueAllTheSame) {
+  const FixtureFutureJob added{" 7-20-87", 16, " 7-13-87", "Added before the power cut", 1};
+  writeFuture(futureFile("12-31-99", 0, 0, {futureRecord(added)}));
+  RunOutcome outcome = run("<snap:asked>cX");
+  EXPECT_FALSE(outcome.scriptEnded);
+  EXPECT_ROW(snap("asked"), 4, "         - Added before the power cut");
+  EXPECT_EQ(current(), currentHead(kSavedToday, 2, 0) + kFirstJob +
+                           currentJobLines(1, 16, 3, " 7-13-87", "Added before the power cut"));
+  EXPECT_EQ(future(), futureFile("12-31-99", 0, 1, {deletedFutureRecord(added)}));
+
+  // Cut off after a one-time job was entered and its record deleted: the
+  // header still names the deleted record.
+  const FixtureFutureJob next{" 7-21-87", 16, " 7-14-87", "Due the day after", 1};
+  writeFuture(futureFile(" 7-20-87", 2, 1, {deletedFutureRecord(added), futureRecord(next)}));
+  run("<snap:next>dX");
+  EXPECT_ROW(snap("next"), 4, "         - Due the day after");
+  EXPECT_EQ(future(),
+            futureFile("12-31-99", 0, 2, {deletedFutureRecord(added), deletedFutureRecord(next)}));
+
+  const FixtureFutureJob later{" 9- 1-87", 16, " 7-13-87", "Not yet due", 1};
+  writeFuture(futureFile("12-31-99", 0, 0, {futureRecord(later)}));
+  run("X");
+  EXPECT_EQ(future(), futureFile(" 9- 1-87", 2, 0, {futureRecord(later)}))
+      << "the header names the job from now on";
+}
+
 TEST_F(Activation, AJobNotYetDueLeavesTheMenuUnderTheTitleLine) {
   const std::string file =
       futureFile(" 7-23-87", 2, 0, {futureRecord({" 7-23-87", 16, " 7- 1-87", "Tomorrow", 1})});
