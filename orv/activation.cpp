@@ -93,17 +93,17 @@ void rescheduleRecord(FutureFile& file, int n, FutureJobRecord record, const Dat
 Next activateDueJobs(OrvState& state) {
   FutureFile& file = *state.future;
   state.jobSource = JobSource::FutureRecord;
+  // A run cut off before its maintenance pass leaves a header older than the
+  // records (a job added, moved, removed or stepped on): a full pass first.
+  if (!headerNamesTheNextDueJob(file)) {
+    file.setFutureChanged();
+    maintainFutureFile(file);
+  }
   for (;;) {
     FutureFileHeader header = file.readHeader();
     DateKey dueKey = nextDueKeyOf(header);
     if (dueKey == kNoLiveJobKey || dueKey > state.today.key) return Next::Menu;
     FutureJobRecord record = file.readRecord(header.nextDueRecord);
-    if (record.isDeleted()) {
-      // A header that names a deleted record: a full pass finds the real one.
-      file.setFutureChanged();
-      maintainFutureFile(file);
-      continue;
-    }
     showDueJob(state, record);
     if (enterDueJob(state, record) == EntryOutcome::TableFull) return Next::SavedOrderFromTop;
     saveCurrentJobsNow(state);

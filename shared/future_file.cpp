@@ -111,11 +111,11 @@ bool hasCurrentVersionTag(const FutureFileHeader& header) {
 }
 
 DateKey nextDueKeyOf(const FutureFileHeader& header) {
+  // "12-31-99" is the date of a header with no live job only with no record
+  // named: with a record it is a job of December 31, 1999.
   bool namesAJob =
       header.nextDueRecord >= kFirstFutureJobRecord && header.nextDueRecord <= header.lastRecord;
-  if (!namesAJob || header.nextDueDate == kLatestDateText || header.nextDueDate == kNoDateText) {
-    return kNoLiveJobKey;
-  }
+  if (!namesAJob || header.nextDueDate == kNoDateText) return kNoLiveJobKey;
   return dateKeyOf(header.nextDueDate);
 }
 
@@ -256,6 +256,20 @@ struct Candidate {
 };
 
 }  // namespace
+
+bool headerNamesTheNextDueJob(FutureFile& file) {
+  Candidate candidate;
+  for (int r = kFirstFutureJobRecord; r <= file.lastRecord(); ++r) {
+    FutureJobRecord record = file.readRecord(r);
+    if (record.isDeleted()) continue;
+    DateKey key = dateKeyOf(record.effectiveDate);
+    if (key != kNoDateKey && key <= candidate.key) candidate = Candidate{"", key, r};
+  }
+  FutureFileHeader header = file.readHeader();
+  DateKey named = nextDueKeyOf(header);
+  if (candidate.record == 0) return named == kNoLiveJobKey;
+  return named == candidate.key && header.nextDueRecord == candidate.record;
+}
 
 MaintenanceResult maintainFutureFile(FutureFile& file) {
   MaintenanceResult result;

@@ -55,8 +55,8 @@ void setFunctionSlotInImage(std::string& image, int n, int slot);
 
 bool hasCurrentVersionTag(const FutureFileHeader& header);
 // The key of the next due job the header names; kNoLiveJobKey when it names
-// none: date "12-31-99" or "00-00-00", or a record that is not a job record
-// (0 among them).
+// none: date "00-00-00", or a record that is not a job record (0 among them,
+// as in the "12-31-99" header of a file with no live job).
 DateKey nextDueKeyOf(const FutureFileHeader& header);
 
 // Creates (or replaces) the file as an empty future file: "12-31-99",
@@ -126,6 +126,11 @@ class FutureFile {
   DateKey nextDueKey_ = kNoLiveJobKey;
   bool futureChanged_ = false;
 };
+
+// Whether the header names the job a full pass would name (the earliest live
+// date, the later record on equal dates), or none when there is none. It does
+// not when a run ended without its maintenance pass after a record changed.
+bool headerNamesTheNextDueJob(FutureFile& file);
 
 // Brings the header up to date. Without a change only lastRecord,
 // deletedCount and the tag are rewritten. Otherwise every job record is

@@ -87,10 +87,15 @@ TEST_F(Programs, HelpNamesEveryOption) {
 
 TEST_F(Programs, AddIsRefusedWhileOrvRunsAndListingGoesOn) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-  std::string before = dir.read(kCurrentFileName) + dir.read(kFutureFileName);
+  // A future job that is not due, so that orv goes straight to its menu (the
+  // job of 1999 would be entered first); its start brings the header of the
+  // file written here up to date, so the files are taken once it is up.
+  writeFuture(dir, {futureJob(" 8- 1-84", "Renew the passport", 7)});
+  std::string before;
   {
     TmuxSession running(suiteProgram("orv"), dir.prefix());
     ASSERT_TRUE(running.waitFor("COMMANDS")) << running.screen();
+    before = dir.read(kCurrentFileName) + dir.read(kFutureFileName);
     ProgramOutput refused = runProgram(dir, "orv", "--add 'Call the plumber'");
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.out.find("is in use by another ORVANTE program"), std::string::npos)

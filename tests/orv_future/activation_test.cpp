@@ -154,6 +154,76 @@ TEST_F(Activation, OnEqualDatesTheHigherRecordIsEnteredFirst) {
                            currentJobLines(1, 16, 2, " 7- 1-87", "Added first"));
 }
 
+// The header of a file with no live job reads "12-31-99" and record 0; the
+// same date with a record number is a real job of December 31, 1999, which
+// comes due like any other, and the jobs after it follow.
+TEST_F(Activation, AJobOfDecemberThirtyFirst1999IsEnteredAndTheJobsAfterItFollow) {
+  const FixtureFutureJob newYearsEve{"12-31-99", 16, "12- 1-99", "Count down", 1};
+  const FixtureFutureJob january{" 1-15-00", 16, "12- 1-99", "Pay the January bill", 1};
+  writeFuture(futureFile("12-31-99", 2, 0, {futureRecord(newYearsEve), futureRecord(january)}));
+  RunOutcome outcome = run("<snap:first>a<snap:second>bX", "01-20-2000");
+  EXPECT_FALSE(outcome.scriptEnded);
+  EXPECT_SCREEN_CONTAINS(snap("first"), "       Effective 12-31-99   (Job entered 12- 1-99)");
+  EXPECT_SCREEN_CONTAINS(snap("second"), "       Effective  1-15-00   (Job entered 12- 1-99)");
+  EXPECT_EQ(current(), currentHead("\"01-20-2000\",\"12:00:00\"", 3, 0) + kFirstJob +
+                           currentJobLines(1, 16, 1, "12- 1-99", "Count down") +
+                           currentJobLines(1, 16, 2, "12- 1-99", "Pay the January bill"));
+  EXPECT_EQ(future(), futureFile("12-31-99", 0, 2,
+                                 {deletedFutureRecord(newYearsEve), deletedFutureRecord(january)}));
+}
+
+// The header reaches the disk only at a maintenance pass: when orv was cut off
+// after a record changed (an edit, or a recurring job moved on during
+// activation), the header still names the record with its old date. The
+// record's own date counts; the job is not entered again.
+TEST_F(Activation, AHeaderThatNamesARecordByAnOldDateIsBroughtUpToDateFirst) {
+  const FixtureFutureJob moved{" 8-10-87", 16, " 7- 1-87", "Moved to August", 2};
+  writeFuture(futureFile(" 7-10-87", 2, 0, {futureRecord(moved)}));
+  RunOutcome outcome = run("<snap:menu>X");
+  EXPECT_FALSE(outcome.scriptEnded);
+  EXPECT_ROW(snap("menu"), 3, std::string(29, ' ') + "CURRENT ORVANTE");
+  EXPECT_EQ(current(), storeWithOneJob());
+  EXPECT_EQ(future(), futureFile(" 8-10-87", 2, 0, {futureRecord(moved)}));
+
+  const FixtureFutureJob weekly{" 7-29-87", 16, " 7- 1-87", "Water the plants", 2};
+  const FixtureFutureJob due{" 7-20-87", 16, " 7- 2-87", "Due on the 20th", 1};
+  writeFuture(futureFile(" 7-22-87", 2, 0, {futureRecord(weekly), futureRecord(due)}));
+  run("<snap:asked>aX");
+  EXPECT_SCREEN_CONTAINS(snap("asked"), "Due on the 20th");
+  EXPECT_EQ(current(), currentHead(kSavedToday, 2, 0) + kFirstJob +
+                           currentJobLines(1, 16, 1, " 7- 2-87", "Due on the 20th"));
+  EXPECT_EQ(future(),
+            futureFile(" 7-29-87", 2, 1, {futureRecord(weekly), deletedFutureRecord(due)}));
+}
+
+// A job added (or deferred) in a run that was cut off before its exit: the
+// record is in the file, the header still says no job is due.
+TEST_F(Activation, AJobAppendedInARunThatWasCutOffComesDueAllTheSame) {
+  const FixtureFutureJob added{" 7-20-87", 16, " 7-13-87", "Added before the power cut", 1};
+  writeFuture(futureFile("12-31-99", 0, 0, {futureRecord(added)}));
+  RunOutcome outcome = run("<snap:asked>cX");
+  EXPECT_FALSE(outcome.scriptEnded);
+  EXPECT_ROW(snap("asked"), 4, "         - Added before the power cut");
+  EXPECT_EQ(current(), currentHead(kSavedToday, 2, 0) + kFirstJob +
+                           currentJobLines(1, 16, 3, " 7-13-87", "Added before the power cut"));
+  EXPECT_EQ(future(), futureFile("12-31-99", 0, 1, {deletedFutureRecord(added)}));
+
+  // Cut off after a one-time job was entered and its record deleted: the
+  // header still names the deleted record.
+  const FixtureFutureJob next{" 7-21-87", 16, " 7-14-87", "Due the day after", 1};
+  writeFuture(futureFile(" 7-20-87", 2, 1, {deletedFutureRecord(added), futureRecord(next)}));
+  run("<snap:next>dX");
+  EXPECT_ROW(snap("next"), 4, "         - Due the day after");
+  EXPECT_EQ(future(),
+            futureFile("12-31-99", 0, 2, {deletedFutureRecord(added), deletedFutureRecord(next)}));
+
+  const FixtureFutureJob later{" 9- 1-87", 16, " 7-13-87", "Not yet due", 1};
+  writeFuture(futureFile("12-31-99", 0, 0, {futureRecord(later)}));
+  run("X");
+  EXPECT_EQ(future(), futureFile(" 9- 1-87", 2, 0, {futureRecord(later)}))
+      << "the header names the job from now on";
+}
+
 TEST_F(Activation, AJobNotYetDueLeavesTheMenuUnderTheTitleLine) {
   const std::string file =
       futureFile(" 7-23-87", 2, 0, {futureRecord({" 7-23-87", 16, " 7- 1-87", "Tomorrow", 1})});

@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(FutureFile, NextDueKeyTest,
                          testing::Values(NextDueCase{" 8- 1-87", 2, dateKeyOf(" 8- 1-87")},
                                          NextDueCase{" 3- 1-27", 5, dateKeyOf(" 3- 1-27")},
                                          NextDueCase{"12-31-99", 0, kNoLiveJobKey},
-                                         NextDueCase{"12-31-99", 3, kNoLiveJobKey},
+                                         NextDueCase{"12-31-99", 3, dateKeyOf("12-31-99")},
                                          NextDueCase{"00-00-00", 3, kNoLiveJobKey},
                                          NextDueCase{" 8- 1-87", 0, kNoLiveJobKey},
                                          NextDueCase{" 8- 1-87", 6, kNoLiveJobKey}));
@@ -233,6 +233,39 @@ TEST(FutureFile, FullPassPicksTheEarliestAndOnEqualDatesTheLaterRecord) {
   EXPECT_EQ(open.file->nextDueKey(), dateKeyOf(" 8- 1-87"));
   EXPECT_FALSE(open.file->futureChanged());
   EXPECT_EQ(dir.read(kFutureFileName).substr(75), bytes.substr(75));
+}
+
+TEST(FutureFile, TheHeaderNamesTheNextDueJobAsAFullPassWould) {
+  const std::vector<FutureJobRecord> jobs = {job(" 9- 1-87", "a"), job(" 8- 1-87", "b"), deleted(),
+                                             job("08-01-87", "d"), job("13-45-87", "no date")};
+  const struct {
+    const char* name;
+    FutureFileHeader header;
+    std::vector<FutureJobRecord> jobs;
+    bool current;
+  } cases[] = {
+      {"the later of two equal dates", headerFor(6, 1, " 8- 1-87", 5), jobs, true},
+      {"the earlier of two equal dates", headerFor(6, 1, " 8- 1-87", 3), jobs, false},
+      {"an older date", headerFor(6, 1, " 7- 1-87", 5), jobs, false},
+      {"the deleted record", headerFor(6, 1, " 8- 1-87", 4), jobs, false},
+      {"none while jobs are live", headerFor(6, 1, "12-31-99", 0), jobs, false},
+      {"none, nothing live",
+       headerFor(4, 2, "12-31-99", 0),
+       {deleted(), job("13-45-87", "no date"), deleted()},
+       true},
+      {"a job where nothing is live",
+       headerFor(3, 1, " 8- 1-87", 3),
+       {deleted(), job("13-45-87", "no date")},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDataDir dir;
+    const std::string bytes = futureFile(c.header, c.jobs);
+    OpenFuture open(dir, bytes);
+    EXPECT_EQ(headerNamesTheNextDueJob(*open.file), c.current);
+    EXPECT_EQ(dir.read(kFutureFileName), bytes) << "only read";
+  }
 }
 
 TEST(FutureFile, FullPassWithNothingLiveAndADateAfter1999) {
