@@ -4,6 +4,7 @@
 #include <ctime>
 #include <iostream>
 
+#include "console/terminal_backend.h"
 #include "data_dir.h"
 #include "data_prefix.h"
 
@@ -93,12 +94,9 @@ CommandContext systemCommandContext() {
   std::tm utc{};
   ::localtime_r(&now, &local);
   ::gmtime_r(&now, &utc);
-  return CommandContext{dataPrefixFromProcess().prefix,
-                        timeText(local, "%m-%d-%Y"),
-                        timeText(local, "%H:%M:%S"),
-                        timeText(utc, "%Y%m%dT%H%M%SZ"),
-                        std::cout,
-                        std::cerr};
+  return CommandContext{
+      dataPrefixFromProcess().prefix,  systemDateText(), timeText(local, "%H:%M:%S"),
+      timeText(utc, "%Y%m%dT%H%M%SZ"), std::cout,        std::cerr};
 }
 
 int runCommand(const char* program, std::span<const std::string> arguments,

@@ -693,10 +693,14 @@ bool isSystemDateText(const std::string& text) {
 }
 }  // namespace
 
-std::string TerminalBackend::systemDate() {
-  std::string fixed = environment("ORVANTE_DATE");
-  if (isSystemDateText(fixed)) return fixed;
+std::string systemDateText() {
+  const char* fixed = std::getenv("ORVANTE_DATE");
+  if (fixed != nullptr && isSystemDateText(fixed)) return fixed;
   return localTimeText("%m-%d-%Y");
+}
+
+std::string TerminalBackend::systemDate() {
+  return systemDateText();
 }
 std::string TerminalBackend::systemTime() {
   return localTimeText("%H:%M:%S");

@@ -93,4 +93,9 @@ class TerminalBackend : public ConsoleBackend {
   std::string handOverFailure_;
 };
 
+// Today as MM-DD-YYYY: ORVANTE_DATE when it holds such a date (a run on a
+// day of a test's choosing), otherwise the clock's. The screens and the
+// commands without them take it alike.
+std::string systemDateText();
+
 }  // namespace orvante

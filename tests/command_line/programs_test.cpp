@@ -16,11 +16,13 @@ struct ProgramOutput {
   std::string out;  // standard output and error together
 };
 
-// Runs the program with CAL naming dir, standard input from /dev/null.
+// Runs the program with CAL naming dir (and the settings given), standard
+// input from /dev/null.
 ProgramOutput runProgram(const TempDataDir& dir, const std::string& program,
-                         const std::string& arguments, const std::string& redirect = "2>&1") {
-  std::string command = "CAL='" + dir.prefix() + "' '" + suiteProgram(program) + "' " + arguments +
-                        " </dev/null " + redirect;
+                         const std::string& arguments, const std::string& redirect = "2>&1",
+                         const std::string& settings = "") {
+  std::string command = settings + " CAL='" + dir.prefix() + "' '" + suiteProgram(program) + "' " +
+                        arguments + " </dev/null " + redirect;
   ProgramOutput result;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return result;
@@ -60,6 +62,27 @@ TEST_F(Programs, RunWithoutATerminal) {
   ProgramOutput history = runProgram(dir, "orvhist", "--export csv");
   EXPECT_EQ(history.status, 0);
   EXPECT_EQ(history.out, "completed,function,description\r\n1999-12-31,Home,Party\r\n");
+}
+
+// ORVANTE_DATE names today for these runs as for the screens: the due date
+// decides between a current and a future job by it, and both are entered on
+// it.
+TEST_F(Programs, AddTakesTheDayOrvanteDateNames) {
+  const std::string onTheDay = "ORVANTE_DATE=07-22-1987";
+  ProgramOutput future =
+      runProgram(dir, "orv", "--add 'Mow the lawn' --due 1987-07-23", "2>&1", onTheDay);
+  EXPECT_EQ(future.status, 0) << future.out;
+  EXPECT_EQ(future.out,
+            "Added a one-time future job for 1987-07-23, function none: Mow the lawn\n");
+  ProgramOutput current = runProgram(dir, "orv", "--add 'Sweep the porch'", "2>&1", onTheDay);
+  EXPECT_EQ(current.status, 0) << current.out;
+
+  std::string jobs = runProgram(dir, "orv", "--list").out;
+  EXPECT_NE(jobs.find("1987-07-22  Sweep the porch\n"), std::string::npos) << jobs;
+  std::string futureJobs = runProgram(dir, "orv", "--list --future").out;
+  EXPECT_NE(futureJobs.find("1987-07-23  One-time             1987-07-22  Mow the lawn\n"),
+            std::string::npos)
+      << futureJobs;
 }
 
 TEST_F(Programs, StatusesOfRefusalsAndFailures) {

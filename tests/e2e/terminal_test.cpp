@@ -1,9 +1,11 @@
 // The suite in a real terminal: glyphs, colours and keys through tmux.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/program_run.h"
@@ -162,10 +164,14 @@ TEST_F(TerminalTest, TerminalsThatCannotPlaceTheCursorAreRefused) {
     SCOPED_TRACE(term);
     TmuxSession orv(suiteProgram("orv"), dir_.prefix(), {{"TERM", term}});
     EXPECT_EQ(orv.waitForExit(), 1) << orv.screen();
+    // The exit status can be written before tmux has drawn the last output.
+    const std::string message = std::string("orv: cannot use the terminal type '") + term + "'";
     std::string screen = orv.screenWithHistory();
-    EXPECT_NE(screen.find(std::string("orv: cannot use the terminal type '") + term + "'"),
-              std::string::npos)
-        << screen;
+    for (int tries = 0; tries < 50 && screen.find(message) == std::string::npos; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      screen = orv.screenWithHistory();
+    }
+    EXPECT_NE(screen.find(message), std::string::npos) << screen;
   }
   EXPECT_EQ(dir_.read("CURDAT.OVT"), before);
 }

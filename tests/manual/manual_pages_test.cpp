@@ -1,5 +1,7 @@
-// The manual pages: each renders without a single warning, and orv's page
-// explains every key its menus, command line and help window offer.
+// The manual pages: each renders without a single warning, orv's page
+// explains every key its menus, command lines and help window offer (the
+// future-jobs screens' too), and every page names every option its
+// program's --help lists.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/future_fixture.h"
 #include "support/orv_fixture.h"
 #include "support/screen.h"
 #include "support/tmux_session.h"
@@ -108,6 +111,68 @@ TEST(ManualPages, OrvsPageExplainsEveryKeyItsScreensOffer) {
   std::set<std::string> explained = explainedKeys(readText(manualPage("orv")));
   for (const std::string& key : offered) {
     EXPECT_EQ(explained.count(key), 1u) << "orv(1) does not explain the key " << key;
+  }
+}
+
+class ManualPagesFuture : public FutureRunTest {};
+
+TEST_F(ManualPagesFuture, OrvsPageExplainsEveryKeyTheFutureScreensOffer) {
+  writeStore(storeWith({"Home"}, numberedJobs(2)));
+  writeFuture(futureFile(" 8- 1-87", 2, 0, numberedFutureRecords(2)));
+  run("F<snap:menu><Enter><snap:list>3<snap:bar><Esc>X");
+  std::set<std::string> offered;
+  for (const char* screen : {"menu", "list", "bar"}) {
+    ASSERT_TRUE(backend.hasSnapshot(screen)) << screen;
+    std::set<std::string> keys = offeredKeys(snap(screen));
+    offered.insert(keys.begin(), keys.end());
+  }
+  for (const char* key : {"Enter", "2", "A", "3", "E", "4", "R", "6", "X", "7", "P", "C"}) {
+    EXPECT_EQ(offered.count(key), 1u) << "the future screens offer " << key;
+  }
+  std::set<std::string> explained = explainedKeys(readText(manualPage("orv")));
+  for (const std::string& key : offered) {
+    EXPECT_EQ(explained.count(key), 1u) << "orv(1) does not explain the key " << key;
+  }
+}
+
+// The options --help lists ("--add", "--from" ...).
+std::set<std::string> helpOptions(const std::string& help) {
+  static const std::regex kOption("--([a-z]+)");
+  std::set<std::string> options;
+  for (std::sregex_iterator it(help.begin(), help.end(), kOption), end; it != end; ++it) {
+    options.insert((*it)[1]);
+  }
+  return options;
+}
+
+// The options the page's item lists explain: the first word of the bold
+// line that follows each ".TP", when it is an option ("\\-\\-add").
+std::set<std::string> explainedOptions(const std::string& page) {
+  static const std::regex kItem(R"(^\.B[IR]? \\-\\-([a-z]+))");
+  std::set<std::string> options;
+  std::istringstream lines(page);
+  std::string line;
+  bool afterItem = false;
+  while (std::getline(lines, line)) {
+    std::smatch match;
+    if (afterItem && std::regex_search(line, match, kItem)) options.insert(match[1]);
+    afterItem = line.rfind(".TP", 0) == 0;
+  }
+  return options;
+}
+
+TEST(ManualPages, EveryPageExplainsEveryOptionOfItsHelp) {
+  for (const char* program : kPrograms) {
+    SCOPED_TRACE(program);
+    int status = -1;
+    std::string help = runCommand({suiteProgram(program), "--help"}, &status);
+    ASSERT_EQ(status, 0);
+    std::set<std::string> options = helpOptions(help);
+    EXPECT_GE(options.size(), 2u) << help;
+    std::set<std::string> explained = explainedOptions(readText(manualPage(program)));
+    for (const std::string& option : options) {
+      EXPECT_EQ(explained.count(option), 1u) << program << "(1) does not explain --" << option;
+    }
   }
 }
 
