@@ -181,17 +181,19 @@ ListOutput outputOfKey(std::uint8_t key) {
   return ListOutput::Screen;
 }
 
-// Asks for the list file's name until it names a file that can be written.
-void askListFileName(ViewerState& state) {
+// Asks for the list file's name until it names a file that can be written;
+// false when Esc gives up the question.
+bool askListFileName(ViewerState& state) {
   Console& console = state.console;
   for (;;) {
     console.printTab(kFileNameColumn);
-    std::string typed = console.inputLine(kFileNamePrompt);
-    ListFileOpening opening = ListFileOpening::open(state.dataPrefix, typed);
+    std::optional<std::string> typed = console.inputLineOrEscape(kFileNamePrompt);
+    if (!typed) return false;
+    ListFileOpening opening = ListFileOpening::open(state.dataPrefix, *typed);
     if (opening.file) {
-      state.listFileName = typed;
+      state.listFileName = *typed;
       state.listFile = std::move(opening.file);
-      return;
+      return true;
     }
     console.beep();
     console.printTab(kFileNameColumn);
@@ -272,7 +274,7 @@ Next outputChoice(ViewerState& state) {
   console.printLine(outputName(state.output));
   if (state.output == ListOutput::File) {
     leaveBottomRow(console);
-    askListFileName(state);
+    if (!askListFileName(state)) return Next::LeaveForOrv;
   }
   // Without jobs there are no months to pick and nothing to order.
   return state.hasJobs() ? Next::PeriodPicker : Next::RunListing;

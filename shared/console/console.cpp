@@ -231,6 +231,14 @@ Key Console::pollKey() {
 }
 
 std::string Console::inputLine(std::string_view prompt) {
+  return *readLine(prompt, false);
+}
+
+std::optional<std::string> Console::inputLineOrEscape(std::string_view prompt) {
+  return readLine(prompt, true);
+}
+
+std::optional<std::string> Console::readLine(std::string_view prompt, bool escapeGivesUp) {
   print(prompt);
   std::string typed;
   for (;;) {
@@ -239,6 +247,10 @@ std::string Console::inputLine(std::string_view prompt) {
     if (key.ch == kEnter) {
       endLine();
       return typed;
+    }
+    if (key.ch == kEscape && escapeGivesUp) {
+      endLine();
+      return std::nullopt;
     }
     if (key.ch == kBackspace) {
       if (typed.empty()) continue;

@@ -85,6 +85,8 @@ class Console {
 
   // The prompt unchanged, then a line typed with echo until Enter.
   std::string inputLine(std::string_view prompt);
+  // As inputLine, but Esc gives up the question: nothing is returned then.
+  std::optional<std::string> inputLineOrEscape(std::string_view prompt);
   // As inputLine, asking again until the answer is a whole number.
   long inputNumber(std::string_view prompt);
 
@@ -122,6 +124,7 @@ class Console {
   const std::string& closingLine() const { return closingLine_; }
 
  private:
+  std::optional<std::string> readLine(std::string_view prompt, bool escapeGivesUp);
   void putCharacter(std::uint8_t c);
   void newLine();
   void wrapIfPending();

@@ -166,6 +166,19 @@ TEST_F(Questions, MarkingWithNoArchivedGroup) {
   EXPECT_TEXT_AT(snap("right"), 4, 50, "(None)");
 }
 
+// Esc leaves the viewer for orv at every question, the file name's too,
+// also after a name was refused; no list file is made.
+TEST_F(Questions, EscAtTheFileNameQuestionReturnsToOrv) {
+  write({"CALLS"}, {{"07-01-87", "Called", "CALLS"}});
+  for (const char* keys : {"CFhalf a na<Esc>", "CF<Enter><Esc>"}) {
+    SCOPED_TRACE(keys);
+    RunOutcome outcome = run(keys);
+    EXPECT_FALSE(outcome.scriptEnded);
+    EXPECT_EQ(backend.startedPrograms(), std::vector<std::string>{"orv"});
+    EXPECT_FALSE(dir.exists("half a na"));
+  }
+}
+
 TEST_F(Questions, OutputChoiceKeys) {
   struct Case {
     const char* key;
