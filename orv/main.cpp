@@ -5,6 +5,6 @@
 int main(int argc, char** argv) {
   return orvante::programMain(argc, argv,
                               {"orv", "ORVANTE current and future jobs", orvante::orvCommandLine,
-                               orvante::kOrvCommandLineHelp},
+                               orvante::kOrvCommandLineHelp, true},
                               orvante::runOrv);
 }

@@ -52,13 +52,15 @@ std::string helpText(const ProgramInfo& info) {
                      "                 the current directory\n"
                      "  XDG_DATA_HOME  with CAL unset, the data directory is\n"
                      "                 $XDG_DATA_HOME/orvante/, or ~/.local/share/orvante/\n"
-                     "                 when XDG_DATA_HOME is unset\n"
-                     "  ORV_PRINTER    a file to which printer output is appended as raw bytes;\n"
-                     "                 when unset, printouts go to the print spooler (lp), or\n"
-                     "                 into a PRINTOUT-*.TXT file in the data directory when\n"
-                     "                 that fails\n"
-                     "\n"
-                     "Options:\n";
+                     "                 when XDG_DATA_HOME is unset\n";
+  if (info.printsOut) {
+    text +=
+        "  ORV_PRINTER    a file to which printer output is appended as raw bytes;\n"
+        "                 when unset, printouts go to the print spooler (lp), or\n"
+        "                 into a PRINTOUT-*.TXT file in the data directory when\n"
+        "                 that fails\n";
+  }
+  text += "\nOptions:\n";
   text +=
       "  --help         show this help and end\n"
       "  --version      show the version and end\n"

@@ -24,6 +24,7 @@ struct ProgramInfo {
   // kNotACommandLineRun.
   int (*commandLine)(int argc, char** argv) = nullptr;
   const char* commandLineHelp = nullptr;  // its usage and options for --help
+  bool printsOut = false;                 // it prints (ORV_PRINTER matters)
 };
 
 // The text of --help, the data directory the program would use now included.

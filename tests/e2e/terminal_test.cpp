@@ -228,5 +228,16 @@ TEST(ProgramArguments, HelpNamesTheDataDirectoryInUse) {
   }
 }
 
+// ORV_PRINTER is named only by the programs that print.
+TEST(ProgramArguments, HelpNamesThePrinterSettingWhereThereIsPrinting) {
+  for (const auto& [program, prints] : {std::pair{"orv", true}, std::pair{"orvhist", true},
+                                        std::pair{"orvseq", false}, std::pair{"orvfix", false}}) {
+    int status = -1;
+    std::string out = runCommand({suiteProgram(program), "--help"}, &status);
+    EXPECT_EQ(status, 0) << program;
+    EXPECT_EQ(out.find("ORV_PRINTER") != std::string::npos, prints) << program << ":\n" << out;
+  }
+}
+
 }  // namespace
 }  // namespace orvante::test
