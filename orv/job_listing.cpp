@@ -45,10 +45,12 @@ std::string priorityText(int priority) {
   return std::string(1, kPriorityLetters[priority - 1]);
 }
 
-// The function's name as the screens show it, trailing blanks cut: empty for
-// a job without function, "xxxxxx" for one whose function was removed.
+// The function's name, trailing blanks cut, for CSV and JSON: empty for a
+// job without function and for one whose function was removed (the screens
+// and the text listing show "xxxxxx" there, a name no other program knows).
 std::string functionText(const CurrentJobs& jobs, int slot) {
   if (slot < 1 || slot > kNoFunction) return "";
+  if (slot <= kStoredFunctions && jobs.isFunctionFree(slot)) return "";
   return textFromCodePage437(trimRight(jobs.functionName(slot)));
 }
 

@@ -79,7 +79,10 @@ std::vector<std::string> functionsFrom(const ParsedOptions& options,
     }
     bool found = std::any_of(records.begin(), records.end(),
                              [&](const HistoryRecord& r) { return r.function == stored; });
-    if (!found && !records.empty()) {
+    // "" (jobs without a function) is always a known choice, even with none
+    // such in the history; any other unknown name is a typing mistake.
+    bool noFunction = trimRight(stored).empty();
+    if (!found && !noFunction && !records.empty()) {
       std::vector<std::string> names;
       for (const HistoryRecord& r : records) {
         std::string shown = shownName(r.function);

@@ -81,6 +81,13 @@ TEST_F(HistoryExport, ChosenFunctions) {
       << unknown.err;
 }
 
+// "" asks for the jobs without a function: a known choice even where the
+// history holds none, so a script gets the header and no rows.
+TEST_F(HistoryExport, NoFunctionIsAChoiceEvenWithoutSuchJobs) {
+  writeHistory(dir, {{"11-30-99", "November 1999", "Home  "}});
+  EXPECT_EQ(exported({"--function", ""}), std::vector<std::string>{});
+}
+
 constexpr const char* kJsonDump = R"(
 import json, sys
 for row in json.load(open(sys.argv[1], encoding="utf-8")):

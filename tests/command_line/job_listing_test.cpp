@@ -57,7 +57,7 @@ TEST_F(JobListing, CsvQuotesCommasQuotesAndEdgeSpaces) {
   EXPECT_EQ(result.out,
             "priority,function,description,entered\r\n"
             "A,Home,\" Leading space\",1987-07-01\r\n"
-            "A,xxxxxx,Old business,1987-07-01\r\n"
+            "A,,Old business,1987-07-01\r\n"
             "B,,\"Say \"\"hi\"\", then go\",1987-07-01\r\n"
             "B,Home,Caf\xc3\xa9 au lait,1987-07-01\r\n"
             "C,Work,Send the report,1987-07-01\r\n");
@@ -84,7 +84,7 @@ TEST_F(JobListing, JsonIsReadBackByAParser) {
   dir.write("list.json", result.out);
   EXPECT_EQ(runPython(kJsonDump, dir.file("list.json")),
             "priority=A|function=Home|description=Fix the tap|entered=None\n"
-            "priority=A|function=xxxxxx|description=Old business|entered=1987-07-01\n"
+            "priority=A|function=|description=Old business|entered=1987-07-01\n"
             "priority=B|function=|description=Say \"hi\", then go|entered=1987-07-01\n"
             "priority=B|function=Home|description=Caf\xc3\xa9 au lait|entered=1987-07-01\n"
             "priority=C|function=Work|description=Send the report|entered=1987-07-01\n");
