@@ -11,6 +11,7 @@
 #include "orv/job_entry.h"
 #include "orv/line_editor.h"
 #include "orv/orv_tables.h"
+#include "orv/remove_job.h"
 
 namespace orvante {
 namespace {
@@ -21,7 +22,6 @@ constexpr int kEditFunctionRow = 10;
 constexpr int kTypeColumn = 8;
 constexpr int kKindCover = 4;  // spaces after a kind's name, over a longer one
 constexpr int kConfirmIndent = 20;
-constexpr int kJobIndent = 6;
 
 bool isNo(std::uint8_t c) {
   return c == 'N' || c == 'n';
@@ -199,16 +199,8 @@ FutureNext removeFutureJob(OrvState& state, int n) {
   console.clearScreen();
   FutureJobRecord record = file.readRecord(n);
   if (record.isDeleted()) return refuseDeletedRecord(console);
-  console.setColor(kBrown);
-  console.endLine();
-  console.endLine();
-  console.print("Removing...");
-  console.endLine();
-  console.setColor(kCyan);
-  console.printSpaces(kJobIndent);
-  console.print(state.jobs.functionName(knownFunctionSlot(record.functionSlot)) + " - " +
-                record.description);
-  console.endLine();
+  showRemoving(console, state.jobs.functionName(knownFunctionSlot(record.functionSlot)),
+               record.description);
   console.setColor(kWhite);
   console.endLine();
   console.print(kRemovalPrompt);

@@ -22,8 +22,10 @@ Next abortRemoval(Console& console) {
   return Next::RedrawSameRows;
 }
 
-void showJob(OrvState& state, const JobRecord& job) {
-  Console& console = state.console;
+}  // namespace
+
+void showRemoving(Console& console, const std::string& functionName,
+                  const std::string& description) {
   console.setColor(kBrown);
   console.endLine();
   console.endLine();
@@ -31,11 +33,9 @@ void showJob(OrvState& state, const JobRecord& job) {
   console.endLine();
   console.setColor(kCyan);
   console.printSpaces(kJobIndent);
-  console.print(state.jobs.functionName(job.functionSlot) + " - " + job.description);
+  console.print(functionName + " - " + description);
   console.endLine();
 }
-
-}  // namespace
 
 Next refuseInactiveSlot(OrvState& state) {
   state.console.beep();
@@ -50,7 +50,7 @@ Next removeJob(OrvState& state, int slot) {
   JobRecord& job = state.jobs.job(slot);
   if (job.active == 0) return refuseInactiveSlot(state);
   state.jobs.unsavedChanges = true;
-  showJob(state, job);
+  showRemoving(state.console, state.jobs.functionName(job.functionSlot), job.description);
   console.setColor(kWhite);
   console.print(kRemovalPrompt);
   switch (console.waitKey()) {
