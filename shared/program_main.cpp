@@ -102,13 +102,14 @@ int answerArguments(int argc, char** argv, const ProgramInfo& info) {
 
 int programMain(int argc, char** argv, const ProgramInfo& info,
                 const std::function<int(Console&)>& program) {
+  // A write beyond a file-size limit then fails like one on a full disk,
+  // which every save reports, instead of ending the program on the spot:
+  // the commands without the screen save too.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc > 1 && info.commandLine != nullptr) {
     if (int status = info.commandLine(argc, argv); status != kNotACommandLineRun) return status;
   }
   if (int status = answerArguments(argc, argv, info); status >= 0) return status;
-  // A write beyond a file-size limit then fails like one on a full disk,
-  // which every save reports, instead of ending the program on the spot.
-  std::signal(SIGXFSZ, SIG_IGN);
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     printError(info, "needs a terminal: standard input and output must be a terminal");
     return kExitFailure;

@@ -55,5 +55,27 @@ TEST(FileSizeLimit, FailedSaveIsReportedWithTheTerminalRestoredAndTheOldFileKept
   }
 }
 
+// The command that adds a job without the screen saves the same store: under
+// the same limit it reports the failed save and leaves the old file, instead
+// of being killed half-way with its new copy left behind.
+TEST(FileSizeLimit, CommandLineAddReportsTheFailedSave) {
+  TempDataDir dir;
+  dir.write("CURDAT.OVT", storeOfThirtyJobs());
+  dir.write("FUTDAT.OVT", emptyFutureFile());
+  auto before = dataFilesOf(dir);
+  int status = -1;
+  std::string output = runCommand({"/bin/sh", "-c",
+                                   "ulimit -f 1; CAL='" + dir.prefix() + "' exec '" +
+                                       suiteProgram("orv") + "' --add 'One job too many'"},
+                                  &status);
+  EXPECT_EQ(status, 1) << output;
+  EXPECT_NE(output.find("File too large"), std::string::npos) << output;
+  EXPECT_EQ(dataFilesOf(dir), before);
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().filename().string().rfind("CURDAT.OVT.", 0), std::string::npos)
+        << entry.path();
+  }
+}
+
 }  // namespace
 }  // namespace orvante::test
