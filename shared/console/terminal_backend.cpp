@@ -682,14 +682,32 @@ std::string executableDirectory() {
 }  // namespace
 
 namespace {
+constexpr int kMonthsPerYear = 12;
+
+// The days of a month of the calendar the clock keeps (leap years included).
+int daysOfMonth(int month, int year) {
+  static constexpr int kDays[kMonthsPerYear] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+int digitsAt(const std::string& text, std::size_t at, std::size_t count) {
+  return std::stoi(text.substr(at, count));
+}
+
 // ORVANTE_DATE (MM-DD-YYYY) stands in for the clock's date, so that a run in
-// a real terminal can be started on a day of a test's choosing.
+// a real terminal can be started on a day of a test's choosing. Only a day
+// the clock could show: a month 13 or a day 0 would be written into the
+// files as an entry date that no start reads back.
 bool isSystemDateText(const std::string& text) {
   if (text.size() != 10 || text[2] != '-' || text[5] != '-') return false;
   for (std::size_t i : {0u, 1u, 3u, 4u, 6u, 7u, 8u, 9u}) {
     if (text[i] < '0' || text[i] > '9') return false;
   }
-  return true;
+  int month = digitsAt(text, 0, 2);
+  int day = digitsAt(text, 3, 2);
+  int year = digitsAt(text, 6, 4);
+  return month >= 1 && month <= kMonthsPerYear && day >= 1 && day <= daysOfMonth(month, year);
 }
 }  // namespace
 
