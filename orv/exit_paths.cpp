@@ -118,9 +118,11 @@ int handOver(OrvState& state, const std::string& program) {
 int saveAfterHangUp(OrvState& state) {
   try {
     saveChanges(state);
-  } catch (const FatalError&) {
-    // Nobody is left to read a message: the files are as the last completed
-    // write left them.
+  } catch (const FatalError& error) {
+    // Printed once the terminal is given back: after a closed terminal
+    // nobody reads it, but after SIGTERM, or Ctrl-C on the too-small screen,
+    // the user is there and must not believe the changes saved.
+    state.console.setExitMessage(error.what());
   }
   closeDataFiles(state);
   return kStatusHangUp;

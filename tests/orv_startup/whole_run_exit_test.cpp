@@ -9,6 +9,7 @@
 #include "orv/exit_paths.h"
 #include "orv/orv.h"
 #include "orv_startup/sample_data.h"
+#include "support/file_size_limit.h"
 #include "support/program_run.h"
 #include "support/screen.h"
 
@@ -43,6 +44,30 @@ TEST_F(WholeOrvRun, HangUpAfterFlippingTheOrderSavesItAndEnds) {
   EXPECT_EQ(dir.read("CURDAT.OVT"), currentHead("\"07-22-1987\",\"12:00:00\"", 1, 1) + kJobLines);
   EXPECT_EQ(dir.read("FUTDAT.OVT"), emptyFutureFile());
   EXPECT_TRUE(backend.startedPrograms().empty());
+}
+
+// The save at a hang-up fails (a file-size limit smaller than the store): the
+// old file stays, and the run ends with the message that says so, printed
+// once the terminal is given back (after SIGTERM the user is still there).
+TEST_F(WholeOrvRun, AFailedSaveAtAHangUpIsReported) {
+  std::string store = currentHead("\"07-20-1987\",\"09:30:00\"", 30, 0);
+  for (int job = 1; job <= 30; ++job) {
+    store += crlfLines({"1,16,2,\" 7-20-87\"", description("Job " + std::to_string(job))});
+  }
+  dir.write("CURDAT.OVT", store);
+  HeadlessBackend backend = backendFor(dir, "8<HUP>");
+  RunOutcome outcome;
+  {
+    FileSizeLimit limit(512);
+    outcome = run(backend);
+  }
+  EXPECT_EQ(outcome.status, kStatusHangUp);
+  EXPECT_EQ(dir.read("CURDAT.OVT"), store);
+  EXPECT_NE(
+      outcome.exitMessage.find("The current jobs could not be saved to " + dir.file("CURDAT.OVT")),
+      std::string::npos)
+      << outcome.exitMessage;
+  EXPECT_NE(outcome.exitMessage.find("File too large"), std::string::npos) << outcome.exitMessage;
 }
 
 TEST_F(WholeOrvRun, HangUpWithNothingChangedLeavesEveryFileAsItWas) {
