@@ -24,8 +24,12 @@ namespace {
 
 constexpr mode_t kDefaultFileMode = 0666;  // before the umask
 constexpr mode_t kPermissionBits = 07777;
-constexpr int kMaxLinkHops = 40;                // as many as the system follows itself
-constexpr const char* kTempSuffix = ".XXXXXX";  // mkostemp fills in the six X
+constexpr int kMaxLinkHops = 40;  // as many as the system follows itself
+// A new copy is the data file's name, this mark and six letters or digits
+// (mkostemp fills in the six X). The mark tells it from a copy the user made
+// (CURDAT.OVT.backup, CURDAT.OVT.261222), which is never taken for one.
+constexpr const char* kNewCopyMark = ".saving-";
+constexpr const char* kTempUnique = "XXXXXX";
 constexpr std::size_t kTempUniqueLength = 6;
 // The data files that are replaced whole, so may have new copies left.
 constexpr const char* kReplacedWhole[] = {kCurrentFileName, kFutureFileName, kArchiveFileName};
@@ -87,11 +91,14 @@ bool isLetterOrDigit(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// Whether name is stem, a dot and the six characters mkostemp fills in.
+// Whether name is stem, the mark and the six characters mkostemp fills in.
 bool isNewCopyOf(std::string_view name, std::string_view stem) {
-  if (name.size() != stem.size() + 1 + kTempUniqueLength) return false;
-  if (name.substr(0, stem.size()) != stem || name[stem.size()] != '.') return false;
-  std::string_view unique = name.substr(stem.size() + 1);
+  std::string_view mark = kNewCopyMark;
+  if (name.size() != stem.size() + mark.size() + kTempUniqueLength) return false;
+  if (name.substr(0, stem.size()) != stem || name.substr(stem.size(), mark.size()) != mark) {
+    return false;
+  }
+  std::string_view unique = name.substr(stem.size() + mark.size());
   return std::all_of(unique.begin(), unique.end(), isLetterOrDigit);
 }
 
@@ -210,7 +217,7 @@ std::string readWholeFile(const std::string& path) {
 void replaceFileAtomically(const std::string& named, std::string_view bytes,
                            const DiskCalls& disk) {
   std::string path = fileBehindLinks(named);
-  std::string pattern = path + kTempSuffix;
+  std::string pattern = path + kNewCopyMark + kTempUnique;
   std::vector<char> tempName(pattern.begin(), pattern.end());
   tempName.push_back('\0');
   mode_t mode = modeForReplacement(path);

@@ -61,7 +61,7 @@ void replaceFileAtomically(const std::string& path, std::string_view bytes,
 
 // Removes what saves cut short (a crash, a kill) have left in the data
 // directory: the new copies of the files replaced whole, named as
-// replaceFileAtomically names them, the data file's name, a dot and six
+// replaceFileAtomically names them, the data file's name, ".saving-" and six
 // letters or digits. Nothing else is touched. Only for a program that holds
 // the directory's reservation.
 void removeInterruptedSaves(std::string_view prefix);

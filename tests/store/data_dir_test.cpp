@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -107,32 +109,70 @@ TEST(DataDir, ReplaceGoesThroughASymbolicLink) {
   EXPECT_EQ(dir.read("sync/later"), "made");
 }
 
-// Only the new copies the suite's own saves make (the data file's name, a
-// dot and six letters or digits) are taken for left-overs of a cut-off save.
+// Only the new copies the suite's own saves make (the data file's name,
+// ".saving-" and six letters or digits) are taken for left-overs of a cut-off
+// save; a copy the user made under a name of six letters or digits (a backup,
+// one named for its day) is not one.
 TEST(DataDir, RemovesOnlyTheCopiesOfInterruptedSaves) {
   TempDataDir dir;
-  const std::vector<std::string> leftOvers = {"CURDAT.OVT.a1B2c3", "FUTDAT.OVT.ZZ09zz",
-                                              "HISTARK.OVT.x0x0x0"};
-  const std::vector<std::string> others = {
-      "CURDAT.OVT",         "CURDAT.OVT.NEW",     "FUTDAT.OVT.NEW",    "CURDAT.OVT.abcde",
-      "CURDAT.OVT.abcdefg", "CURDAT.OVT.ab-def",  "CURDAT.OVTxabcdef", "HISTORY.OVT.abcdef",
-      "NOTES.TXT.abcdef",   "p-CURDAT.OVT.abcdef"};
+  const std::vector<std::string> leftOvers = {
+      "CURDAT.OVT.saving-a1B2c3", "FUTDAT.OVT.saving-ZZ09zz", "HISTARK.OVT.saving-x0x0x0"};
+  const std::vector<std::string> others = {"CURDAT.OVT",
+                                           "CURDAT.OVT.NEW",
+                                           "FUTDAT.OVT.NEW",
+                                           "CURDAT.OVT.backup",
+                                           "CURDAT.OVT.261222",
+                                           "FUTDAT.OVT.a1B2c3",
+                                           "CURDAT.OVT.saving-abcde",
+                                           "CURDAT.OVT.saving-abcdefg",
+                                           "CURDAT.OVT.saving-ab-def",
+                                           "CURDAT.OVTxsaving-abcdef",
+                                           "HISTORY.OVT.saving-abcdef",
+                                           "NOTES.TXT.saving-abcdef",
+                                           "p-CURDAT.OVT.saving-abcdef"};
   for (const std::string& name : leftOvers) dir.write(name, "x");
   for (const std::string& name : others) dir.write(name, "x");
-  ASSERT_TRUE(std::filesystem::create_directory(dir.file("FUTDAT.OVT.dir123")));
-  std::filesystem::create_symlink("NOTES.TXT.abcdef", dir.file("CURDAT.OVT.link12"));
+  ASSERT_TRUE(std::filesystem::create_directory(dir.file("FUTDAT.OVT.saving-dir123")));
+  std::filesystem::create_symlink("NOTES.TXT.saving-abcdef", dir.file("CURDAT.OVT.saving-link12"));
 
   removeInterruptedSaves(dir.prefix());
   std::vector<std::string> kept = others;
-  kept.push_back("FUTDAT.OVT.dir123");
-  kept.push_back("CURDAT.OVT.link12");
+  kept.push_back("FUTDAT.OVT.saving-dir123");
+  kept.push_back("CURDAT.OVT.saving-link12");
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(namesIn(dir.path()), kept);
 
   // A prefix that ends inside a file name.
   removeInterruptedSaves(dir.file("p-"));
-  kept.erase(std::find(kept.begin(), kept.end(), "p-CURDAT.OVT.abcdef"));
+  kept.erase(std::find(kept.begin(), kept.end(), "p-CURDAT.OVT.saving-abcdef"));
   EXPECT_EQ(namesIn(dir.path()), kept);
+}
+
+// The name a save gives its new copy is one the clean-up takes for its own:
+// a copy left by a save cut off is removed at the next start.
+TEST(DataDir, TheCopyOfASaveCutOffIsRemovedAtTheNextStart) {
+  TempDataDir dir;
+  dir.write("CURDAT.OVT", "old");
+  // A write beyond the limit fails, leaving the copy as a kill would.
+  {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      signal(SIGXFSZ, SIG_DFL);
+      rlimit limit{3, 3};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      replaceFileAtomically(dir.file("CURDAT.OVT"), "longer than three");
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  }
+  std::vector<std::string> names = namesIn(dir.path());
+  ASSERT_EQ(names.size(), 2u);
+  removeInterruptedSaves(dir.prefix());
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"CURDAT.OVT"});
+  EXPECT_EQ(dir.read("CURDAT.OVT"), "old");
 }
 
 class DataDirLockTest : public testing::Test {

@@ -38,12 +38,14 @@ TEST(LeftOverCopies, EveryProgramRemovesThemAtItsStart) {
     dir.write("ORVANTE.LCK", "");
     dir.write("CURDAT.OVT", storeWithOneJob());
     dir.write("FUTDAT.OVT", emptyFutureFile());
-    dir.write("CURDAT.OVT.q7Zr2K", "half a store");
+    dir.write("CURDAT.OVT.saving-q7Zr2K", "half a store");
     dir.write("NOTES.TXT", "mine");
+    dir.write("CURDAT.OVT.backup", "my own copy");
     HeadlessBackend backend = backendFor(dir, c.keys);
     runProgram(c.program, backend);
-    EXPECT_FALSE(dir.exists("CURDAT.OVT.q7Zr2K"));
+    EXPECT_FALSE(dir.exists("CURDAT.OVT.saving-q7Zr2K"));
     EXPECT_EQ(dir.read("NOTES.TXT"), "mine");
+    EXPECT_EQ(dir.read("CURDAT.OVT.backup"), "my own copy");
     EXPECT_EQ(dir.read("CURDAT.OVT"), storeWithOneJob());
   }
   forgetHandedOverReservation();
