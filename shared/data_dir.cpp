@@ -69,6 +69,19 @@ mode_t modeForReplacement(const std::string& path) {
   return kDefaultFileMode & ~mask;
 }
 
+// The new copy gets the owner and group of the file it replaces, as far as
+// this user may give them: a data file shared through its group (mode 0660,
+// group "family") stays readable by the others of the group. Where the
+// system refuses, the copy keeps this user's own.
+void keepOwnerOf(int fd, const std::string& path) {
+  struct stat old {};
+  if (::stat(path.c_str(), &old) != 0) return;
+  struct stat copy {};
+  if (::fstat(fd, &copy) == 0 && copy.st_uid == old.st_uid && copy.st_gid == old.st_gid) return;
+  if (::fchown(fd, old.st_uid, old.st_gid) == 0) return;
+  [[maybe_unused]] int ignored = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+}
+
 // After the rename: the new content is in place whatever happens here.
 void flushDirectory(const std::string& path, const DiskCalls& disk) {
   std::string directory = directoryOf(path);
@@ -225,6 +238,7 @@ void replaceFileAtomically(const std::string& named, std::string_view bytes,
   if (fd < 0) throw SaveError(fileErrorText(path, "cannot create its new copy", errno));
   std::string temp(tempName.data());
   try {
+    keepOwnerOf(fd, path);  // before the mode: a change of owner clears set-ID bits
     if (::fchmod(fd, mode) != 0) throw SaveError(fileErrorText(temp, "cannot set mode", errno));
     writeAllAt(fd, bytes, 0, temp);
     flushToDisk(fd, temp);

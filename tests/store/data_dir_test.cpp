@@ -39,6 +39,24 @@ TEST(DataDir, ReplaceKeepsTheFileMode) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// A file of another owner and group (one shared through its group, say)
+// keeps them; only a user who may give them away can test the owner, so the
+// test needs the super-user.
+TEST(DataDir, ReplaceKeepsTheOwnerAndGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the super-user can give a file to another user";
+  TempDataDir dir;
+  dir.write("F", "old");
+  ASSERT_EQ(chown(dir.file("F").c_str(), 4321, 8765), 0);
+  ASSERT_EQ(chmod(dir.file("F").c_str(), 0660), 0);
+  replaceFileAtomically(dir.file("F"), "new");
+  struct stat st {};
+  ASSERT_EQ(stat(dir.file("F").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4321u);
+  EXPECT_EQ(st.st_gid, 8765u);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+  EXPECT_EQ(dir.read("F"), "new");
+}
+
 // Names in a directory, for checking that no copy was left behind.
 std::vector<std::string> namesIn(const std::string& directory) {
   std::vector<std::string> names;
