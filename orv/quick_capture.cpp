@@ -104,6 +104,7 @@ void addCurrentJob(CurrentJobs& jobs, const NewJob& job, const Today& today,
     throw FatalError(std::string("The job could not be added: ") + error.what() +
                      ". The file holds what it held before.");
   }
+  context.changedFiles = true;
   context.out << "Added a current job, priority " << priorityText(job.priority) << ", function "
               << functionText(jobs, job.functionSlot) << ": "
               << textFromCodePage437(trimRight(job.description)) << '\n';
@@ -125,6 +126,7 @@ void addFutureJob(const CurrentJobs& jobs, const NewJob& job, const CalendarDate
   if (dateKeyOf(record.effectiveDate) < file.nextDueKey()) file.setFutureChanged();
   file.append(record);
   maintainFutureFile(file);
+  context.changedFiles = true;
   context.out << "Added a one-time future job for " << isoDate(due) << ", function "
               << functionText(jobs, job.functionSlot) << ": "
               << textFromCodePage437(trimRight(job.description)) << '\n';

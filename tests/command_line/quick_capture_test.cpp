@@ -182,6 +182,35 @@ TEST_F(QuickCapture, FutureHeaderFollowsTheNextDueJob) {
   EXPECT_EQ(file.readRecord(4).recurrence, kOneTime);
 }
 
+// Standard output that cannot be written (a full disk, a closed pipe) after
+// the job is in the files: the run says so, but does not call the add failed,
+// which would say that nothing was written and have a script add it again.
+TEST_F(QuickCapture, AnUnwritableConfirmationDoesNotUndoTheAdd) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--add", "Call the plumber"},
+        std::vector<std::string>{"--add", "Call the plumber", "--due", "1987-08-01"}}) {
+    SCOPED_TRACE(args.size());
+    writeStore(dir, store);
+    writeFuture(dir, {});
+    std::string before = files();
+    std::ostream unwritable(nullptr);
+    std::ostringstream err;
+    CommandContext context{dir.prefix(), kSystemDate, kSystemTime, kStamp, unwritable, err};
+    EXPECT_EQ(runOrvCommandLine(args, context), kCommandOk);
+    EXPECT_EQ(err.str(),
+              "orv: done (the data files hold the change), but standard output could "
+              "not be written\n");
+    EXPECT_NE(files(), before);
+    EXPECT_NE(files().find("Call the plumber"), std::string::npos);
+  }
+  // Output is all that a listing does: there it stays a failure.
+  std::ostream unwritable(nullptr);
+  std::ostringstream err;
+  CommandContext context{dir.prefix(), kSystemDate, kSystemTime, kStamp, unwritable, err};
+  EXPECT_EQ(runOrvCommandLine(std::vector<std::string>{"--list"}, context), kCommandFailed);
+  EXPECT_EQ(err.str(), "orv: the output could not be written\n");
+}
+
 TEST_F(QuickCapture, DueTodayOrEarlierIsACurrentJob) {
   for (const char* due : {"1987-07-22", "1987-07-01"}) {
     ASSERT_EQ(orv(dir, {"--add", due, "--due", due, "--priority", "C"}).status, kCommandOk);
