@@ -42,9 +42,16 @@ std::string functionList(const CurrentJobs& jobs) {
   return list;
 }
 
+struct NewJob {
+  std::string description;  // 55 characters, code page 437
+  bool descriptionCut = false;
+  int functionSlot = kNoFunction;
+  int priority = kDefaultPriority;
+};
+
 // The description as the files hold it: code page 437, 55 characters. A
-// longer one is cut, with a warning naming what was kept.
-std::string descriptionFrom(const std::string& utf8, CommandContext& context) {
+// longer one is cut (the warning comes once the job is added).
+void takeDescription(NewJob& job, const std::string& utf8) {
   std::string text;
   try {
     text = textToCodePage437(utf8);
@@ -56,10 +63,17 @@ std::string descriptionFrom(const std::string& utf8, CommandContext& context) {
   if (typed.size() > static_cast<std::size_t>(kDescriptionLength)) {
     std::string kept(trimRight(typed.substr(0, kDescriptionLength)));
     text = kept;
-    context.err << "orv: the description is longer than 55 characters; kept: \""
-                << textFromCodePage437(text) << "\"\n";
+    job.descriptionCut = true;
   }
-  return fitDescription(text);
+  job.description = fitDescription(text);
+}
+
+// Said only once the job is in the files: a refusal after the cut keeps
+// nothing.
+void warnOfCut(const NewJob& job, CommandContext& context) {
+  if (!job.descriptionCut) return;
+  context.err << "orv: the description is longer than 55 characters; kept: \""
+              << textFromCodePage437(trimRight(job.description)) << "\"\n";
 }
 
 std::optional<CalendarDate> dueFrom(const ParsedOptions& options) {
@@ -82,12 +96,6 @@ std::string functionText(const CurrentJobs& jobs, int slot) {
   return name.empty() ? "none" : name;
 }
 
-struct NewJob {
-  std::string description;  // 55 characters, code page 437
-  int functionSlot = kNoFunction;
-  int priority = kDefaultPriority;
-};
-
 void addCurrentJob(CurrentJobs& jobs, const NewJob& job, const Today& today,
                    const std::string& path, CommandContext& context) {
   if (jobs.count >= kMaxJobs) {
@@ -105,6 +113,7 @@ void addCurrentJob(CurrentJobs& jobs, const NewJob& job, const Today& today,
                      ". The file holds what it held before.");
   }
   context.changedFiles = true;
+  warnOfCut(job, context);
   context.out << "Added a current job, priority " << priorityText(job.priority) << ", function "
               << functionText(jobs, job.functionSlot) << ": "
               << textFromCodePage437(trimRight(job.description)) << '\n';
@@ -127,6 +136,7 @@ void addFutureJob(const CurrentJobs& jobs, const NewJob& job, const CalendarDate
   file.append(record);
   maintainFutureFile(file);
   context.changedFiles = true;
+  warnOfCut(job, context);
   context.out << "Added a one-time future job for " << isoDate(due) << ", function "
               << functionText(jobs, job.functionSlot) << ": "
               << textFromCodePage437(trimRight(job.description)) << '\n';
@@ -178,7 +188,7 @@ int functionSlotNamed(const CurrentJobs& jobs, const std::string& name) {
 int addJobFromCommandLine(const ParsedOptions& options, CommandContext& context) {
   Today today = todayFromSystemDate(context.systemDate);
   NewJob job;
-  job.description = descriptionFrom(options.value("add"), context);
+  takeDescription(job, options.value("add"));
   std::optional<CalendarDate> due = dueFrom(options);
   bool future = due && *due > calendarDateOf(today);
   if (future && options.has("priority")) {

@@ -109,6 +109,21 @@ TEST_F(QuickCapture, DescriptionIsCutAt55WithAWarning) {
   EXPECT_EQ(result.err, "orv: the description is longer than 55 characters; kept: \"" +
                             std::string(50, 'b') + " over\"\n");
   EXPECT_EQ(loaded().job(5).description, std::string(50, 'b') + " over");
+
+  // Refused after all: nothing was kept, and no warning says it was.
+  for (const std::vector<std::string>& refused :
+       {std::vector<std::string>{"--add", longer, "--function", "Garden"},
+        std::vector<std::string>{"--add", longer, "--due", "2027-02-30"}}) {
+    std::string before = files();
+    CommandResult result = orv(dir, refused);
+    EXPECT_EQ(result.status, kCommandUsage);
+    EXPECT_EQ(result.err.find("kept"), std::string::npos) << result.err;
+    EXPECT_EQ(files(), before);
+  }
+  writeStore(dir, storeWith({"Home"}, numberedJobs(50)));
+  CommandResult full = orv(dir, {"--add", longer});
+  EXPECT_EQ(full.status, kCommandFailed);
+  EXPECT_EQ(full.err.find("kept"), std::string::npos) << full.err;
 }
 
 TEST_F(QuickCapture, TextIsStoredInCodePage437) {
