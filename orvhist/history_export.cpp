@@ -153,7 +153,10 @@ std::vector<HistoryRecord> readHistoryRecords(const std::string& path, std::ostr
     throw FatalError(path + ", record 1: the last record number is " + std::to_string(last) +
                      "; it must be 1 to 32767.");
   }
-  int held = static_cast<int>(bytes.size() / kHistoryRecordSize);
+  // A last record cut short still counts, padded with spaces, as the viewer
+  // reads it.
+  int held = static_cast<int>((bytes.size() + kHistoryRecordSize - 1) / kHistoryRecordSize);
+  bytes.resize(static_cast<std::size_t>(held) * kHistoryRecordSize, ' ');
   if (last > held) {
     warnings << "orvhist: " << path << ": the header names " << last
              << " records but the file holds " << held << "; the " << held - 1

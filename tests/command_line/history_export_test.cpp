@@ -130,5 +130,18 @@ TEST_F(HistoryExport, NoHistoryYetAndAShortFile) {
   EXPECT_EQ(std::count(cut.out.begin(), cut.out.end(), '\n'), 7);
 }
 
+// The file ends inside its last record (its function and the end of its
+// description lost): the job is exported as the viewer shows it, padded
+// with spaces, and no warning miscounts the records.
+TEST_F(HistoryExport, ALastRecordCutShortIsExported) {
+  std::string bytes = dir.read(kHistoryFileName);
+  dir.write(kHistoryFileName, bytes.substr(0, bytes.size() - 30));
+  CommandResult cut = orvhist(dir, {"--export", "csv"});
+  EXPECT_EQ(cut.status, kCommandOk);
+  EXPECT_EQ(cut.err, "");
+  EXPECT_TRUE(cut.out.ends_with("\r\n2000-03-01,Garden,March 2000\r\n,,A date that is none\r\n"))
+      << cut.out;
+}
+
 }  // namespace
 }  // namespace orvante::test
