@@ -37,7 +37,7 @@ std::string functionList(const CurrentJobs& jobs) {
   for (int slot = 1; slot <= kStoredFunctions; ++slot) {
     if (jobs.isFunctionFree(slot)) continue;
     if (!list.empty()) list += ", ";
-    list += textFromCodePage437(jobs.functionName(slot));
+    list += textFromCodePage437(trimRight(jobs.functionName(slot)));
   }
   return list;
 }
@@ -160,19 +160,22 @@ int functionSlotNamed(const CurrentJobs& jobs, const std::string& name) {
   } catch (const TextConversionError& error) {
     throw UsageError(std::string("--function: ") + error.what());
   }
+  // A name fills its 6 columns: blanks after it are no part of it, as for
+  // the screen's own search by name.
+  std::string_view typed = trimRight(wanted);
   int caseMatch = 0;
   int caseMatches = 0;
   for (int slot = 1; slot <= kStoredFunctions; ++slot) {
     if (jobs.isFunctionFree(slot)) continue;
-    const std::string& known = jobs.functionName(slot);
-    if (known == wanted) return slot;
-    if (sameIgnoringCase(known, wanted)) {
+    std::string_view known = trimRight(jobs.functionName(slot));
+    if (known == typed) return slot;
+    if (sameIgnoringCase(known, typed)) {
       caseMatch = slot;
       ++caseMatches;
     }
   }
   if (caseMatches == 1) return caseMatch;
-  if (wanted.size() == 1) {
+  if (typed.size() == 1) {
     char letter = static_cast<char>(raisedLetter(static_cast<std::uint8_t>(wanted[0])));
     for (int slot = 1; slot <= kStoredFunctions; ++slot) {
       if (!jobs.isFunctionFree(slot) && functionBeginsWith(jobs, slot, letter)) return slot;

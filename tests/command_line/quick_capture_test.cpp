@@ -96,6 +96,20 @@ TEST_F(QuickCapture, PriorityAndFunctionAsGiven) {
   }
 }
 
+// A name saved with blanks after it (the screen takes a space as a
+// character of a new name) is found by the name alone, as the screen's own
+// search by name finds it.
+TEST_F(QuickCapture, FunctionNamesWithTrailingBlanks) {
+  writeStore(dir, storeWith({"Car  ", "Work"}, {}));
+  for (const char* name : {"Car", "car", "Car  ", "c"}) {
+    ASSERT_EQ(orv(dir, {"--add", "Job", "--function", name}).status, kCommandOk) << name;
+    CurrentJobs jobs = loaded();
+    EXPECT_EQ(jobs.job(jobs.count).functionSlot, 1) << name;
+  }
+  CommandResult unknown = orv(dir, {"--add", "Job", "--function", "Garden"});
+  EXPECT_NE(unknown.err.find("the functions are: Car, Work ("), std::string::npos) << unknown.err;
+}
+
 TEST_F(QuickCapture, DescriptionIsCutAt55WithAWarning) {
   std::string exactly55(55, 'a');
   ASSERT_EQ(orv(dir, {"--add", exactly55}).err, "");
