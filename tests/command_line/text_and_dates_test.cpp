@@ -27,7 +27,9 @@ TEST(TextConversion, RoundTripAndRefusals) {
       {"a surrogate", "\xed\xa0\x80", "a malformed character"},
       {"a line break", "a\nb", "the control character U+000A"},
       {"delete", "a\x7f", "the control character U+007F"},
-      {"a smiley the PC shows for byte 1", "\xe2\x98\xba", "(U+263A) has no form"},
+      {"a smiley the PC shows for byte 1", "\xe2\x98\xba",
+       "(U+263A) is how the PC shows the control byte 0x01, which cannot stand in a job's text"},
+      {"the Enter-key picture of byte 23", "\xe2\x86\xa8", "the control byte 0x17"},
       {"an emoji", "\xf0\x9f\x99\x82", "'\xf0\x9f\x99\x82' (U+1F642) has no form"},
   };
   for (const auto& c : refused) {
