@@ -73,6 +73,13 @@ TEST_F(HistoryExport, ChosenFunctions) {
   EXPECT_EQ(exported({"--function", "Work", "--function", ""}),
             (std::vector<std::string>{"1999-12-31,Work,\"New Year's Eve, \"\"party\"\"\"",
                                       "2000-02-29,,Leap day 2000"}));
+  // The whole word is not the function "Garden" cut to its 6 characters.
+  CommandResult longer = orvhist(dir, {"--export", "csv", "--function", "Gardening"});
+  EXPECT_EQ(longer.status, kCommandUsage);
+  EXPECT_EQ(longer.out, "");
+  EXPECT_NE(longer.err.find("no job in the history has the function 'Gardening'"),
+            std::string::npos)
+      << longer.err;
   CommandResult unknown = orvhist(dir, {"--export", "csv", "--function", "home"});
   EXPECT_EQ(unknown.status, kCommandUsage);
   EXPECT_NE(unknown.err.find("no job in the history has the function 'home'; the history has: "
