@@ -43,6 +43,24 @@ TEST(TextConversion, RoundTripAndRefusals) {
   }
 }
 
+// Every byte a job's text can hold comes back from its UTF-8 as itself; the
+// control bytes 1-31 (shown as the PC's glyphs) are refused on the way back,
+// and byte 0 shows as the blank it is on the screen.
+TEST(TextConversion, EveryByteOfCodePage437) {
+  for (int byte = 0; byte < 256; ++byte) {
+    std::string cp437(1, static_cast<char>(byte));
+    std::string utf8 = textFromCodePage437(cp437);
+    SCOPED_TRACE(byte);
+    if (byte == 0) {
+      EXPECT_EQ(utf8, " ");
+    } else if (byte < 0x20) {
+      EXPECT_THROW(textToCodePage437(utf8), TextConversionError);
+    } else {
+      EXPECT_EQ(textToCodePage437(utf8), cp437);
+    }
+  }
+}
+
 TEST(CalendarDates, IsoDatesOfTheRealCalendar) {
   const struct {
     const char* text;
