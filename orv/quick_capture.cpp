@@ -190,6 +190,12 @@ int functionSlotNamed(const CurrentJobs& jobs, const std::string& name) {
 
 int addJobFromCommandLine(const ParsedOptions& options, CommandContext& context) {
   Today today = todayFromSystemDate(context.systemDate);
+  // The job is entered today: a day that is none (an ORVANTE_DATE such as
+  // 13-45-2026) would be an entry date that no start reads back.
+  if (today.key == kNoDateKey) {
+    throw FatalError("today's date " + context.systemDate +
+                     " (ORVANTE_DATE or the clock) is not a date. Nothing was added.");
+  }
   NewJob job;
   takeDescription(job, options.value("add"));
   std::optional<CalendarDate> due = dueFrom(options);

@@ -240,6 +240,24 @@ TEST_F(QuickCapture, AnUnwritableConfirmationDoesNotUndoTheAdd) {
   EXPECT_EQ(err.str(), "orv: the output could not be written\n");
 }
 
+// ORVANTE_DATE names a day that is none: the job would be entered on it, in
+// a file that no start reads back.
+TEST_F(QuickCapture, RefusedOnATodayThatIsNoDate) {
+  std::string before = files();
+  for (const char* today : {"13-45-2026", "00-10-2026"}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--add", "x"},
+          std::vector<std::string>{"--add", "x", "--due", "2027-01-01"}}) {
+      CommandResult result = orv(dir, args, today);
+      EXPECT_EQ(result.status, kCommandFailed) << today;
+      EXPECT_EQ(result.err, "orv: today's date " + std::string(today) +
+                                " (ORVANTE_DATE or the clock) is not a date. Nothing was added.\n");
+      EXPECT_EQ(files(), before);
+    }
+  }
+  EXPECT_NO_THROW(loadCurrentJobs(dir.file(kCurrentFileName)));
+}
+
 TEST_F(QuickCapture, DueTodayOrEarlierIsACurrentJob) {
   for (const char* due : {"1987-07-22", "1987-07-01"}) {
     ASSERT_EQ(orv(dir, {"--add", due, "--due", due, "--priority", "C"}).status, kCommandOk);
