@@ -96,6 +96,16 @@ std::string functionText(const CurrentJobs& jobs, int slot) {
   return name.empty() ? "none" : name;
 }
 
+// The new file is in place, but its directory could not be flushed after
+// it: the job is added (a second add would make it twice), and may yet be
+// lost should the system go down before the disk catches up.
+void warnNotFlushed(const NotFlushedError& error, const std::string& path,
+                    CommandContext& context) {
+  context.err << "orv: the job is in " << path << ", but " << error.what()
+              << ". Should the system go down before the disk has caught up, it could still be "
+                 "lost.\n";
+}
+
 void addCurrentJob(CurrentJobs& jobs, const NewJob& job, const Today& today,
                    const std::string& path, CommandContext& context) {
   if (jobs.count >= kMaxJobs) {
@@ -107,7 +117,10 @@ void addCurrentJob(CurrentJobs& jobs, const NewJob& job, const Today& today,
   record = JobRecord{kActiveJob, job.functionSlot, job.priority, today.text, job.description};
   jobs.unsavedChanges = true;
   try {
-    writeCurrentFile(path, jobs, context.systemDate, context.systemTime);
+    writeCurrentFile(path, jobs, context.systemDate, context.systemTime,
+                     CurrentFileLayout::ColorLines, context.disk);
+  } catch (const NotFlushedError& error) {
+    warnNotFlushed(error, path, context);
   } catch (const SaveError& error) {
     throw FatalError(std::string("The job could not be added: ") + error.what() +
                      ". The file holds what it held before.");
@@ -134,7 +147,11 @@ void addFutureJob(const CurrentJobs& jobs, const NewJob& job, const CalendarDate
                          job.description, kOneTime};
   if (dateKeyOf(record.effectiveDate) < file.nextDueKey()) file.setFutureChanged();
   file.append(record);
-  maintainFutureFile(file);
+  try {
+    maintainFutureFile(file);  // squeezing out deleted records replaces the file whole
+  } catch (const NotFlushedError& error) {
+    warnNotFlushed(error, path, context);
+  }
   context.changedFiles = true;
   warnOfCut(job, context);
   context.out << "Added a one-time future job for " << isoDate(due) << ", function "

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data_dir.h"
+
 namespace orvante {
 
 inline constexpr int kCommandOk = 0;
@@ -70,6 +72,7 @@ struct CommandContext {
   // cannot be written no longer makes the run a failure, which would say
   // that nothing was written.
   bool changedFiles = false;
+  DiskCalls disk = {};  // the disk calls of whole-file saves
 };
 
 // The context of a real run: CAL from the environment, the system clock,

@@ -258,6 +258,27 @@ TEST_F(QuickCapture, RefusedOnATodayThatIsNoDate) {
   EXPECT_NO_THROW(loadCurrentJobs(dir.file(kCurrentFileName)));
 }
 
+// The new file is in place but its directory could not be flushed after
+// it: the job is added (the message must not send the user to add it again),
+// with a warning that a crash could still lose it.
+TEST_F(QuickCapture, ADirectoryThatCannotBeFlushedIsAWarning) {
+  std::ostringstream out, err;
+  CommandContext context{dir.prefix(), kSystemDate, kSystemTime, kStamp, out, err};
+  context.disk.syncDirectory = [](int) {
+    errno = EIO;
+    return -1;
+  };
+  EXPECT_EQ(runOrvCommandLine(std::vector<std::string>{"--add", "Call the plumber"}, context),
+            kCommandOk);
+  EXPECT_EQ(out.str(), "Added a current job, priority E, function none: Call the plumber\n");
+  EXPECT_NE(err.str().find("orv: the job is in " + dir.file(kCurrentFileName) + ", but "),
+            std::string::npos)
+      << err.str();
+  EXPECT_NE(err.str().find("could still be lost"), std::string::npos) << err.str();
+  EXPECT_EQ(err.str().find("could not be added"), std::string::npos) << err.str();
+  EXPECT_EQ(loaded().count, 3);
+}
+
 TEST_F(QuickCapture, DueTodayOrEarlierIsACurrentJob) {
   for (const char* due : {"1987-07-22", "1987-07-01"}) {
     ASSERT_EQ(orv(dir, {"--add", due, "--due", due, "--priority", "C"}).status, kCommandOk);
