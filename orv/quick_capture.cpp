@@ -106,13 +106,25 @@ void warnNotFlushed(const NotFlushedError& error, const std::string& path,
                  "lost.\n";
 }
 
-void addCurrentJob(CurrentJobs& jobs, const NewJob& job, const Today& today,
-                   const std::string& path, CommandContext& context) {
+void refuseFullTable(const CurrentJobs& jobs) {
   if (jobs.count >= kMaxJobs) {
     throw FatalError(
         "No room for another current job: 50 is the most (complete or defer one in "
         "orv, then leave it, to make room). Nothing was added.");
   }
+}
+
+void refuseFullFutureFile(const FutureFile& file, const std::string& path) {
+  if (file.isFull()) {
+    throw FatalError(path +
+                     ": the future-jobs file is full (100 records; deleted ones count until "
+                     "orv squeezes them out). Nothing was added.");
+  }
+}
+
+void addCurrentJob(CurrentJobs& jobs, const NewJob& job, const Today& today,
+                   const std::string& path, CommandContext& context) {
+  refuseFullTable(jobs);
   JobRecord& record = jobs.job(++jobs.count);
   record = JobRecord{kActiveJob, job.functionSlot, job.priority, today.text, job.description};
   jobs.unsavedChanges = true;
@@ -138,11 +150,7 @@ void addFutureJob(const CurrentJobs& jobs, const NewJob& job, const CalendarDate
                   const Today& today, const std::string& path, CommandContext& context) {
   FutureFile file = FutureFile::open(path);
   takeCheckedHeader(file);
-  if (file.isFull()) {
-    throw FatalError(path +
-                     ": the future-jobs file is full (100 records; deleted ones count until "
-                     "orv squeezes them out). Nothing was added.");
-  }
+  refuseFullFutureFile(file, path);
   FutureJobRecord record{formatDateText(storedParts(due)), job.functionSlot, today.text,
                          job.description, kOneTime};
   if (dateKeyOf(record.effectiveDate) < file.nextDueKey()) file.setFutureChanged();
@@ -225,15 +233,27 @@ int addJobFromCommandLine(const ParsedOptions& options, CommandContext& context)
   if (options.has("priority")) job.priority = priorityNamed(options.value("priority"));
 
   DataDirLock lock = DataDirLock::acquire(context.dataPrefix);
-  // A save of both job files that a crash cut off is finished first: the
-  // next start would otherwise put its copies over the job added here.
-  recoverDataDirectory(context.dataPrefix);
-  std::string currentPath = dataPath(context.dataPrefix, kCurrentFileName);
-  CurrentJobs jobs = loadCurrentJobs(currentPath);
+  const std::string& prefix = context.dataPrefix;
+  std::string currentPath = dataPath(prefix, kCurrentFileName);
+  std::string futurePath = dataPath(prefix, kFutureFileName);
+  // Every refusal comes before anything is written, before an interrupted
+  // save is finished too: the files are read as they stand once it is.
+  CurrentJobs jobs = loadCurrentJobs(jobFileToRead(prefix, kCurrentFileName));
   if (options.has("function"))
     job.functionSlot = functionSlotNamed(jobs, options.value("function"));
   if (future) {
-    addFutureJob(jobs, job, *due, today, dataPath(context.dataPrefix, kFutureFileName), context);
+    FutureFile file = FutureFile::openForReading(jobFileToRead(prefix, kFutureFileName));
+    takeCheckedHeader(file);
+    refuseFullFutureFile(file, futurePath);
+  } else {
+    refuseFullTable(jobs);
+  }
+  // A save of both job files that a crash cut off is finished first: the
+  // next start would otherwise put its copies over the job added here.
+  recoverDataDirectory(prefix);
+  jobs = loadCurrentJobs(currentPath);
+  if (future) {
+    addFutureJob(jobs, job, *due, today, futurePath, context);
   } else {
     addCurrentJob(jobs, job, today, currentPath, context);
   }

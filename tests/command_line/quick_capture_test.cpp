@@ -424,6 +424,44 @@ TEST_F(QuickCapture, FinishesAnInterruptedSequencerSaveBeforeAdding) {
   }
 }
 
+// A refusal leaves an interrupted save as it found it: nothing is written,
+// not even the finishing of that save.
+TEST_F(QuickCapture, RefusalsLeaveAnInterruptedSaveAlone) {
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+  } cases[] = {
+      {"an unknown function", {"--add", "x", "--function", "Garden"}, kCommandUsage},
+      {"no room", {"--add", "x"}, kCommandFailed},
+      {"no room for a future job", {"--add", "x", "--due", "1987-08-01"}, kCommandFailed},
+  };
+  std::vector<FutureJobRecord> fullFuture;
+  for (int n = 0; n < 99; ++n) fullFuture.push_back(futureJob(" 9- 1-87", numberedDescription(n)));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeStore(dir, store);
+    writeFuture(dir, {});
+    dir.write(std::string(kCurrentFileName) + ".NEW",
+              currentFileBytes(storeWith({"Home"}, numberedJobs(50)), kSystemDate, kSystemTime));
+    dir.write(std::string(kFutureFileName) + ".NEW", futureFileBytes(fullFuture));
+    dir.write("JOBFILES.NEW", "");
+    auto everything = [&] {
+      std::string all;
+      for (std::string name : {kCurrentFileName, kFutureFileName}) {
+        for (const std::string& file : {name, name + ".NEW"}) {
+          all += dir.exists(file) ? file + ":" + dir.read(file) : file + " missing";
+        }
+      }
+      return all + (dir.exists("JOBFILES.NEW") ? "marker" : "no marker");
+    };
+    std::string before = everything();
+    CommandResult result = orv(dir, c.arguments);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_TRUE(everything() == before) << "the files or the interrupted save changed";
+  }
+}
+
 TEST_F(QuickCapture, RefusedWhileAnotherProgramHoldsTheDirectory) {
   std::string before = files();
   {
