@@ -188,7 +188,8 @@ void addTodo(std::string& out, const CurrentJobs& jobs, const FutureJobRecord& r
   addLine(out, "DESCRIPTION:" + calendarEscaped(note));
   int slot = record.functionSlot;
   if (slot >= 1 && slot <= kStoredFunctions && !jobs.isFunctionFree(slot)) {
-    addLine(out, "CATEGORIES:" + calendarEscaped(textFromCodePage437(jobs.functionName(slot))));
+    addLine(out, "CATEGORIES:" +
+                     calendarEscaped(textFromCodePage437(trimRight(jobs.functionName(slot)))));
   }
   addLine(out, "DTSTART;VALUE=DATE:" + calendarDay(due));
   addLine(out, "DUE;VALUE=DATE:" + calendarDay(due));

@@ -71,14 +71,18 @@ std::vector<std::string> functionsFrom(const ParsedOptions& options,
                                        const std::vector<HistoryRecord>& records) {
   std::vector<std::string> wanted;
   for (const std::string& name : options.values("function")) {
-    std::string stored;
+    std::string typed;
     try {
-      stored = padRight(textToCodePage437(name), kHistoryFunctionLength);
+      typed = textToCodePage437(name);
     } catch (const TextConversionError& error) {
       throw UsageError(std::string("--function: ") + error.what());
     }
-    bool found = std::any_of(records.begin(), records.end(),
-                             [&](const HistoryRecord& r) { return r.function == stored; });
+    // A name longer than a record's 6 characters is no record's name (cut to
+    // 6 it would pass for a shorter one).
+    bool fits = typed.size() <= static_cast<std::size_t>(kHistoryFunctionLength);
+    std::string stored = padRight(typed, kHistoryFunctionLength);
+    bool found = fits && std::any_of(records.begin(), records.end(),
+                                     [&](const HistoryRecord& r) { return r.function == stored; });
     // "" (jobs without a function) is always a known choice, even with none
     // such in the history; any other unknown name is a typing mistake.
     bool noFunction = trimRight(stored).empty();
@@ -153,7 +157,10 @@ std::vector<HistoryRecord> readHistoryRecords(const std::string& path, std::ostr
     throw FatalError(path + ", record 1: the last record number is " + std::to_string(last) +
                      "; it must be 1 to 32767.");
   }
-  int held = static_cast<int>(bytes.size() / kHistoryRecordSize);
+  // A last record cut short still counts, padded with spaces, as the viewer
+  // reads it.
+  int held = static_cast<int>((bytes.size() + kHistoryRecordSize - 1) / kHistoryRecordSize);
+  bytes.resize(static_cast<std::size_t>(held) * kHistoryRecordSize, ' ');
   if (last > held) {
     warnings << "orvhist: " << path << ": the header names " << last
              << " records but the file holds " << held << "; the " << held - 1

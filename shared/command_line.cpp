@@ -120,6 +120,10 @@ int runCommand(const char* program, std::span<const std::string> arguments,
   }
   context.out.flush();
   if (!context.out) {
+    if (context.changedFiles) {
+      report("done (the data files hold the change), but standard output could not be written");
+      return status;
+    }
     report("the output could not be written");
     return kCommandFailed;
   }

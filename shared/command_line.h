@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data_dir.h"
+
 namespace orvante {
 
 inline constexpr int kCommandOk = 0;
@@ -66,6 +68,11 @@ struct CommandContext {
   std::string utcStamp;    // YYYYMMDDTHHMMSSZ, the same moment in UTC
   std::ostream& out;
   std::ostream& err;
+  // Set by a command once its change is in the data files: output that then
+  // cannot be written no longer makes the run a failure, which would say
+  // that nothing was written.
+  bool changedFiles = false;
+  DiskCalls disk = {};  // the disk calls of whole-file saves
 };
 
 // The context of a real run: CAL from the environment, the system clock,
@@ -80,7 +87,8 @@ using CommandBody = int (*)(const ParsedOptions& options, CommandContext& contex
 // Parses the arguments and runs the command; a refusal or failure is written
 // to context.err as "program: message" and ends in kCommandUsage or
 // kCommandFailed. Output that cannot be written (a full disk, a closed pipe)
-// is a failure too.
+// is a failure too, unless the command had changed the data files already:
+// that is said on context.err, and the status stays the command's.
 int runCommand(const char* program, std::span<const std::string> arguments,
                std::span<const OptionSpec> table, CommandBody body, CommandContext& context);
 

@@ -21,6 +21,14 @@ std::string codePointName(char32_t codePoint) {
   return text;
 }
 
+// The control byte 1-31 the PC shows as this glyph, or 0.
+std::uint8_t controlByteShownAs(char32_t codePoint) {
+  for (std::uint8_t byte = 1; byte < kFirstPrintable; ++byte) {
+    if (cp437ToUnicode(byte) == codePoint) return byte;
+  }
+  return 0;
+}
+
 std::string byteName(unsigned char byte) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%02X", byte);
@@ -102,6 +110,11 @@ std::string textToCodePage437(std::string_view utf8) {
     }
     std::optional<std::uint8_t> byte = unicodeToCp437(codePoint);
     if (!byte && codePoint == cp437ToUnicode(kHouseByte)) byte = kHouseByte;
+    if (std::uint8_t control = byte ? 0 : controlByteShownAs(codePoint)) {
+      throw TextConversionError("the character '" + character + "' (" + codePointName(codePoint) +
+                                ") is how the PC shows the control byte " + byteName(control) +
+                                ", which cannot stand in a job's text");
+    }
     if (!byte) {
       throw TextConversionError("the character '" + character + "' (" + codePointName(codePoint) +
                                 ") has no form in the data files' character set (code page 437)");

@@ -19,8 +19,9 @@ struct TextConversionError : std::runtime_error {
 // UTF-8 of code page 437 bytes (the characters as the screens show them).
 std::string textFromCodePage437(std::string_view bytes);
 // Code page 437 bytes of UTF-8 text. Throws TextConversionError for text that
-// is not UTF-8, for a control character, and for a character code page 437
-// lacks, naming it.
+// is not UTF-8, for a control character or the PC's glyph of one (byte 1-31,
+// which no job's text may hold), and for a character code page 437 lacks,
+// naming it.
 std::string textToCodePage437(std::string_view utf8);
 // The text without its trailing spaces.
 std::string_view trimRight(std::string_view text);

@@ -123,6 +123,9 @@ TEST_F(CalendarExport, LinesAreFoldedCrLfLinesOfAtMost75Octets) {
   // A comma in a name is a comma of the name, not one between categories.
   writeStore(dir, storeWith({"Big,Co"}, {}));
   EXPECT_NE(exported().out.find("\r\nCATEGORIES:Big\\,Co\r\n"), std::string::npos);
+  // Blanks after a name are no part of it, as in the listings.
+  writeStore(dir, storeWith({"Car  "}, {}));
+  EXPECT_NE(exported().out.find("\r\nCATEGORIES:Car\r\n"), std::string::npos);
   EXPECT_EQ(calendarEscaped("a;b,c\\d\ne"), "a\\;b\\,c\\\\d\\ne");
   // A fold never splits a character: 40 two-octet characters after a tag.
   std::string wide;

@@ -73,6 +73,13 @@ TEST_F(HistoryExport, ChosenFunctions) {
   EXPECT_EQ(exported({"--function", "Work", "--function", ""}),
             (std::vector<std::string>{"1999-12-31,Work,\"New Year's Eve, \"\"party\"\"\"",
                                       "2000-02-29,,Leap day 2000"}));
+  // The whole word is not the function "Garden" cut to its 6 characters.
+  CommandResult longer = orvhist(dir, {"--export", "csv", "--function", "Gardening"});
+  EXPECT_EQ(longer.status, kCommandUsage);
+  EXPECT_EQ(longer.out, "");
+  EXPECT_NE(longer.err.find("no job in the history has the function 'Gardening'"),
+            std::string::npos)
+      << longer.err;
   CommandResult unknown = orvhist(dir, {"--export", "csv", "--function", "home"});
   EXPECT_EQ(unknown.status, kCommandUsage);
   EXPECT_NE(unknown.err.find("no job in the history has the function 'home'; the history has: "
@@ -128,6 +135,19 @@ TEST_F(HistoryExport, NoHistoryYetAndAShortFile) {
   EXPECT_NE(cut.err.find("the header names 20 records but the file holds 7"), std::string::npos)
       << cut.err;
   EXPECT_EQ(std::count(cut.out.begin(), cut.out.end(), '\n'), 7);
+}
+
+// The file ends inside its last record (its function and the end of its
+// description lost): the job is exported as the viewer shows it, padded
+// with spaces, and no warning miscounts the records.
+TEST_F(HistoryExport, ALastRecordCutShortIsExported) {
+  std::string bytes = dir.read(kHistoryFileName);
+  dir.write(kHistoryFileName, bytes.substr(0, bytes.size() - 30));
+  CommandResult cut = orvhist(dir, {"--export", "csv"});
+  EXPECT_EQ(cut.status, kCommandOk);
+  EXPECT_EQ(cut.err, "");
+  EXPECT_TRUE(cut.out.ends_with("\r\n2000-03-01,Garden,March 2000\r\n,,A date that is none\r\n"))
+      << cut.out;
 }
 
 }  // namespace

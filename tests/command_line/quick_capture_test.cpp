@@ -96,6 +96,20 @@ TEST_F(QuickCapture, PriorityAndFunctionAsGiven) {
   }
 }
 
+// A name saved with blanks after it (the screen takes a space as a
+// character of a new name) is found by the name alone, as the screen's own
+// search by name finds it.
+TEST_F(QuickCapture, FunctionNamesWithTrailingBlanks) {
+  writeStore(dir, storeWith({"Car  ", "Work"}, {}));
+  for (const char* name : {"Car", "car", "Car  ", "c"}) {
+    ASSERT_EQ(orv(dir, {"--add", "Job", "--function", name}).status, kCommandOk) << name;
+    CurrentJobs jobs = loaded();
+    EXPECT_EQ(jobs.job(jobs.count).functionSlot, 1) << name;
+  }
+  CommandResult unknown = orv(dir, {"--add", "Job", "--function", "Garden"});
+  EXPECT_NE(unknown.err.find("the functions are: Car, Work ("), std::string::npos) << unknown.err;
+}
+
 TEST_F(QuickCapture, DescriptionIsCutAt55WithAWarning) {
   std::string exactly55(55, 'a');
   ASSERT_EQ(orv(dir, {"--add", exactly55}).err, "");
@@ -109,6 +123,21 @@ TEST_F(QuickCapture, DescriptionIsCutAt55WithAWarning) {
   EXPECT_EQ(result.err, "orv: the description is longer than 55 characters; kept: \"" +
                             std::string(50, 'b') + " over\"\n");
   EXPECT_EQ(loaded().job(5).description, std::string(50, 'b') + " over");
+
+  // Refused after all: nothing was kept, and no warning says it was.
+  for (const std::vector<std::string>& refused :
+       {std::vector<std::string>{"--add", longer, "--function", "Garden"},
+        std::vector<std::string>{"--add", longer, "--due", "2027-02-30"}}) {
+    std::string before = files();
+    CommandResult result = orv(dir, refused);
+    EXPECT_EQ(result.status, kCommandUsage);
+    EXPECT_EQ(result.err.find("kept"), std::string::npos) << result.err;
+    EXPECT_EQ(files(), before);
+  }
+  writeStore(dir, storeWith({"Home"}, numberedJobs(50)));
+  CommandResult full = orv(dir, {"--add", longer});
+  EXPECT_EQ(full.status, kCommandFailed);
+  EXPECT_EQ(full.err.find("kept"), std::string::npos) << full.err;
 }
 
 TEST_F(QuickCapture, TextIsStoredInCodePage437) {
@@ -180,6 +209,74 @@ TEST_F(QuickCapture, FutureHeaderFollowsTheNextDueJob) {
   EXPECT_EQ(sooner.lastRecord, 4);
   EXPECT_EQ(file.readRecord(4).effectiveDate, " 7-23-87");
   EXPECT_EQ(file.readRecord(4).recurrence, kOneTime);
+}
+
+// Standard output that cannot be written (a full disk, a closed pipe) after
+// the job is in the files: the run says so, but does not call the add failed,
+// which would say that nothing was written and have a script add it again.
+TEST_F(QuickCapture, AnUnwritableConfirmationDoesNotUndoTheAdd) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--add", "Call the plumber"},
+        std::vector<std::string>{"--add", "Call the plumber", "--due", "1987-08-01"}}) {
+    SCOPED_TRACE(args.size());
+    writeStore(dir, store);
+    writeFuture(dir, {});
+    std::string before = files();
+    std::ostream unwritable(nullptr);
+    std::ostringstream err;
+    CommandContext context{dir.prefix(), kSystemDate, kSystemTime, kStamp, unwritable, err};
+    EXPECT_EQ(runOrvCommandLine(args, context), kCommandOk);
+    EXPECT_EQ(err.str(),
+              "orv: done (the data files hold the change), but standard output could "
+              "not be written\n");
+    EXPECT_NE(files(), before);
+    EXPECT_NE(files().find("Call the plumber"), std::string::npos);
+  }
+  // Output is all that a listing does: there it stays a failure.
+  std::ostream unwritable(nullptr);
+  std::ostringstream err;
+  CommandContext context{dir.prefix(), kSystemDate, kSystemTime, kStamp, unwritable, err};
+  EXPECT_EQ(runOrvCommandLine(std::vector<std::string>{"--list"}, context), kCommandFailed);
+  EXPECT_EQ(err.str(), "orv: the output could not be written\n");
+}
+
+// ORVANTE_DATE names a day that is none: the job would be entered on it, in
+// a file that no start reads back.
+TEST_F(QuickCapture, RefusedOnATodayThatIsNoDate) {
+  std::string before = files();
+  for (const char* today : {"13-45-2026", "00-10-2026"}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--add", "x"},
+          std::vector<std::string>{"--add", "x", "--due", "2027-01-01"}}) {
+      CommandResult result = orv(dir, args, today);
+      EXPECT_EQ(result.status, kCommandFailed) << today;
+      EXPECT_EQ(result.err, "orv: today's date " + std::string(today) +
+                                " (ORVANTE_DATE or the clock) is not a date. Nothing was added.\n");
+      EXPECT_EQ(files(), before);
+    }
+  }
+  EXPECT_NO_THROW(loadCurrentJobs(dir.file(kCurrentFileName)));
+}
+
+// The new file is in place but its directory could not be flushed after
+// it: the job is added (the message must not send the user to add it again),
+// with a warning that a crash could still lose it.
+TEST_F(QuickCapture, ADirectoryThatCannotBeFlushedIsAWarning) {
+  std::ostringstream out, err;
+  CommandContext context{dir.prefix(), kSystemDate, kSystemTime, kStamp, out, err};
+  context.disk.syncDirectory = [](int) {
+    errno = EIO;
+    return -1;
+  };
+  EXPECT_EQ(runOrvCommandLine(std::vector<std::string>{"--add", "Call the plumber"}, context),
+            kCommandOk);
+  EXPECT_EQ(out.str(), "Added a current job, priority E, function none: Call the plumber\n");
+  EXPECT_NE(err.str().find("orv: the job is in " + dir.file(kCurrentFileName) + ", but "),
+            std::string::npos)
+      << err.str();
+  EXPECT_NE(err.str().find("could still be lost"), std::string::npos) << err.str();
+  EXPECT_EQ(err.str().find("could not be added"), std::string::npos) << err.str();
+  EXPECT_EQ(loaded().count, 3);
 }
 
 TEST_F(QuickCapture, DueTodayOrEarlierIsACurrentJob) {
@@ -324,6 +421,44 @@ TEST_F(QuickCapture, FinishesAnInterruptedSequencerSaveBeforeAdding) {
     }
     EXPECT_EQ(addedSlots, std::vector<int>{1});
     EXPECT_FALSE(dir.exists("JOBFILES.NEW"));
+  }
+}
+
+// A refusal leaves an interrupted save as it found it: nothing is written,
+// not even the finishing of that save.
+TEST_F(QuickCapture, RefusalsLeaveAnInterruptedSaveAlone) {
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+  } cases[] = {
+      {"an unknown function", {"--add", "x", "--function", "Garden"}, kCommandUsage},
+      {"no room", {"--add", "x"}, kCommandFailed},
+      {"no room for a future job", {"--add", "x", "--due", "1987-08-01"}, kCommandFailed},
+  };
+  std::vector<FutureJobRecord> fullFuture;
+  for (int n = 0; n < 99; ++n) fullFuture.push_back(futureJob(" 9- 1-87", numberedDescription(n)));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeStore(dir, store);
+    writeFuture(dir, {});
+    dir.write(std::string(kCurrentFileName) + ".NEW",
+              currentFileBytes(storeWith({"Home"}, numberedJobs(50)), kSystemDate, kSystemTime));
+    dir.write(std::string(kFutureFileName) + ".NEW", futureFileBytes(fullFuture));
+    dir.write("JOBFILES.NEW", "");
+    auto everything = [&] {
+      std::string all;
+      for (std::string name : {kCurrentFileName, kFutureFileName}) {
+        for (const std::string& file : {name, name + ".NEW"}) {
+          all += dir.exists(file) ? file + ":" + dir.read(file) : file + " missing";
+        }
+      }
+      return all + (dir.exists("JOBFILES.NEW") ? "marker" : "no marker");
+    };
+    std::string before = everything();
+    CommandResult result = orv(dir, c.arguments);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_TRUE(everything() == before) << "the files or the interrupted save changed";
   }
 }
 

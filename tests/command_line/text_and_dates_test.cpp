@@ -27,7 +27,9 @@ TEST(TextConversion, RoundTripAndRefusals) {
       {"a surrogate", "\xed\xa0\x80", "a malformed character"},
       {"a line break", "a\nb", "the control character U+000A"},
       {"delete", "a\x7f", "the control character U+007F"},
-      {"a smiley the PC shows for byte 1", "\xe2\x98\xba", "(U+263A) has no form"},
+      {"a smiley the PC shows for byte 1", "\xe2\x98\xba",
+       "(U+263A) is how the PC shows the control byte 0x01, which cannot stand in a job's text"},
+      {"the Enter-key picture of byte 23", "\xe2\x86\xa8", "the control byte 0x17"},
       {"an emoji", "\xf0\x9f\x99\x82", "'\xf0\x9f\x99\x82' (U+1F642) has no form"},
   };
   for (const auto& c : refused) {
@@ -37,6 +39,24 @@ TEST(TextConversion, RoundTripAndRefusals) {
     } catch (const TextConversionError& error) {
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos)
           << c.name << ": " << error.what();
+    }
+  }
+}
+
+// Every byte a job's text can hold comes back from its UTF-8 as itself; the
+// control bytes 1-31 (shown as the PC's glyphs) are refused on the way back,
+// and byte 0 shows as the blank it is on the screen.
+TEST(TextConversion, EveryByteOfCodePage437) {
+  for (int byte = 0; byte < 256; ++byte) {
+    std::string cp437(1, static_cast<char>(byte));
+    std::string utf8 = textFromCodePage437(cp437);
+    SCOPED_TRACE(byte);
+    if (byte == 0) {
+      EXPECT_EQ(utf8, " ");
+    } else if (byte < 0x20) {
+      EXPECT_THROW(textToCodePage437(utf8), TextConversionError);
+    } else {
+      EXPECT_EQ(textToCodePage437(utf8), cp437);
     }
   }
 }
