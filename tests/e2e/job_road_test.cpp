@@ -38,15 +38,6 @@ constexpr const char* kEditBar = "\x1b[30m\x1b[46m";
 const std::string kListBottom =
     "└──────────┴────────┴─────────────────────────────────────────────────────────┘";
 
-std::string systemDateUtc() {
-  std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char text[16];
-  std::strftime(text, sizeof text, "%m-%d-%Y", &parts);
-  return text;
-}
-
 // Polls until the condition holds; false when it did not within the timeout.
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
   auto deadline = std::chrono::steady_clock::now() + timeout;

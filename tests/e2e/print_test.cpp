@@ -21,15 +21,6 @@
 namespace orvante::test {
 namespace {
 
-std::string systemDateUtc() {
-  std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char text[16];
-  std::strftime(text, sizeof text, "%m-%d-%Y", &parts);
-  return text;
-}
-
 // "December 22, 2026" for "12-22-2026".
 std::string printedDate(const std::string& mmddyyyy) {
   int day = std::stoi(mmddyyyy.substr(3, 2));

@@ -52,6 +52,13 @@ class TerminalHabits : public testing::Test {
     dir_.write("FUTDAT.OVT", emptyFutureFile());
   }
   ListOrder savedOrder() { return readCurrentFileHead(dir_.file("CURDAT.OVT")).sortOption; }
+  // From the shell's prompt, orv started in the foreground, at its menu.
+  static void startOrvFrom(TmuxSession& shell) {
+    ASSERT_TRUE(shell.waitFor("shell$")) << shell.screen();
+    shell.type(suiteProgram("orv"));
+    shell.press({"Enter"});
+    ASSERT_TRUE(shell.waitFor("COMMANDS")) << shell.screen();
+  }
 
   TempDataDir dir_;
 };
@@ -76,10 +83,7 @@ TEST_F(TerminalHabits, CtrlLRepairsAScreenScribbledOnFromOutside) {
 TEST_F(TerminalHabits, CtrlZSuspendsAndFgResumesWithStateAndReservationKept) {
   TmuxSession shell("/bin/bash", dir_.prefix(), {{"PS1", "shell$ "}},
                     {"--norc", "--noprofile", "-i"});
-  ASSERT_TRUE(shell.waitFor("shell$")) << shell.screen();
-  shell.type(suiteProgram("orv"));
-  shell.press({"Enter"});
-  ASSERT_TRUE(shell.waitFor("COMMANDS")) << shell.screen();
+  ASSERT_NO_FATAL_FAILURE(startOrvFrom(shell));
   shell.type("8");  // the sort order changes, not yet saved
   ASSERT_TRUE(shell.waitFor("****CURRENT ORVANTE****")) << shell.screen();
   std::string before = shell.screen();
@@ -115,10 +119,7 @@ int childOf(int pid) {
 TEST_F(TerminalHabits, SigtstpFromOutsideSuspendsAndFgResumes) {
   TmuxSession shell("/bin/bash", dir_.prefix(), {{"PS1", "shell$ "}},
                     {"--norc", "--noprofile", "-i"});
-  ASSERT_TRUE(shell.waitFor("shell$")) << shell.screen();
-  shell.type(suiteProgram("orv"));
-  shell.press({"Enter"});
-  ASSERT_TRUE(shell.waitFor("COMMANDS")) << shell.screen();
+  ASSERT_NO_FATAL_FAILURE(startOrvFrom(shell));
   std::string before = shell.screen();
   int orv = childOf(shell.programPid());
   ASSERT_GT(orv, 0);
@@ -136,10 +137,7 @@ TEST_F(TerminalHabits, SigtstpFromOutsideSuspendsAndFgResumes) {
 TEST_F(TerminalHabits, KilledWhileSuspendedSavesAndEnds) {
   TmuxSession shell("/bin/bash", dir_.prefix(), {{"PS1", "shell$ "}},
                     {"--norc", "--noprofile", "-i"});
-  ASSERT_TRUE(shell.waitFor("shell$")) << shell.screen();
-  shell.type(suiteProgram("orv"));
-  shell.press({"Enter"});
-  ASSERT_TRUE(shell.waitFor("COMMANDS")) << shell.screen();
+  ASSERT_NO_FATAL_FAILURE(startOrvFrom(shell));
   shell.type("8");
   ASSERT_TRUE(shell.waitFor("****CURRENT ORVANTE****")) << shell.screen();
   shell.press({"C-z"});

@@ -7,11 +7,21 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
 
 namespace orvante::test {
+
+std::string systemDateUtc() {
+  std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char text[16];
+  std::strftime(text, sizeof text, "%m-%d-%Y", &parts);
+  return text;
+}
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(20);

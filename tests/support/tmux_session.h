@@ -24,6 +24,9 @@ inline std::string suiteProgram(const std::string& name) {
 }
 #endif
 
+// Today as the programs take it under TZ=UTC, MM-DD-YYYY.
+std::string systemDateUtc();
+
 // A dataPrefix for TmuxSession that leaves CAL unset.
 inline constexpr const char* kUnsetCal = "\x01unset";
 
