@@ -134,9 +134,16 @@ FutureEntryOutcome enterFutureJob(OrvState& state, const FutureJobDraft& draft) 
 }
 
 FutureNext addFutureJob(OrvState& state) {
-  if (jobEntry(state, kEntrySlot) != EntryOutcome::Added) return FutureNext::ShowMenu;
-  const JobRecord& entry = state.jobs.job(kEntrySlot);
-  enterFutureJob(state, FutureJobDraft{entry.description, entry.functionSlot, state.today.text});
+  try {
+    if (jobEntry(state, kEntrySlot) != EntryOutcome::Added) return FutureNext::ShowMenu;
+    const JobRecord& entry = state.jobs.job(kEntrySlot);
+    // No key is read after the record is appended: a hang-up caught here
+    // always comes before the job is in the file.
+    enterFutureJob(state, FutureJobDraft{entry.description, entry.functionSlot, state.today.text});
+  } catch (const HangUpRequested&) {
+    keepFutureJobBeingTyped(state);
+    throw;
+  }
   return FutureNext::ShowMenuFromRow17;
 }
 

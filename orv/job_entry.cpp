@@ -34,8 +34,15 @@ bool isBlank(const std::string& text) {
   return text.find_first_not_of(' ') == std::string::npos;
 }
 
-// Description (a blank one gives false) and function of the job in slot. A
-// current job's description holds what is typed at every key wait.
+// The job in slot made empty, given no function, before it is typed in.
+void startTypedJob(OrvState& state, int slot) {
+  JobRecord& job = state.jobs.job(slot);
+  job = JobRecord{};
+  job.functionSlot = kNoFunction;
+}
+
+// Description (a blank one gives false) and function of the job in slot. Its
+// description holds what is typed at every key wait.
 bool enterDescriptionAndFunction(OrvState& state, int slot) {
   Console& console = state.console;
   JobRecord& job = state.jobs.job(slot);
@@ -44,8 +51,7 @@ bool enterDescriptionAndFunction(OrvState& state, int slot) {
   console.endLine();
   console.setColor(kCyan);
   std::string description =
-      lineEditor(console, kDescriptionRow, std::string(kDescriptionLength, ' '),
-                 slot == kEntrySlot ? nullptr : &job.description);
+      lineEditor(console, kDescriptionRow, std::string(kDescriptionLength, ' '), &job.description);
   if (isBlank(description)) return false;
   job.description = description;
   console.print(std::string(1, static_cast<char>(kEnter)));
@@ -81,8 +87,7 @@ void keepJobBeingTyped(OrvState& state, int slot) {
 // A new job typed in, in slot: false when its description is left blank.
 bool enterTypedJob(OrvState& state, int slot) {
   JobRecord& job = state.jobs.job(slot);
-  job = JobRecord{};
-  job.functionSlot = kNoFunction;
+  startTypedJob(state, slot);
   try {
     if (!enterDescriptionAndFunction(state, slot)) return false;
     job.enteredDate = state.today.text;
@@ -145,6 +150,7 @@ void enterPriority(OrvState& state, int slot) {
 
 EntryOutcome jobEntry(OrvState& state, int slot) {
   if (slot == kEntrySlot) {
+    startTypedJob(state, kEntrySlot);
     state.console.setColor(kWhite);
     return enterDescriptionAndFunction(state, kEntrySlot) ? EntryOutcome::Added
                                                           : EntryOutcome::Cancelled;
@@ -154,6 +160,18 @@ EntryOutcome jobEntry(OrvState& state, int slot) {
 
 EntryOutcome activateFutureJob(OrvState& state, const FutureJobFields& fields) {
   return enterCurrentJob(state, &fields);
+}
+
+void keepFutureJobBeingTyped(OrvState& state) {
+  CurrentJobs& jobs = state.jobs;
+  if (tableIsFull(jobs)) return;
+  const JobRecord& entry = jobs.job(kEntrySlot);
+  int slot = ++jobs.count;
+  startTypedJob(state, slot);
+  JobRecord& job = jobs.job(slot);
+  job.description = entry.description;
+  job.functionSlot = entry.functionSlot;
+  keepJobBeingTyped(state, slot);
 }
 
 Next fullTableReturn(const OrvState& state) {

@@ -34,6 +34,11 @@ EntryOutcome jobEntry(OrvState& state, int slot);
 // The entry routine while due future jobs are activated at start-up: a new
 // current job from the future record's fields, asking only the priority.
 EntryOutcome activateFutureJob(OrvState& state, const FutureJobFields& fields);
+// The terminal went (a hang-up, SIGTERM) while a new future job was typed
+// into the entry slot, before its record was written: the job as typed so far
+// is kept as a new current job, as a new current job being typed would be.
+// Nothing is kept when its description is blank or the table is full.
+void keepFutureJobBeingTyped(OrvState& state);
 // Where the list goes after an add refused for a full table.
 Next fullTableReturn(const OrvState& state);
 // Command 2/A: a new current job typed in. Returns the return point.
