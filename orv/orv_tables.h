@@ -7,21 +7,12 @@
 
 #include "console/console.h"
 #include "console/glyph_text.h"
+#include "console/pc_colors.h"
 #include "current_jobs.h"
 
 namespace orvante {
 
 inline constexpr const char* kProductTitle = "ORVANTE";
-
-// The screen colours the current-jobs screens draw in.
-inline constexpr int kBlack = 0;
-inline constexpr int kBlue = 1;
-inline constexpr int kGreen = 2;
-inline constexpr int kCyan = 3;
-inline constexpr int kRed = 4;
-inline constexpr int kBrown = 6;
-inline constexpr int kWhite = 7;
-inline constexpr int kBrightWhite = 15;
 
 // Lower-case letters lie this far above their upper-case forms.
 inline constexpr int kCaseDistance = 32;

@@ -3,16 +3,14 @@
 #include <string>
 
 #include "console/ending_message.h"
+#include "console/glyph_text.h"
+#include "console/pc_colors.h"
 
 namespace orvante {
 
 namespace {
 
-constexpr int kBlack = 0;
-constexpr int kBlue = 1;
-constexpr int kCyan = 3;
-constexpr int kWhite = 7;
-constexpr int kBlinkingRed = 20;
+constexpr int kBlinkingRed = kRed + kBlinkOffset;
 
 constexpr int kLegendRow = 25;
 constexpr int kMessageColumn = 3;
@@ -26,14 +24,6 @@ constexpr const char* kVersionText = "V/4.04";
 constexpr const char* kReturnPrompt = "Press any key to return to ORV.";
 constexpr const char* kNothingToSequence = "No function is named: there is nothing to sequence.";
 
-std::string spaces(int count) {
-  return std::string(static_cast<std::size_t>(count), ' ');
-}
-
-std::string glyph(int c) {
-  return std::string(1, static_cast<char>(c));
-}
-
 void printAt(Console& console, int row, int column, std::string_view text) {
   console.moveCursor(row, column);
   console.print(text);
@@ -42,8 +32,8 @@ void printAt(Console& console, int row, int column, std::string_view text) {
 void drawLegend(Console& console) {
   console.setColor(kWhite, kBlue);
   console.moveCursor(kLegendRow, 1);
-  console.print(spaces(5) + "-moves" + spaces(7) + "-resequence" + spaces(6) + "-save & return" +
-                spaces(6) + "-return without saving  ");
+  console.print(repeated(5, ' ') + "-moves" + repeated(7, ' ') + "-resequence" + repeated(6, ' ') +
+                "-save & return" + repeated(6, ' ') + "-return without saving  ");
   console.setColor(kBlack, kWhite);
   printAt(console, kLegendRow, 3, glyph(24));
   printAt(console, kLegendRow, 5, glyph(25));
@@ -82,7 +72,7 @@ void drawSequencerFrame(Console& console) {
   console.setColor(kWhite, kBlack);
   console.clearScreen();
   printAt(console, 1, 29, kProductTitle);
-  printAt(console, 2, 1, spaces(20) + "Change Sequence of Functions");
+  printAt(console, 2, 1, repeated(20, ' ') + "Change Sequence of Functions");
   printAt(console, 24, 75, kVersionText);
   drawLegend(console);
   console.showCursor(false);
@@ -91,8 +81,11 @@ void drawSequencerFrame(Console& console) {
 void drawSequenceTable(SequencerState& state) {
   Console& console = state.console;
   console.setColor(kWhite, kBlack);
-  printAt(console, 4, 13, "Function" + spaces(5) + "Current" + spaces(9) + "Enter New");
-  printAt(console, 5, 1, spaces(12) + "Name" + spaces(9) + "Sequence" + spaces(8) + "Sequence");
+  printAt(console, 4, 13,
+          "Function" + repeated(5, ' ') + "Current" + repeated(9, ' ') + "Enter New");
+  printAt(
+      console, 5, 1,
+      repeated(12, ' ') + "Name" + repeated(9, ' ') + "Sequence" + repeated(8, ' ') + "Sequence");
   numberSlots(state.table);
   if (namedCount(state.table) == 0) {
     printAt(console, kFirstTableRow, 13, kNothingToSequence);
@@ -135,7 +128,7 @@ void showMessageBeforeReturn(Console& console, std::string_view message) {
 void showLegendMessage(Console& console, std::string_view text) {
   console.setColor(kWhite, kBlue);
   console.moveCursor(kLegendRow, kMessageColumn);
-  console.print(spaces(20) + std::string(text) + spaces(27));
+  console.print(repeated(20, ' ') + std::string(text) + repeated(27, ' '));
 }
 
 }  // namespace orvante

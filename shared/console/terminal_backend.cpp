@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "console/cp437.h"
+#include "console/pc_colors.h"
 #include "data_prefix.h"
 
 namespace orvante {
@@ -35,7 +36,6 @@ constexpr int kInputChunk = 256;
 constexpr std::uint8_t kBlinkBit = 0x80;
 constexpr std::uint8_t kBrightBit = 0x08;
 constexpr int kPcColors = 8;
-constexpr int kWhite = 7;
 // DECSCUSR cursor styles (blinking, as the PC's cursor blinks).
 constexpr int kCursorStyleBlock = 1;
 constexpr int kCursorStyleUnderline = 3;
