@@ -2,6 +2,8 @@
 // return point the command hands back decides what is drawn next.
 #include "orv/command_loop.h"
 
+#include "orv/job_changes.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -220,6 +222,11 @@ Next dispatchKey(OrvState& state, Key key) {
   return Next::WaitForKey;
 }
 
+// The screen to draw again once a message has covered it.
+Next redrawAfterMessage(const OrvState& state) {
+  return state.screen == ScreenState::Menu ? Next::ClearAndMenu : Next::RedrawSameRows;
+}
+
 ExitPath leave(OrvState& state, ExitPath path) {
   if (path != ExitPath::Exit) state.console.moveCursor(kHandOverRow, kHandOverColumn);
   return path;
@@ -236,6 +243,9 @@ ExitPath runCommandLoop(OrvState& state, Next next) {
     if (auto path = exitPathOf(next)) return leave(state, *path);
     carryOut(state, next);
     next = dispatchKey(state, state.console.readKey());
+    // Each change is on disk before the next key is read (the exit saves
+    // what is left itself).
+    if (!exitPathOf(next) && saveAfterCommand(state)) next = redrawAfterMessage(state);
   }
 }
 

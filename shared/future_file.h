@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "change_journal.h"
 #include "dates.h"
+#include <vector>
 
 namespace orvante {
 
@@ -96,6 +98,17 @@ class FutureFile {
   // Record n, 2 or more. Throws FatalError when the file does not hold it.
   FutureJobRecord readRecord(int n);
   void writeRecord(int n, const FutureJobRecord& record);
+
+  // Records 0..lastRecord in one read (0 and 1 left empty), for a pass over
+  // all of them.
+  std::vector<FutureJobRecord> readAllRecords();
+  // Record n written as part of a change (see change_journal.h), for a
+  // change made together with another file's; noteWritten then counts it
+  // once the change is committed (an append; a deletion when counted, as
+  // markDeleted counts one).
+  void prepareWrite(int n, const FutureJobRecord& record, ChangeSet& change) const;
+  enum class Counted { Deletion, NoDeletion };
+  void noteWritten(int n, Counted counted);
 
   int lastRecord() const { return lastRecord_; }
   int deletedCount() const { return deletedCount_; }
