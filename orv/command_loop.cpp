@@ -222,9 +222,17 @@ Next dispatchKey(OrvState& state, Key key) {
   return Next::WaitForKey;
 }
 
-// The screen to draw again once a message has covered it.
-Next redrawAfterMessage(const OrvState& state) {
-  return state.screen == ScreenState::Menu ? Next::ClearAndMenu : Next::RedrawSameRows;
+// The screen to draw once a message has covered it: what the command asked
+// for when that draws a whole screen, else the screen as it was.
+Next redrawAfterMessage(const OrvState& state, Next next) {
+  switch (next) {
+    case Next::WaitForKey:
+    case Next::SelectStepEscaped:
+    case Next::Menu:
+      return state.screen == ScreenState::Menu ? Next::ClearAndMenu : Next::RedrawSameRows;
+    default:
+      return next;
+  }
 }
 
 ExitPath leave(OrvState& state, ExitPath path) {
@@ -245,7 +253,7 @@ ExitPath runCommandLoop(OrvState& state, Next next) {
     next = dispatchKey(state, state.console.readKey());
     // Each change is on disk before the next key is read (the exit saves
     // what is left itself).
-    if (!exitPathOf(next) && saveAfterCommand(state)) next = redrawAfterMessage(state);
+    if (!exitPathOf(next) && saveAfterCommand(state)) next = redrawAfterMessage(state, next);
   }
 }
 

@@ -106,7 +106,9 @@ TEST(CommandLoop, SortOrderKeyFlipsTheSavedOrderAndMarksTheStoreChanged) {
     EXPECT_ROW(run.snapshot("priority"), 4, jobRowText("AAAA", "Work", "Write report"));
     EXPECT_ROW(run.snapshot("function"), 4, jobRowText("BBB", "Home", "Fix the roof"));
     EXPECT_EQ(run.state.jobs.sortOption, ListOrder::ByPriority);  // flipped twice
-    EXPECT_TRUE(run.state.jobs.unsavedChanges);
+    EXPECT_FALSE(run.state.jobs.unsavedChanges) << "each flip saved before the next key";
+    EXPECT_EQ(readCurrentFileHead(run.dir.file(kCurrentFileName)).sortOption,
+              ListOrder::ByPriority);
     EXPECT_ROW(run.page(), 25, kCommandLine);
   }
 }
