@@ -127,6 +127,18 @@ void lockOpenedFile(int fd, std::string_view prefix, const std::string& path) {
   throw FatalError(fileErrorText(path, "cannot lock", err));
 }
 
+// The lock file is opened without following a link: its mode is set to the
+// owner's only, which must never reach a file the link leads to.
+FatalError lockFileError(const std::string& path, int err) {
+  struct stat st {};
+  if (err == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    return FatalError(path +
+                      " is a symbolic link, not a lock file: ORVANTE does not follow it. Remove "
+                      "the link, and the next start makes the lock file anew.");
+  }
+  return FatalError(fileErrorText(path, "cannot open the lock file", err));
+}
+
 }  // namespace
 
 void stopAtDiskCall(long n) {
@@ -354,8 +366,8 @@ DataDirLock DataDirLock::acquire(std::string_view prefix) {
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     return DataDirLock(fd, path, true);
   }
-  fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kLockFileMode);
-  if (fd < 0) throw FatalError(fileErrorText(path, "cannot open the lock file", errno));
+  fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kLockFileMode);
+  if (fd < 0) throw lockFileError(path, errno);
   lockOpenedFile(fd, prefix, path);
   return DataDirLock(fd, path, false);
 }
@@ -364,9 +376,9 @@ std::optional<DataDirLock> DataDirLock::acquireIfPresent(std::string_view prefix
   std::string path = dataPath(prefix, kLockFileName);
   if (handedOverDescriptor(path) >= 0) return acquire(prefix);
   ::unsetenv(kLockFdVariable);
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0 && errno == ENOENT) return std::nullopt;
-  if (fd < 0) throw FatalError(fileErrorText(path, "cannot open the lock file", errno));
+  if (fd < 0) throw lockFileError(path, errno);
   lockOpenedFile(fd, prefix, path);
   return DataDirLock(fd, path, false);
 }

@@ -239,7 +239,8 @@ std::vector<FutureJobRecord> FutureFile::readAllRecords() {
   std::size_t got =
       readAllAt(fd_, bytes.data(), bytes.size(), offsetOf(kFirstFutureJobRecord), path_);
   if (got < bytes.size()) {
-    throw FatalError(path_ + ": " + recordName(kFirstFutureJobRecord + static_cast<int>(got / kFutureRecordSize)) +
+    throw FatalError(path_ + ": " +
+                     recordName(kFirstFutureJobRecord + static_cast<int>(got / kFutureRecordSize)) +
                      " is beyond the end of the file.");
   }
   for (int n = kFirstFutureJobRecord; n <= lastRecord_; ++n) {

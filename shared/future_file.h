@@ -6,10 +6,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "change_journal.h"
 #include "dates.h"
-#include <vector>
 
 namespace orvante {
 
