@@ -203,7 +203,7 @@ TEST_F(PrinterTest, APrintoutCutShortIsNotLeftAsAKeptCopy) {
   printer.write(std::string(5000, 'x') + "\r\n");
   std::string message;
   {
-    FileSizeLimit limit(1000);
+    test::FileSizeLimit limit(1000);
     message = printer.finish();
   }
   EXPECT_TRUE(keptPrintouts().empty()) << message;
