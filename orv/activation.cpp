@@ -122,9 +122,9 @@ int nextDueRecord(const std::vector<FutureJobRecord>& records, DateKey today) {
 void saveBroughtIn(OrvState& state, int n, const FutureJobRecord& next, int countBefore) {
   // A one-time job's record is deleted and counted as such; a recurring job
   // stepped past the last year keeps its description and is not counted.
-  const FutureFile::Counted counted =
-      isRecurringKind(next.recurrence) ? FutureFile::Counted::NoDeletion
-                                       : FutureFile::Counted::Deletion;
+  const FutureFile::Counted counted = isRecurringKind(next.recurrence)
+                                          ? FutureFile::Counted::NoDeletion
+                                          : FutureFile::Counted::Deletion;
   ChangeSet change;
   addCurrentJobsTo(state, change);
   state.future->prepareWrite(n, next, change);

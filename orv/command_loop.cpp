@@ -2,8 +2,6 @@
 // return point the command hands back decides what is drawn next.
 #include "orv/command_loop.h"
 
-#include "orv/job_changes.h"
-
 #include <cstdint>
 #include <optional>
 
@@ -12,6 +10,7 @@
 #include "orv/functions.h"
 #include "orv/future_menu.h"
 #include "orv/help_screen.h"
+#include "orv/job_changes.h"
 #include "orv/job_entry.h"
 #include "orv/job_list.h"
 #include "orv/main_menu.h"

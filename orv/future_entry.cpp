@@ -156,8 +156,7 @@ void storeFutureRecord(OrvState& state, int n, const FutureJobRecord& record, in
 
 }  // namespace
 
-FutureEntryOutcome enterFutureJob(OrvState& state, const FutureJobDraft& draft,
-                                  int leavingSlot) {
+FutureEntryOutcome enterFutureJob(OrvState& state, const FutureJobDraft& draft, int leavingSlot) {
   Console& console = state.console;
   FutureFile& file = *state.future;
   if (file.isFull()) {

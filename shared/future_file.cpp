@@ -251,8 +251,13 @@ std::vector<FutureJobRecord> FutureFile::readAllRecords() {
   return records;
 }
 
-void FutureFile::prepareWrite(int n, const FutureJobRecord& record, ChangeSet& change) const {
+void FutureFile::prepareWrite(int n, const FutureJobRecord& record, ChangeSet& change) {
   change.writeAt(kFutureFileName, offsetOf(n), encodeFutureRecord(record));
+  if (n <= lastRecord_) return;
+  FutureFileHeader header = readHeader();
+  header.lastRecord = n;
+  header.deletedCount = deletedCount_;
+  change.writeAt(kFutureFileName, offsetOf(1), encodeFutureHeader(header));
 }
 
 void FutureFile::noteWritten(int n, Counted counted) {
@@ -264,6 +269,10 @@ void FutureFile::noteWritten(int n, Counted counted) {
 int FutureFile::append(const FutureJobRecord& record) {
   if (isFull()) return 0;
   writeRecord(lastRecord_ + 1, record);
+  FutureFileHeader header = readHeader();
+  header.lastRecord = lastRecord_ + 1;
+  header.deletedCount = deletedCount_;
+  writeHeader(header);
   return ++lastRecord_;
 }
 

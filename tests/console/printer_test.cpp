@@ -1,8 +1,6 @@
 #include "console/printer.h"
 
 #include <gtest/gtest.h>
-
-#include "support/file_size_limit.h"
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -11,6 +9,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "support/file_size_limit.h"
 
 namespace orvante {
 namespace {
