@@ -114,7 +114,7 @@ int nextDueRecord(const std::vector<FutureJobRecord>& records, DateKey today) {
 
 // The job entered and its record moved on (or deleted), as one change of the
 // journal: a crash anywhere leaves the job either entered and moved on, or
-// neither. The flushes of the files wait for the checkpoint after the last
+// neither. The files themselves are written and flushed once, after the last
 // job; each change is safe from its commit on.
 // When the change cannot be made, the job is taken out again (its record is
 // untouched, so it comes again at the next start) and the run ends saying
@@ -176,7 +176,7 @@ Next activateDueJobs(OrvState& state) {
     record = rescheduled(record, parseDateText(record.effectiveDate));
     saveBroughtIn(state, n, record, countBefore);
   }
-  checkpointJournal(state.dataPrefix);
+  finishJournal(state.dataPrefix);  // the jobs into the files, then flushed
   maintainFutureFile(file);
   return next;
 }

@@ -144,9 +144,9 @@ bool readChange(JournalReader& reader, std::string_view journal, ChangeSet& chan
   return true;
 }
 
-// The change's writes in the data files, none of them flushed yet.
-void makeChange(const std::string& prefix, const ChangeSet& change) {
-  for (const FileWrite& write : change.writes()) {
+// The writes in the data files, none of them flushed yet.
+void makeWrites(const std::string& prefix, const std::vector<FileWrite>& writes) {
+  for (const FileWrite& write : writes) {
     std::string path = dataPath(prefix, write.fileName);
     if (write.whole) {
       replaceFileUnflushed(path, write.bytes);
@@ -154,6 +154,33 @@ void makeChange(const std::string& prefix, const ChangeSet& change) {
       writeFileAt(path, write.offset, write.bytes);
     }
   }
+}
+
+// The writes of changes in order, folded into the fewest that give the same
+// files: the last whole image of a file, with the later writes into it made
+// in the image; writes at offsets into a file not replaced whole, in order.
+std::vector<FileWrite> foldedWrites(const std::vector<ChangeSet>& changes) {
+  std::vector<FileWrite> folded;
+  for (const ChangeSet& change : changes) {
+    for (const FileWrite& write : change.writes()) {
+      auto whole = std::find_if(folded.begin(), folded.end(), [&](const FileWrite& earlier) {
+        return earlier.whole && earlier.fileName == write.fileName;
+      });
+      if (write.whole) {
+        std::erase_if(folded,
+                      [&](const FileWrite& earlier) { return earlier.fileName == write.fileName; });
+        folded.push_back(write);
+      } else if (whole != folded.end()) {
+        std::size_t end = static_cast<std::size_t>(write.offset) + write.bytes.size();
+        if (whole->bytes.size() < end) whole->bytes.resize(end, '\0');
+        whole->bytes.replace(static_cast<std::size_t>(write.offset), write.bytes.size(),
+                             write.bytes);
+      } else {
+        folded.push_back(write);
+      }
+    }
+  }
+  return folded;
 }
 
 std::string readJournal(const std::string& path) {
@@ -256,8 +283,12 @@ void commitChanges(const std::string& prefix, const ChangeSet& change, Checkpoin
       finishJournal(prefix);
       return;
     }
-    makeChange(prefix, change);
-    if (checkpoint == Checkpoint::Now) checkpointJournal(prefix);
+    // Later: the data files are written at the checkpoint, all changes at
+    // once; until then the journal holds them safe.
+    if (checkpoint == Checkpoint::Now) {
+      makeWrites(prefix, change.writes());
+      checkpointJournal(prefix);
+    }
   } catch (const FatalError& error) {
     throw ChangePending(std::string(error.what()) + ". The change is kept in " + path +
                         " and is made in full the next time a program of the suite starts.");
@@ -287,7 +318,7 @@ int finishJournal(const std::string& prefix) {
   if (!journalPresent(prefix)) return 0;
   try {
     std::vector<ChangeSet> changes = decodeJournal(readJournal(path));
-    for (const ChangeSet& change : changes) makeChange(prefix, change);
+    makeWrites(prefix, foldedWrites(changes));
     checkpointJournal(prefix);
     return static_cast<int>(changes.size());
   } catch (const FatalError& error) {

@@ -58,9 +58,11 @@ struct ChangePending : SaveError {
   using SaveError::SaveError;
 };
 
-// Whether the files a committed change wrote are flushed and the journal
-// removed at once, or left for a checkpoint after more changes (a batch, as
-// the jobs brought in at start-up): each change is safe from its commit on.
+// Whether a committed change is made in the data files at once (they are
+// flushed and the journal removed), or left in the journal with more changes
+// of a batch (the jobs brought in at start-up), all made in the files at its
+// end by finishJournal: each change is safe from its commit on, at the cost
+// of one flush.
 enum class Checkpoint { Now, Later };
 
 // Commits the change: into the journal and flushed (decided from then on),
@@ -72,8 +74,9 @@ enum class Checkpoint { Now, Later };
 void commitChanges(const std::string& prefix, const ChangeSet& change,
                    Checkpoint checkpoint = Checkpoint::Now);
 
-// Flushes the files the journal's changes wrote and removes the journal.
-// Nothing to do without a journal. Throws SaveError naming the file.
+// Flushes the files the journal's changes wrote and removes the journal, once
+// they are all made in the files. Nothing to do without a journal. Throws
+// SaveError naming the file.
 void checkpointJournal(const std::string& prefix);
 
 // Run once the directory is reserved, before a data file is read or
