@@ -5,7 +5,9 @@
 // the next one.
 #include "orv/activation.h"
 
+#include "current_file.h"
 #include "orv/exit_paths.h"
+#include "orv/job_changes.h"
 #include "orv/job_entry.h"
 #include "orv/orv_tables.h"
 
@@ -52,14 +54,18 @@ FutureJobFields fieldsOf(const FutureJobRecord& record) {
 // The entry routine for the due job. A hang-up at its priority question
 // takes the half-made job out again: its future record is untouched, so it is
 // offered again at the next start and must not be saved as well.
+// Takes the jobs entered after the first count out of the table again.
+void takeOutJobsAfter(CurrentJobs& jobs, int count) {
+  for (int slot = count + 1; slot <= jobs.count; ++slot) jobs.job(slot) = JobRecord{};
+  jobs.count = count;
+}
+
 EntryOutcome enterDueJob(OrvState& state, const FutureJobRecord& record) {
-  CurrentJobs& jobs = state.jobs;
-  const int countBefore = jobs.count;
+  const int countBefore = state.jobs.count;
   try {
     return activateFutureJob(state, fieldsOf(record));
   } catch (const HangUpRequested&) {
-    for (int slot = countBefore + 1; slot <= jobs.count; ++slot) jobs.job(slot) = JobRecord{};
-    jobs.count = countBefore;
+    takeOutJobsAfter(state.jobs, countBefore);
     throw;
   }
 }
@@ -77,15 +83,72 @@ bool nextEffectiveDate(const DateParts& date, int kind, DateText& next) {
 // The record after its job was entered: deleted when one-time, else its next
 // date. A step past the last year leaves it deleted with its description,
 // not counted, as the maintenance pass does with a date it cannot read.
-void rescheduleRecord(FutureFile& file, int n, FutureJobRecord record, const DateParts& due) {
+FutureJobRecord rescheduled(FutureJobRecord record, const DateParts& due) {
   if (!isRecurringKind(record.recurrence)) {
-    file.markDeleted(n);
-    return;
+    record.effectiveDate = kNoDateText;
+    record.description = kFutureDeletedDescription;
+    return record;
   }
   DateText next;
   record.effectiveDate = nextEffectiveDate(due, record.recurrence, next) ? next : kNoDateText;
-  file.writeRecord(n, record);
-  file.setFutureChanged();
+  return record;
+}
+
+// The record to bring in next: the earliest live date up to today, the later
+// record on equal dates (as the maintenance pass names it); 0 for none.
+int nextDueRecord(const std::vector<FutureJobRecord>& records, DateKey today) {
+  int due = 0;
+  DateKey dueKey = kNoLiveJobKey;
+  for (int n = kFirstFutureJobRecord; n < static_cast<int>(records.size()); ++n) {
+    const FutureJobRecord& record = records[static_cast<std::size_t>(n)];
+    if (record.isDeleted()) continue;
+    DateKey key = dateKeyOf(record.effectiveDate);
+    if (key == kNoDateKey || key > today) continue;
+    if (key <= dueKey) {
+      due = n;
+      dueKey = key;
+    }
+  }
+  return due;
+}
+
+// The job entered and its record moved on (or deleted), as one change of the
+// journal: a crash anywhere leaves the job either entered and moved on, or
+// neither. The files themselves are written and flushed once, after the last
+// job; each change is safe from its commit on.
+// When the change cannot be made, the job is taken out again (its record is
+// untouched, so it comes again at the next start) and the run ends saying
+// what the files hold.
+void saveBroughtIn(OrvState& state, int n, const FutureJobRecord& next, int countBefore) {
+  // A one-time job's record is deleted and counted as such; a recurring job
+  // stepped past the last year keeps its description and is not counted.
+  const FutureFile::Counted counted = isRecurringKind(next.recurrence)
+                                          ? FutureFile::Counted::NoDeletion
+                                          : FutureFile::Counted::Deletion;
+  ChangeSet change;
+  addCurrentJobsTo(state, change);
+  state.future->prepareWrite(n, next, change);
+  try {
+    commitChange(state, change, Checkpoint::Later);
+  } catch (const ChangeNotMade& error) {
+    takeOutJobsAfter(state.jobs, countBefore);
+    state.jobs.unsavedChanges = false;
+    throw CurrentJobsNotSaved(
+        "The job from the future file could not be saved to " + state.path(kCurrentFileName) +
+        ": " + error.what() + ". It was not entered, and stays due in " +
+        state.path(kFutureFileName) + ": it is offered again at the next start" +
+        (state.currentJobsSaved ? ", and the jobs entered before it are saved." : "."));
+  } catch (const ChangePending&) {
+    state.future->noteWritten(n, counted);
+    throw;
+  }
+  state.future->noteWritten(n, counted);
+}
+
+// Whether the header names a job due today or earlier.
+bool anyJobDue(FutureFile& file, DateKey today) {
+  DateKey dueKey = nextDueKeyOf(file.readHeader());
+  return dueKey != kNoLiveJobKey && dueKey <= today;
 }
 
 }  // namespace
@@ -99,17 +162,23 @@ Next activateDueJobs(OrvState& state) {
     file.setFutureChanged();
     maintainFutureFile(file);
   }
-  for (;;) {
-    FutureFileHeader header = file.readHeader();
-    DateKey dueKey = nextDueKeyOf(header);
-    if (dueKey == kNoLiveJobKey || dueKey > state.today.key) return Next::Menu;
-    FutureJobRecord record = file.readRecord(header.nextDueRecord);
+  if (!anyJobDue(file, state.today.key)) return Next::Menu;
+  std::vector<FutureJobRecord> records = file.readAllRecords();
+  Next next = Next::Menu;
+  while (int n = nextDueRecord(records, state.today.key)) {
+    FutureJobRecord& record = records[static_cast<std::size_t>(n)];
     showDueJob(state, record);
-    if (enterDueJob(state, record) == EntryOutcome::TableFull) return Next::SavedOrderFromTop;
-    saveCurrentJobsNow(state);
-    rescheduleRecord(file, header.nextDueRecord, record, parseDateText(header.nextDueDate));
-    maintainFutureFile(file);
+    const int countBefore = state.jobs.count;
+    if (enterDueJob(state, record) == EntryOutcome::TableFull) {
+      next = Next::SavedOrderFromTop;
+      break;
+    }
+    record = rescheduled(record, parseDateText(record.effectiveDate));
+    saveBroughtIn(state, n, record, countBefore);
   }
+  finishJournal(state.dataPrefix);  // the jobs into the files, then flushed
+  maintainFutureFile(file);
+  return next;
 }
 
 }  // namespace orvante

@@ -10,6 +10,7 @@
 #include "orv/functions.h"
 #include "orv/future_menu.h"
 #include "orv/help_screen.h"
+#include "orv/job_changes.h"
 #include "orv/job_entry.h"
 #include "orv/job_list.h"
 #include "orv/main_menu.h"
@@ -220,6 +221,19 @@ Next dispatchKey(OrvState& state, Key key) {
   return Next::WaitForKey;
 }
 
+// The screen to draw once a message has covered it: what the command asked
+// for when that draws a whole screen, else the screen as it was.
+Next redrawAfterMessage(const OrvState& state, Next next) {
+  switch (next) {
+    case Next::WaitForKey:
+    case Next::SelectStepEscaped:
+    case Next::Menu:
+      return state.screen == ScreenState::Menu ? Next::ClearAndMenu : Next::RedrawSameRows;
+    default:
+      return next;
+  }
+}
+
 ExitPath leave(OrvState& state, ExitPath path) {
   if (path != ExitPath::Exit) state.console.moveCursor(kHandOverRow, kHandOverColumn);
   return path;
@@ -236,6 +250,9 @@ ExitPath runCommandLoop(OrvState& state, Next next) {
     if (auto path = exitPathOf(next)) return leave(state, *path);
     carryOut(state, next);
     next = dispatchKey(state, state.console.readKey());
+    // Each change is on disk before the next key is read (the exit saves
+    // what is left itself).
+    if (!exitPathOf(next) && saveAfterCommand(state)) next = redrawAfterMessage(state, next);
   }
 }
 

@@ -33,10 +33,9 @@ Next deferJob(OrvState& state, int slot) {
   showJob(state, job);
   state.jobs.job(kEntrySlot).description = job.description;
   FutureJobDraft draft{job.description, job.functionSlot, job.enteredDate};
-  switch (enterFutureJob(state, draft)) {
+  switch (enterFutureJob(state, draft, slot)) {
     case FutureEntryOutcome::Stored:
-      job.active = 0;  // only now that its future record is written
-      break;
+      break;  // the job left the current jobs as its record was written
     case FutureEntryOutcome::FileFull:
       // The list drawn next would wipe the refusal out before it is read.
       console.print("Hit any key to proceed");
@@ -45,8 +44,6 @@ Next deferJob(OrvState& state, int slot) {
     case FutureEntryOutcome::Abandoned:
       break;
   }
-  state.jobs.unsavedChanges = true;
-  state.future->setFutureChanged();
   return Next::ReorderUpOne;
 }
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "change_journal.h"
 #include "current_file.h"
 #include "data_dir.h"
 #include "future_file.h"
@@ -12,21 +13,33 @@ namespace orvante {
 
 namespace {
 
+// What CURDAT.OVT holds when its save failed.
+std::string whatTheFileHolds(const OrvState& state) {
+  return state.currentJobsSaved ? "The file holds the current jobs as they were last saved."
+                                : "The file holds what it held before this run.";
+}
+
 void saveCurrentJobsIfChanged(OrvState& state) {
+  if (!state.jobs.unsavedChanges) return;
   std::string path = state.path(kCurrentFileName);
   try {
-    saveCurrentJobs(path, state.jobs, state.console.systemDate(), state.console.systemTime(),
-                    state.disk);
+    // A change left in the journal comes first: made again after this save,
+    // it would undo it.
+    finishJournal(state.dataPrefix);
+    writeCurrentFile(path, state.jobs, state.console.systemDate(), state.console.systemTime(),
+                     CurrentFileLayout::ColorLines, state.disk);
   } catch (const NotFlushedError& error) {
     state.jobs.unsavedChanges = false;
-    throw NotFlushedError(path + " holds the changes of this run, but " + error.what() +
+    state.currentJobsSaved = true;
+    throw NotFlushedError(path + " holds the latest changes, but " + error.what() +
                           ". Should the system go down before the disk has caught up, the file "
-                          "could come back as it was before this run.");
-  } catch (const SaveError& error) {
+                          "could come back as it was before them.");
+  } catch (const FatalError& error) {
     throw CurrentJobsNotSaved("The current jobs could not be saved to " + path + ": " +
-                              error.what() + ". The file holds what it held before this run.");
+                              error.what() + ". " + whatTheFileHolds(state));
   }
   state.jobs.unsavedChanges = false;
+  state.currentJobsSaved = true;
 }
 
 MaintenanceResult runFutureMaintenance(OrvState& state) {
@@ -58,7 +71,8 @@ MaintenanceResult saveChanges(OrvState& state) {
   std::exception_ptr storeFailure;  // thrown again as it was, of its own kind
   try {
     saveCurrentJobsNow(state);
-  } catch (const SaveError&) {
+    finishJournal(state.dataPrefix);  // before the future file's own writes
+  } catch (const FatalError&) {
     storeFailure = std::current_exception();
   }
   MaintenanceResult maintenance = runFutureMaintenance(state);

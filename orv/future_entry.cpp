@@ -8,6 +8,7 @@
 #include "orv/date_picker.h"
 #include "orv/functions.h"
 #include "orv/history_access.h"
+#include "orv/job_changes.h"
 #include "orv/job_entry.h"
 #include "orv/line_editor.h"
 #include "orv/orv_tables.h"
@@ -44,6 +45,12 @@ FutureNext refuseDeletedRecord(Console& console) {
 void keepListEntry(OrvState& state, int n, const FutureJobRecord& record) {
   if (state.futureList.loaded)
     state.futureList.records[static_cast<std::size_t>(n)] = entryOf(record);
+}
+
+void forgetListEntry(OrvState& state, int n) {
+  if (state.futureList.loaded) {
+    state.futureList.records[static_cast<std::size_t>(n)].effectiveDate = kNoDateText;
+  }
 }
 
 void printKind(Console& console, int kind) {
@@ -95,27 +102,61 @@ void showEffectiveDate(Console& console, const DateText& date) {
   console.printFormatted(" #### ...OK? ", fullYear(parts.year));
 }
 
-// The job into the history file as completed today. A full history or a
-// fault of the file says so and records nothing: the future job stays.
-bool recordFutureJobInHistory(OrvState& state, const FutureJobRecord& record) {
+FutureJobRecord deletedVersionOf(FutureJobRecord record) {
+  record.effectiveDate = kNoDateText;
+  record.description = kFutureDeletedDescription;
+  return record;
+}
+
+// The job into the history file as completed today, and its record deleted,
+// as one change. A full history or a fault of the file says so and records
+// nothing: the future job stays.
+bool recordFutureJobInHistory(OrvState& state, int n, const FutureJobRecord& record) {
   JobRecord job;
   job.functionSlot = knownFunctionSlot(record.functionSlot);
   job.description = record.description;
-  try {
-    return recordInHistory(state, job);
-  } catch (const FatalError& error) {
-    Console& console = state.console;
-    console.beep();
-    console.endLine();
-    console.print(error.what());
-    console.endLine();
-    return false;
+  FutureFile& file = *state.future;
+  FutureJobRecord deleted = deletedVersionOf(record);
+  ChangeSet leaving;
+  file.prepareWrite(n, deleted, leaving);
+  if (!recordInHistory(state, job, leaving, RemovedFrom::FutureJobs)) return false;
+  file.noteWritten(n, FutureFile::Counted::Deletion);
+  return true;
+}
+
+// The new record appended, and the deferred job (if any) cleared from the
+// current jobs with it, as one change.
+void storeFutureRecord(OrvState& state, int n, const FutureJobRecord& record, int leavingSlot) {
+  FutureFile& file = *state.future;
+  if (leavingSlot == kNoLeavingSlot) {
+    settleJournal(state);
+    file.append(record);
+    return;
   }
+  JobRecord& job = state.jobs.job(leavingSlot);
+  const JobRecord before = job;
+  const bool unsavedBefore = state.jobs.unsavedChanges;
+  job.active = 0;
+  state.jobs.unsavedChanges = true;
+  ChangeSet change;
+  file.prepareWrite(n, record, change);
+  addCurrentJobsTo(state, change);
+  try {
+    commitChange(state, change);
+  } catch (const ChangeNotMade&) {
+    job = before;
+    state.jobs.unsavedChanges = unsavedBefore;
+    throw;
+  } catch (const ChangePending&) {
+    file.noteWritten(n, FutureFile::Counted::NoDeletion);  // decided: the next start makes it
+    throw;
+  }
+  file.noteWritten(n, FutureFile::Counted::NoDeletion);
 }
 
 }  // namespace
 
-FutureEntryOutcome enterFutureJob(OrvState& state, const FutureJobDraft& draft) {
+FutureEntryOutcome enterFutureJob(OrvState& state, const FutureJobDraft& draft, int leavingSlot) {
   Console& console = state.console;
   FutureFile& file = *state.future;
   if (file.isFull()) {
@@ -128,7 +169,8 @@ FutureEntryOutcome enterFutureJob(OrvState& state, const FutureJobDraft& draft) 
   if (!picked) return FutureEntryOutcome::Abandoned;
   FutureJobRecord record{picked->text, draft.functionSlot, draft.enteredDate,
                          fitDescription(draft.description), kOneTime};
-  int n = file.append(record);
+  int n = file.lastRecord() + 1;
+  storeFutureRecord(state, n, record, leavingSlot);
   keepListEntry(state, n, record);
   return FutureEntryOutcome::Stored;
 }
@@ -192,6 +234,7 @@ FutureNext editFutureJob(OrvState& state, int n) {
   record.functionSlot = slot;
   record.effectiveDate = date;
   record.recurrence = kind;
+  settleJournal(state);
   file.writeRecord(n, record);
   noteKindSeen(state.kindsSeen, kind);
   file.setFutureChanged();
@@ -220,8 +263,9 @@ FutureNext removeFutureJob(OrvState& state, int n) {
       break;
     case 'H':
     case 'h':
-      if (!recordFutureJobInHistory(state, record)) return FutureNext::ShowMenu;
-      break;
+      if (!recordFutureJobInHistory(state, n, record)) return FutureNext::ShowMenu;
+      forgetListEntry(state, n);
+      return FutureNext::ShowMenu;
     default:
       console.setColor(kRed);
       console.beep();
@@ -230,10 +274,9 @@ FutureNext removeFutureJob(OrvState& state, int n) {
       console.endLine();
       return FutureNext::ShowMenu;
   }
+  settleJournal(state);
   file.markDeleted(n);
-  if (state.futureList.loaded) {
-    state.futureList.records[static_cast<std::size_t>(n)].effectiveDate = kNoDateText;
-  }
+  forgetListEntry(state, n);
   return FutureNext::ShowMenu;
 }
 

@@ -31,8 +31,11 @@ enum class FutureEntryOutcome { Stored, FileFull, Abandoned };
 // Refuses a full file ("  FUTURE FILE FULL.  MAX.=100"); otherwise asks the
 // effective date and appends the job as a one-time record, also to the
 // in-memory list when that is loaded. Nothing is stored when the picker is
-// left with Escape.
-FutureEntryOutcome enterFutureJob(OrvState& state, const FutureJobDraft& draft);
+// left with Escape. With a leaving slot (a current job deferred), that job
+// leaves the current jobs in the same change as its record is appended.
+inline constexpr int kNoLeavingSlot = 0;
+FutureEntryOutcome enterFutureJob(OrvState& state, const FutureJobDraft& draft,
+                                  int leavingSlot = kNoLeavingSlot);
 
 // 2/A: description and function typed in, entered today.
 FutureNext addFutureJob(OrvState& state);

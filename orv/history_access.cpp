@@ -2,6 +2,7 @@
 
 #include "console/ending_message.h"
 #include "data_dir.h"
+#include "orv/job_changes.h"
 
 namespace orvante {
 namespace {
@@ -38,21 +39,51 @@ void openHistoryAhead(OrvState& state) {
   }
 }
 
-bool recordInHistory(OrvState& state, const JobRecord& job) {
-  AppendOutcome outcome;
+bool recordInHistory(OrvState& state, const JobRecord& job, const ChangeSet& together,
+                     RemovedFrom from) {
+  const std::string stays = from == RemovedFrom::CurrentJobs ? "The job stays a current job."
+                                                             : "The job stays a future job.";
+  ChangeSet change;
+  HistoryFile* history = nullptr;
   try {
-    outcome = openHistory(state).AppendHistory(state.console, state.today.text, job.description,
-                                               state.jobs.functionName(job.functionSlot));
+    history = &openHistory(state);
+    HistoryRecord record{state.today.text, job.description,
+                         state.jobs.functionName(job.functionSlot)};
+    if (!history->prepareAppend(record, change)) {
+      state.console.beep();
+      state.console.endLine();
+      state.console.print(from == RemovedFrom::CurrentJobs ? kHistoryFullText
+                                                           : kHistoryFullFutureText);
+      state.console.endLine();
+      return false;
+    }
   } catch (const FatalError& fault) {
-    reportHistoryFault(state, fault, "The job stays a current job.");
+    reportHistoryFault(state, fault, stays);
     return false;
   }
-  if (outcome == AppendOutcome::Recorded) return true;
-  state.console.beep();
+  for (const FileWrite& write : together.writes()) {
+    if (write.whole) {
+      change.replaceWhole(write.fileName, write.bytes);
+    } else {
+      change.writeAt(write.fileName, write.offset, write.bytes);
+    }
+  }
+  try {
+    commitChange(state, change);
+  } catch (const ChangePending& pending) {
+    // Decided: the next start finishes it. The job counts as recorded.
+    history->appended();
+    explainRefusal(state, pending.what(), "");
+    return true;
+  } catch (const SaveError& error) {
+    reportHistoryFault(state, error, stays);
+    return false;
+  }
+  history->appended();
+  state.console.printSpaces(kRecordedIndent);
+  state.console.print(kRecordedText);
   state.console.endLine();
-  state.console.print(kHistoryFullText);
-  state.console.endLine();
-  return false;
+  return true;
 }
 
 bool markHistoryArchiveStale(OrvState& state, const std::string& function) {

@@ -13,11 +13,18 @@ namespace orvante {
 // file is left for the moment it is used, where it is reported: a command
 // that does not need it (a deletion) works without it.
 void openHistoryAhead(OrvState& state);
-// Appends the job as completed today under its function's present name; the
-// screen shows the confirmation. False when it is not recorded: the history
-// has no room left or its file is at fault. The bell sounds and the screen
-// says why and that the job stays a current job.
-bool recordInHistory(OrvState& state, const JobRecord& job);
+// Where a job recorded in the history leaves from, for the message of a
+// refusal.
+enum class RemovedFrom { CurrentJobs, FutureJobs };
+
+// Appends the job as completed today under its function's present name,
+// together with the writes of together (the job leaving the current jobs or
+// the future file), as one change: both happen, or neither. The screen shows
+// the confirmation. False when nothing is recorded: the history has no room
+// left, its file is at fault, or the change could not be saved. The bell
+// sounds and the screen says why and that the job stays where it was.
+bool recordInHistory(OrvState& state, const JobRecord& job, const ChangeSet& together,
+                     RemovedFrom from);
 // Makes the history viewer rebuild its list of archived functions. False
 // when the history file is at fault: the bell sounds and the screen says why
 // and that the function named stays.

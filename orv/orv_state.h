@@ -48,6 +48,7 @@ struct OrvState {
   DiskCalls disk;                   // the system's, or failing ones in a test
   Today today;
   CurrentJobs jobs;
+  bool currentJobsSaved = false;     // CURDAT.OVT written at least once in this run
   std::optional<FutureFile> future;  // FUTDAT.OVT, open from start-up to exit
 
   ScreenState screen = ScreenState::Menu;

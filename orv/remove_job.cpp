@@ -3,6 +3,7 @@
 #include "orv/remove_job.h"
 
 #include "orv/history_access.h"
+#include "orv/job_changes.h"
 #include "orv/orv_tables.h"
 
 namespace orvante {
@@ -20,6 +21,21 @@ Next abortRemoval(Console& console) {
   console.waitKey();
   console.clearScreen();
   return Next::RedrawSameRows;
+}
+
+// The job into the history and out of the current jobs, as one change. The
+// record stays as it was when the change is not made.
+bool recordAndClear(OrvState& state, JobRecord& job) {
+  const JobRecord removed = job;
+  const bool unsavedBefore = state.jobs.unsavedChanges;
+  clearRemovedRecord(job);
+  state.jobs.unsavedChanges = true;
+  ChangeSet leaving;
+  addCurrentJobsTo(state, leaving);
+  if (recordInHistory(state, removed, leaving, RemovedFrom::CurrentJobs)) return true;
+  job = removed;
+  state.jobs.unsavedChanges = unsavedBefore;
+  return false;
 }
 
 }  // namespace
@@ -49,7 +65,6 @@ Next removeJob(OrvState& state, int slot) {
   console.clearScreen();
   JobRecord& job = state.jobs.job(slot);
   if (job.active == 0) return refuseInactiveSlot(state);
-  state.jobs.unsavedChanges = true;
   showRemoving(state.console, state.jobs.functionName(job.functionSlot), job.description);
   console.setColor(kWhite);
   console.print(kRemovalPrompt);
@@ -62,12 +77,13 @@ Next removeJob(OrvState& state, int slot) {
       break;
     case 'H':
     case 'h':
-      if (!recordInHistory(state, job)) return abortRemoval(console);
-      break;
+      if (!recordAndClear(state, job)) return abortRemoval(console);
+      return Next::ReorderUpOne;
     default:
       return abortRemoval(console);
   }
   clearRemovedRecord(job);
+  state.jobs.unsavedChanges = true;
   return Next::ReorderUpOne;
 }
 

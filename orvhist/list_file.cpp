@@ -14,6 +14,7 @@
 #include "data_dir.h"
 #include "future_file.h"
 #include "history_file.h"
+#include "suite_files.h"
 
 namespace orvante::viewer {
 namespace {
@@ -21,9 +22,6 @@ namespace {
 constexpr std::size_t kWriteChunk = 1 << 20;
 constexpr mode_t kNewFileMode = 0666;
 constexpr const char* kLineEnd = "\r\n";
-
-const char* const kDataFileNames[] = {kCurrentFileName, kFutureFileName, kHistoryFileName,
-                                      kArchiveFileName, kLockFileName};
 
 std::string upperCase(std::string_view text) {
   std::string upper(text);
@@ -38,10 +36,13 @@ std::optional<std::string> refusalOf(const std::string& typed) {
   if (typed.find('/') != std::string::npos || typed == "." || typed == "..") {
     return "The list file goes into the data directory: type a name without \"/\".";
   }
-  for (const char* name : kDataFileNames) {
-    if (upperCase(typed) == name) {
-      return std::string(name) + " is a data file of ORVANTE: please choose another name.";
+  for (const SuiteFileName& file : suiteFileNames()) {
+    if (upperCase(typed) == file.name) {
+      return std::string(file.name) + " is a data file of ORVANTE: please choose another name.";
     }
+  }
+  if (isSuiteFileName(typed)) {
+    return typed + " is ORVANTE's own: please choose another name.";
   }
   return std::nullopt;
 }
@@ -50,9 +51,9 @@ std::optional<std::string> refusalOf(const std::string& typed) {
 bool isDataFile(int fd, const std::string& prefix) {
   struct stat opened {};
   if (::fstat(fd, &opened) != 0) return false;
-  for (const char* name : kDataFileNames) {
+  for (const SuiteFileName& file : suiteFileNames()) {
     struct stat data {};
-    std::string path = dataPath(prefix, name);
+    std::string path = dataPath(prefix, file.name);
     if (::stat(path.c_str(), &data) == 0 && data.st_dev == opened.st_dev &&
         data.st_ino == opened.st_ino) {
       return true;

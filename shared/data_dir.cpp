@@ -14,9 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "archive_file.h"
 #include "current_file.h"
-#include "future_file.h"
+#include "suite_files.h"
 
 namespace orvante {
 
@@ -24,41 +23,21 @@ namespace {
 
 constexpr mode_t kDefaultFileMode = 0666;  // before the umask
 constexpr mode_t kPermissionBits = 07777;
-constexpr int kMaxLinkHops = 40;  // as many as the system follows itself
-// A new copy is the data file's name, this mark and six letters or digits
-// (mkostemp fills in the six X). The mark tells it from a copy the user made
-// (CURDAT.OVT.backup, CURDAT.OVT.261222), which is never taken for one.
-constexpr const char* kNewCopyMark = ".saving-";
-constexpr const char* kTempUnique = "XXXXXX";
-constexpr std::size_t kTempUniqueLength = 6;
-// The data files that are replaced whole, so may have new copies left.
-constexpr const char* kReplacedWhole[] = {kCurrentFileName, kFutureFileName, kArchiveFileName};
+constexpr int kMaxLinkHops = 40;               // as many as the system follows itself
+constexpr const char* kTempUnique = "XXXXXX";  // what mkostemp fills in
 // Any descriptor of the lock file can hold the lock: only its owner may open it.
 constexpr mode_t kLockFileMode = 0600;
+
+// The crash tests' stopping point (see stopAtDiskCall): the only state of
+// this file, set by a test in the process it then lets crash.
+long gDiskCallsMade = 0;
+long gStopAtDiskCall = 0;
 
 std::string directoryOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
-}
-
-// The file a save replaces: the path itself or, when that is a symbolic link
-// (to a synchronised folder, say), the file it leads to, so that the link
-// stays and the file it names gets the new content.
-std::string fileBehindLinks(const std::string& path) {
-  std::string current = path;
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    struct stat st {};
-    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
-    std::vector<char> target(static_cast<std::size_t>(PATH_MAX) + 1);
-    ssize_t length = ::readlink(current.c_str(), target.data(), target.size() - 1);
-    if (length < 0) throw SaveError(fileErrorText(current, "cannot read the link", errno));
-    std::string next(target.data(), static_cast<std::size_t>(length));
-    if (next.empty()) return current;
-    current = next.front() == '/' ? next : directoryOf(current) + "/" + next;
-  }
-  throw SaveError(fileErrorText(path, "cannot follow the link", ELOOP));
 }
 
 mode_t modeForReplacement(const std::string& path) {
@@ -87,6 +66,7 @@ void flushDirectory(const std::string& path, const DiskCalls& disk) {
   std::string directory = directoryOf(path);
   int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) throw NotFlushedError(fileErrorText(directory, "cannot open the directory", errno));
+  diskCall();
   int result = disk.syncDirectory(fd);
   int err = errno;
   ::close(fd);
@@ -98,21 +78,6 @@ void flushDirectory(const std::string& path, const DiskCalls& disk) {
 std::string fileNameOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool isLetterOrDigit(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-// Whether name is stem, the mark and the six characters mkostemp fills in.
-bool isNewCopyOf(std::string_view name, std::string_view stem) {
-  std::string_view mark = kNewCopyMark;
-  if (name.size() != stem.size() + mark.size() + kTempUniqueLength) return false;
-  if (name.substr(0, stem.size()) != stem || name.substr(stem.size(), mark.size()) != mark) {
-    return false;
-  }
-  std::string_view unique = name.substr(stem.size() + mark.size());
-  return std::all_of(unique.begin(), unique.end(), isLetterOrDigit);
 }
 
 bool isPlainFile(const std::string& path) {
@@ -162,7 +127,51 @@ void lockOpenedFile(int fd, std::string_view prefix, const std::string& path) {
   throw FatalError(fileErrorText(path, "cannot lock", err));
 }
 
+// The lock file is opened without following a link: its mode is set to the
+// owner's only, which must never reach a file the link leads to.
+FatalError lockFileError(const std::string& path, int err) {
+  struct stat st {};
+  if (err == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    return FatalError(path +
+                      " is a symbolic link, not a lock file: ORVANTE does not follow it. Remove "
+                      "the link, and the next start makes the lock file anew.");
+  }
+  return FatalError(fileErrorText(path, "cannot open the lock file", err));
+}
+
 }  // namespace
+
+void stopAtDiskCall(long n) {
+  gStopAtDiskCall = n;
+  gDiskCallsMade = 0;
+}
+
+long diskCallsMade() {
+  return gDiskCallsMade;
+}
+
+void diskCall() {
+  ++gDiskCallsMade;
+  if (gStopAtDiskCall > 0 && gDiskCallsMade == gStopAtDiskCall) ::_exit(kStoppedAtDiskCall);
+}
+
+// The file a save replaces: the path itself or, when that is a symbolic link
+// (to a synchronised folder, say), the file it leads to, so that the link
+// stays and the file it names gets the new content.
+std::string fileBehindLinks(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::vector<char> target(static_cast<std::size_t>(PATH_MAX) + 1);
+    ssize_t length = ::readlink(current.c_str(), target.data(), target.size() - 1);
+    if (length < 0) throw SaveError(fileErrorText(current, "cannot read the link", errno));
+    std::string next(target.data(), static_cast<std::size_t>(length));
+    if (next.empty()) return current;
+    current = next.front() == '/' ? next : directoryOf(current) + "/" + next;
+  }
+  throw SaveError(fileErrorText(path, "cannot follow the link", ELOOP));
+}
 
 std::string dataPath(std::string_view prefix, std::string_view fileName) {
   return std::string(prefix) + std::string(fileName);
@@ -175,6 +184,7 @@ std::string fileErrorText(std::string_view path, std::string_view what, int err)
 void writeAllAt(int fd, std::string_view bytes, off_t offset, const std::string& path) {
   std::size_t done = 0;
   while (done < bytes.size()) {
+    diskCall();
     ssize_t written =
         ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
     if (written < 0) {
@@ -201,6 +211,7 @@ std::size_t readAllAt(int fd, char* buffer, std::size_t size, off_t offset,
 }
 
 void flushToDisk(int fd, const std::string& path) {
+  diskCall();
   if (::fsync(fd) != 0 && errno != EINVAL) {
     throw SaveError(fileErrorText(path, "cannot flush to disk", errno));
   }
@@ -227,13 +238,17 @@ std::string readWholeFile(const std::string& path) {
   return content;
 }
 
-void replaceFileAtomically(const std::string& named, std::string_view bytes,
-                           const DiskCalls& disk) {
+namespace {
+
+// The new copy written beside the file behind the links and renamed over it;
+// flushed before the rename when asked. Returns the file replaced.
+std::string replaceThroughNewCopy(const std::string& named, std::string_view bytes, bool flush) {
   std::string path = fileBehindLinks(named);
   std::string pattern = path + kNewCopyMark + kTempUnique;
   std::vector<char> tempName(pattern.begin(), pattern.end());
   tempName.push_back('\0');
   mode_t mode = modeForReplacement(path);
+  diskCall();
   int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
   if (fd < 0) throw SaveError(fileErrorText(path, "cannot create its new copy", errno));
   std::string temp(tempName.data());
@@ -241,10 +256,11 @@ void replaceFileAtomically(const std::string& named, std::string_view bytes,
     keepOwnerOf(fd, path);  // before the mode: a change of owner clears set-ID bits
     if (::fchmod(fd, mode) != 0) throw SaveError(fileErrorText(temp, "cannot set mode", errno));
     writeAllAt(fd, bytes, 0, temp);
-    flushToDisk(fd, temp);
+    if (flush) flushToDisk(fd, temp);
     int result = ::close(fd);
     fd = -1;
     if (result != 0) throw SaveError(fileErrorText(temp, "cannot close", errno));
+    diskCall();
     if (::rename(temp.c_str(), path.c_str()) != 0) {
       throw SaveError(fileErrorText(path, "cannot replace", errno));
     }
@@ -253,7 +269,43 @@ void replaceFileAtomically(const std::string& named, std::string_view bytes,
     ::unlink(temp.c_str());
     throw;
   }
-  flushDirectory(path, disk);
+  return path;
+}
+
+}  // namespace
+
+void replaceFileAtomically(const std::string& named, std::string_view bytes,
+                           const DiskCalls& disk) {
+  flushDirectory(replaceThroughNewCopy(named, bytes, true), disk);
+}
+
+void replaceFileUnflushed(const std::string& path, std::string_view bytes) {
+  replaceThroughNewCopy(path, bytes, false);
+}
+
+void writeFileAt(const std::string& path, std::int64_t offset, std::string_view bytes) {
+  diskCall();
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) throw SaveError(fileErrorText(path, "cannot open for writing", errno));
+  try {
+    writeAllAt(fd, bytes, static_cast<off_t>(offset), path);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  if (::close(fd) != 0) throw SaveError(fileErrorText(path, "cannot close", errno));
+}
+
+void flushFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw SaveError(fileErrorText(path, "cannot open to flush it", errno));
+  try {
+    flushToDisk(fd, path);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
 }
 
 void removeInterruptedSaves(std::string_view prefix) {
@@ -262,8 +314,9 @@ void removeInterruptedSaves(std::string_view prefix) {
   if (listing == nullptr) return;  // the program meets the fault when it opens its files
   while (const dirent* entry = ::readdir(listing)) {
     std::string_view name = entry->d_name;
-    for (const char* file : kReplacedWhole) {
-      std::string stem = fileNameOf(dataPath(prefix, file));
+    for (const SuiteFileName& file : suiteFileNames()) {
+      if (!file.replacedWhole) continue;
+      std::string stem = fileNameOf(dataPath(prefix, file.name));
       std::string path = directory + "/" + std::string(name);
       // One that cannot be removed stays; it is in nobody's way.
       if (isNewCopyOf(name, stem) && isPlainFile(path)) ::unlink(path.c_str());
@@ -273,6 +326,7 @@ void removeInterruptedSaves(std::string_view prefix) {
 }
 
 void writeFileDurably(const std::string& path, std::string_view bytes, const std::string& modeOf) {
+  diskCall();
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kDefaultFileMode);
   if (fd < 0) throw SaveError(fileErrorText(path, "cannot create", errno));
   try {
@@ -289,6 +343,7 @@ void writeFileDurably(const std::string& path, std::string_view bytes, const std
 }
 
 void removeFileDurably(const std::string& path) {
+  diskCall();
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
     throw SaveError(fileErrorText(path, "cannot remove", errno));
   }
@@ -311,8 +366,8 @@ DataDirLock DataDirLock::acquire(std::string_view prefix) {
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     return DataDirLock(fd, path, true);
   }
-  fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kLockFileMode);
-  if (fd < 0) throw FatalError(fileErrorText(path, "cannot open the lock file", errno));
+  fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kLockFileMode);
+  if (fd < 0) throw lockFileError(path, errno);
   lockOpenedFile(fd, prefix, path);
   return DataDirLock(fd, path, false);
 }
@@ -321,9 +376,9 @@ std::optional<DataDirLock> DataDirLock::acquireIfPresent(std::string_view prefix
   std::string path = dataPath(prefix, kLockFileName);
   if (handedOverDescriptor(path) >= 0) return acquire(prefix);
   ::unsetenv(kLockFdVariable);
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0 && errno == ENOENT) return std::nullopt;
-  if (fd < 0) throw FatalError(fileErrorText(path, "cannot open the lock file", errno));
+  if (fd < 0) throw lockFileError(path, errno);
   lockOpenedFile(fd, prefix, path);
   return DataDirLock(fd, path, false);
 }

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -50,6 +51,16 @@ struct DiskCalls {
   int (*syncDirectory)(int fd) = ::fsync;
 };
 
+// Crash tests: the process ends at once (_exit with kStoppedAtDiskCall) when
+// it is about to make its nth call that changes a file or a directory on
+// disk: a creation, a write, a flush, a rename, a removal, a truncation. 0,
+// the default, never stops. diskCallsMade counts those calls so far.
+inline constexpr int kStoppedAtDiskCall = 86;
+void stopAtDiskCall(long n);
+long diskCallsMade();
+// Counts one such call, and ends the process when it is the one to stop at.
+void diskCall();
+
 // Replaces the file with bytes: a new file beside it, flushed to disk, renamed
 // over the old one, the directory flushed. On a failure before the rename the
 // old file is left as it was, the new copy removed, and SaveError names file
@@ -58,6 +69,18 @@ struct DiskCalls {
 // beside it.
 void replaceFileAtomically(const std::string& path, std::string_view bytes,
                            const DiskCalls& disk = {});
+
+// As replaceFileAtomically, but without any flush: the new content is in
+// place (renamed over the old) yet neither it nor the rename need be on disk
+// until flushFile and flushDirectoryOf have run on the file behind the
+// links. For a change whose bytes are kept safe elsewhere until then.
+void replaceFileUnflushed(const std::string& path, std::string_view bytes);
+// Writes bytes into the existing file at offset, without a flush.
+void writeFileAt(const std::string& path, std::int64_t offset, std::string_view bytes);
+// Flushes a file's content to disk. SaveError naming it on failure.
+void flushFile(const std::string& path);
+// The file a path names once symbolic links are followed.
+std::string fileBehindLinks(const std::string& path);
 
 // Removes what saves cut short (a crash, a kill) have left in the data
 // directory: the new copies of the files replaced whole, named as

@@ -232,9 +232,47 @@ void FutureFile::writeRecord(int n, const FutureJobRecord& record) {
   writeBytes(n, encodeFutureRecord(record));
 }
 
+std::vector<FutureJobRecord> FutureFile::readAllRecords() {
+  std::vector<FutureJobRecord> records(static_cast<std::size_t>(lastRecord_) + 1);
+  if (lastRecord_ < kFirstFutureJobRecord) return records;
+  std::string bytes(static_cast<std::size_t>(lastRecord_ - 1) * kFutureRecordSize, ' ');
+  std::size_t got =
+      readAllAt(fd_, bytes.data(), bytes.size(), offsetOf(kFirstFutureJobRecord), path_);
+  if (got < bytes.size()) {
+    throw FatalError(path_ + ": " +
+                     recordName(kFirstFutureJobRecord + static_cast<int>(got / kFutureRecordSize)) +
+                     " is beyond the end of the file.");
+  }
+  for (int n = kFirstFutureJobRecord; n <= lastRecord_; ++n) {
+    std::size_t at = static_cast<std::size_t>(n - kFirstFutureJobRecord) * kFutureRecordSize;
+    records[static_cast<std::size_t>(n)] =
+        decodeFutureRecord(std::string_view(bytes).substr(at, kFutureRecordSize));
+  }
+  return records;
+}
+
+void FutureFile::prepareWrite(int n, const FutureJobRecord& record, ChangeSet& change) {
+  change.writeAt(kFutureFileName, offsetOf(n), encodeFutureRecord(record));
+  if (n <= lastRecord_) return;
+  FutureFileHeader header = readHeader();
+  header.lastRecord = n;
+  header.deletedCount = deletedCount_;
+  change.writeAt(kFutureFileName, offsetOf(1), encodeFutureHeader(header));
+}
+
+void FutureFile::noteWritten(int n, Counted counted) {
+  if (n > lastRecord_) lastRecord_ = n;
+  if (counted == Counted::Deletion) ++deletedCount_;
+  futureChanged_ = true;
+}
+
 int FutureFile::append(const FutureJobRecord& record) {
   if (isFull()) return 0;
   writeRecord(lastRecord_ + 1, record);
+  FutureFileHeader header = readHeader();
+  header.lastRecord = lastRecord_ + 1;
+  header.deletedCount = deletedCount_;
+  writeHeader(header);
   return ++lastRecord_;
 }
 

@@ -6,7 +6,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "change_journal.h"
 #include "dates.h"
 
 namespace orvante {
@@ -97,6 +99,19 @@ class FutureFile {
   FutureJobRecord readRecord(int n);
   void writeRecord(int n, const FutureJobRecord& record);
 
+  // Records 0..lastRecord in one read (0 and 1 left empty), for a pass over
+  // all of them.
+  std::vector<FutureJobRecord> readAllRecords();
+  // Record n written as part of a change (see change_journal.h), for a
+  // change made together with another file's; noteWritten then counts it
+  // once the change is committed (an append; a deletion when counted, as
+  // markDeleted counts one).
+  // A record appended (n past the last one) takes the header's last record
+  // number with it, or it would lie beyond the file's end for every reader.
+  void prepareWrite(int n, const FutureJobRecord& record, ChangeSet& change);
+  enum class Counted { Deletion, NoDeletion };
+  void noteWritten(int n, Counted counted);
+
   int lastRecord() const { return lastRecord_; }
   int deletedCount() const { return deletedCount_; }
   DateKey nextDueKey() const { return nextDueKey_; }
@@ -104,8 +119,9 @@ class FutureFile {
   void setFutureChanged() { futureChanged_ = true; }
   bool isFull() const { return lastRecord_ >= kMaxFutureRecords; }
 
-  // Writes the record as record lastRecord + 1 and returns its number; 0
-  // (nothing written) when the file is full.
+  // Writes the record as record lastRecord + 1, then the header's last record
+  // number, and returns its number; 0 (nothing written) when the file is
+  // full.
   int append(const FutureJobRecord& record);
   // Deleted: "00-00-00" and "EMPTY", written at once; counts the deletion
   // and sets futureChanged.

@@ -170,6 +170,16 @@ AppendOutcome HistoryFile::AppendHistory(Console& console, const DateText& date,
   return AppendOutcome::Recorded;
 }
 
+bool HistoryFile::prepareAppend(const HistoryRecord& record, ChangeSet& change) {
+  if (lastRecord_ >= kMaxHistoryRecord) return false;
+  int next = lastRecord_ + 1;
+  std::string header = readBytes(1);
+  putLastRecord(header, next);
+  change.writeAt(kHistoryFileName, offsetOf(next), encodeHistoryRecord(record));
+  change.writeAt(kHistoryFileName, offsetOf(1), header);
+  return true;
+}
+
 void HistoryFile::writeMarker(char marker) {
   std::string header = readBytes(1);
   header.replace(at(kMarkerAt), at(kMarkerFieldLength), kMarkerFieldLength, ' ');

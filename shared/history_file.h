@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "change_journal.h"
 #include "console/console.h"
 #include "dates.h"
 
@@ -21,6 +22,8 @@ inline constexpr int kRecordedIndent = 20;
 inline constexpr const char* kRecordedText = "Recorded in History file";
 inline constexpr const char* kHistoryFullText =
     "The HISTORY.OVT file is full: the job stays a current job.";
+inline constexpr const char* kHistoryFullFutureText =
+    "The HISTORY.OVT file is full: the job stays a future job.";
 
 struct HistoryHeader {
   int lastRecord = 1;  // L: jobs are in records 2..L; 0 for a file without record 1
@@ -67,6 +70,13 @@ class HistoryFile {
   // 32767 nothing is written and nothing shown: HistoryFull.
   AppendOutcome AppendHistory(Console& console, const DateText& date, std::string_view description,
                               std::string_view function);
+  // The writes of the same append, for a change made together with another
+  // file's (a job leaving the current jobs as it enters the history): record
+  // L + 1 and the header with L + 1, added to change. False, with nothing
+  // added, when L is already 32767. appended() then counts the record once
+  // the change is committed.
+  bool prepareAppend(const HistoryRecord& record, ChangeSet& change);
+  void appended() { ++lastRecord_; }
   // "%" (stale) or "#" (current) and 54 spaces into header bytes 9-63.
   void markArchiveStale();
   void markArchiveCurrent();

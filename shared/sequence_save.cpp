@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "change_journal.h"
 #include "current_file.h"
 #include "data_dir.h"
 #include "future_file.h"
@@ -42,40 +43,18 @@ void putNewCopiesInPlace(const std::string& prefix) {
   removeFileDurably(dataPath(prefix, kJobFilesMarkerName));
 }
 
-// After a failure before the save was decided: the marker first, then the
-// copies. What cannot be removed now is removed at the next start (the
-// copies), or put in place then (a marker is only written once both copies
-// are complete).
-void removeNewCopies(const std::string& prefix) {
-  ::unlink(dataPath(prefix, kJobFilesMarkerName).c_str());
-  for (const char* name : kJobFiles) ::unlink(pendingCopyOf(dataPath(prefix, name)).c_str());
-}
-
 }  // namespace
 
 void replaceJobFilesTogether(const std::string& prefix, std::string_view currentBytes,
                              std::string_view futureBytes) {
-  const std::array<std::string_view, 2> bytes = {currentBytes, futureBytes};
-  std::string marker = dataPath(prefix, kJobFilesMarkerName);
+  ChangeSet change;
+  change.replaceWhole(kCurrentFileName, std::string(currentBytes));
+  change.replaceWhole(kFutureFileName, std::string(futureBytes));
   try {
-    for (std::size_t i = 0; i < kJobFiles.size(); ++i) {
-      std::string path = dataPath(prefix, kJobFiles[i]);
-      writeFileDurably(pendingCopyOf(path), bytes[i], path);
-    }
-    flushDirectoryOf(marker);
-    writeFileDurably(marker, kMarkerText, dataPath(prefix, kCurrentFileName));
-    flushDirectoryOf(marker);
-  } catch (const SaveError& error) {
-    removeNewCopies(prefix);
+    commitChanges(prefix, change);
+  } catch (const ChangeNotMade& error) {
     throw SaveError(std::string(error.what()) + ". " + kCurrentFileName + " and " +
                     kFutureFileName + " are both as they were.");
-  }
-  try {
-    putNewCopiesInPlace(prefix);
-  } catch (const FatalError& error) {
-    throw SaveError(std::string(error.what()) +
-                    ". The new files are complete and are put in place the next time a program "
-                    "of the suite starts.");
   }
 }
 
@@ -108,6 +87,7 @@ std::string jobFileToRead(const std::string& prefix, const char* name) {
 
 void recoverDataDirectory(const std::string& prefix) {
   removeInterruptedSaves(prefix);
+  finishJournal(prefix);
   finishInterruptedSave(prefix);
 }
 

@@ -1,30 +1,25 @@
 // CURDAT.OVT and FUTDAT.OVT replaced together, as one change, for a save
-// that renumbers the function slots in both: a crash at any point leaves,
-// after the next start of a program of the suite, either both old files or
-// both new ones, never one of each.
+// that renumbers the function slots in both: one change of the journal, so a
+// crash at any point leaves, after the next start of a program of the suite,
+// either both old files or both new ones, never one of each.
 //
-// The save writes each new file completely under a fixed name beside the old
-// one (CURDAT.OVT.NEW, FUTDAT.OVT.NEW), flushes both to disk, and only then
-// creates the marker JOBFILES.NEW that says the pair is complete. From the
-// marker on, the save is decided: each new file replaces its old one
-// (atomically, a file at a time) and is removed, and the marker goes last.
-// A program that finds the marker at its start finishes that work; one that
-// finds new copies without the marker removes them, as their save never
-// completed.
+// Earlier builds made the same save through complete new copies under fixed
+// names (CURDAT.OVT.NEW, FUTDAT.OVT.NEW) and a marker JOBFILES.NEW written
+// once both were on disk. Such leftovers are still finished (with the
+// marker) or removed (without it) at the next start.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace orvante {
+#include "suite_files.h"
 
-inline constexpr const char* kPendingCopySuffix = ".NEW";
-inline constexpr const char* kJobFilesMarkerName = "JOBFILES.NEW";
+namespace orvante {
 
 // Replaces both files of the data directory named by prefix with the given
 // bytes. Throws SaveError naming the file and the cause; its message also
-// tells whether both files are as they were (a failure before the marker) or
-// the save is left to be finished by the next start (a failure after it).
+// tells whether both files are as they were or the save is left to be
+// finished by the next start.
 void replaceJobFilesTogether(const std::string& prefix, std::string_view currentBytes,
                              std::string_view futureBytes);
 
@@ -46,8 +41,9 @@ InterruptedSave finishInterruptedSave(const std::string& prefix);
 std::string jobFileToRead(const std::string& prefix, const char* name);
 
 // What every program does once it holds the data directory's reservation,
-// before it reads a data file: removes the copies that cut-off saves left
-// and finishes an interrupted save of both job files.
+// before it reads a data file: removes the copies that cut-off saves left,
+// finishes the changes a journal holds and an interrupted save of both job
+// files left by an earlier build.
 void recoverDataDirectory(const std::string& prefix);
 
 }  // namespace orvante

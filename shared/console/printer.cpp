@@ -209,6 +209,8 @@ std::string Printer::keepInFile(const std::string& text, const std::string& caus
     error = errno;
   }
   if (!written) {
+    // A cut printout is no kept copy: it goes, and the message says so.
+    ::unlink(path.c_str());
     return failed + " The printout could not be kept in " + path + " either: " + errnoText(error) +
            ".";
   }

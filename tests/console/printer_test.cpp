@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/file_size_limit.h"
+
 namespace orvante {
 namespace {
 
@@ -191,6 +193,23 @@ TEST_F(PrinterTest, MissingSpoolerLeavesThePrintoutsInSeparateFiles) {
   EXPECT_NE(first.find("no-such-lp was not found"), std::string::npos) << first;
   std::string both = readFile(kept[0]) + readFile(kept[1]);
   EXPECT_TRUE(both == "one\ntwo\n" || both == "two\none\n") << both;
+}
+
+// A printout that does not fit into its kept copy (the disk fills up) leaves
+// no cut file under the name of a kept copy, and the message says it is not
+// kept.
+TEST_F(PrinterTest, APrintoutCutShortIsNotLeftAsAKeptCopy) {
+  Printer printer(spooled((dir_ / "no-such-lp").string()));
+  printer.write(std::string(5000, 'x') + "\r\n");
+  std::string message;
+  {
+    test::FileSizeLimit limit(1000);
+    message = printer.finish();
+  }
+  EXPECT_TRUE(keptPrintouts().empty()) << message;
+  EXPECT_NE(message.find("could not be kept in"), std::string::npos) << message;
+  EXPECT_NE(message.find("File too large"), std::string::npos) << message;
+  EXPECT_EQ(message.find("is kept in"), std::string::npos) << message;
 }
 
 }  // namespace

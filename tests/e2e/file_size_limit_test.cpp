@@ -34,7 +34,10 @@ TEST(FileSizeLimit, FailedSaveIsReportedWithTheTerminalRestoredAndTheOldFileKept
 
   TmuxSession orv(bin.file("limited.sh"), dir.prefix());
   ASSERT_TRUE(orv.waitFor("COMMANDS")) << orv.screen();
-  orv.type("8");  // the order flipped: the store must be saved
+  orv.type("8");  // the order flipped: the store is saved at once, and cannot be
+  ASSERT_TRUE(orv.waitFor("The changes are kept")) << orv.screen();
+  EXPECT_TRUE(orv.waitFor("could not be saved")) << orv.screen();
+  orv.type(" ");
   ASSERT_TRUE(orv.waitFor("****CURRENT ORVANTE****")) << orv.screen();
   orv.type("6");
   ASSERT_TRUE(orv.waitFor("could not be saved")) << orv.screen();

@@ -84,7 +84,7 @@ TEST_F(TerminalHabits, CtrlZSuspendsAndFgResumesWithStateAndReservationKept) {
   TmuxSession shell("/bin/bash", dir_.prefix(), {{"PS1", "shell$ "}},
                     {"--norc", "--noprofile", "-i"});
   ASSERT_NO_FATAL_FAILURE(startOrvFrom(shell));
-  shell.type("8");  // the sort order changes, not yet saved
+  shell.type("8");  // the sort order changes, saved at once
   ASSERT_TRUE(shell.waitFor("****CURRENT ORVANTE****")) << shell.screen();
   std::string before = shell.screen();
 
@@ -92,7 +92,8 @@ TEST_F(TerminalHabits, CtrlZSuspendsAndFgResumesWithStateAndReservationKept) {
   ASSERT_TRUE(shell.waitFor("Stopped")) << shell.screen();
   EXPECT_FALSE(contains(shell.screen(), "****CURRENT ORVANTE****")) << "the shell's screen is back";
   EXPECT_TRUE(directoryReserved(dir_)) << "the reservation is kept while suspended";
-  EXPECT_EQ(dir_.read("CURDAT.OVT"), storeWithOneJob());
+  EXPECT_EQ(readCurrentFileHead(dir_.file("CURDAT.OVT")).sortOption, ListOrder::ByFunction)
+      << "the change is on disk before the next key";
 
   shell.type("fg");
   shell.press({"Enter"});

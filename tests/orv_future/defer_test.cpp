@@ -87,6 +87,7 @@ TEST_F(Defer, EscapeInThePickerOrAFullFileKeepsTheJobCurrent) {
     SCOPED_TRACE(c.name);
     writeStore(store);
     writeFuture(c.file);
+    const std::string storeBefore = current();
     RunOutcome outcome = run(c.keys);
     EXPECT_FALSE(outcome.scriptEnded);
     if (c.message != nullptr) {
@@ -95,9 +96,7 @@ TEST_F(Defer, EscapeInThePickerOrAFullFileKeepsTheJobCurrent) {
     }
     EXPECT_ROW(snap("list"), 4, jobRowText("AAAA", "Work", "Write report"));
     EXPECT_ROW(snap("list"), 5, jobRowText("BBB", "Home", "Fix the roof"));
-    EXPECT_EQ(current(), savedStore(store));
-    CurrentFileHead head = readCurrentFileHead(dir.file("CURDAT.OVT"));
-    EXPECT_EQ(head.savedDate, "07-22-1987") << "saved: the deferral marks the store changed";
+    EXPECT_EQ(current(), storeBefore) << "nothing changed, nothing written";
     if (c.message == nullptr) {
       EXPECT_EQ(future(), emptyFutureFile());
     }

@@ -178,8 +178,8 @@ TEST_F(FutureEntry, AFullOrDamagedHistoryRefusesAndTheFutureJobStays) {
     std::string history;
     const char* message;
   } cases[] = {
-      {"full", historyHeader(32767) + blankRecordsUpTo(32767), kHistoryFullText},
-      {"damaged", historyHeader(0), "HISTORY.OVT"},
+      {"full", historyHeader(32767) + blankRecordsUpTo(32767), kHistoryFullFutureText},
+      {"damaged", historyHeader(0), "The job stays a future job."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,6 +2,8 @@
 // road of one job from its entry to the history.
 #include <gtest/gtest.h>
 
+#include "current_file.h"
+
 #include "jobs_fixture.h"
 #include "orv/edit_job.h"
 #include "orv/job_entry.h"
@@ -48,7 +50,9 @@ TEST_F(JobsTest, RemoveIntoHistoryAppendsTodayDescriptionAndFunction) {
   EXPECT_SCREEN_READS(page(), {{6, kAfterQuestion + "Recorded in History file"}});
   std::string record = std::string(kTodayText) + pad("Fix the tap", 55) + "Home  ";
   EXPECT_EQ(dir.read("HISTORY.OVT"), header(3) + record + record);
-  EXPECT_TRUE(state.jobs.unsavedChanges);
+  // Out of the current jobs on disk in the same step as it entered the history.
+  EXPECT_FALSE(state.jobs.unsavedChanges);
+  EXPECT_EQ(loadCurrentJobs(dir.file("CURDAT.OVT")).count, 0);
 }
 
 TEST_F(JobsTest, FirstRemovalIntoHistoryMakesTheFileOf138Bytes) {
@@ -90,7 +94,7 @@ TEST_F(JobsTest, OtherKeysAbortTheRemoval) {
     EXPECT_EQ(state.jobs.job(slot).description, before.description);
     EXPECT_EQ(backend.keysLeft(), 0);
   }
-  EXPECT_TRUE(state.jobs.unsavedChanges);
+  EXPECT_FALSE(state.jobs.unsavedChanges) << "an aborted removal changes nothing to save";
   EXPECT_EQ(dir.read("HISTORY.OVT"), kNewHeader);
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "current_file.h"
+
 #include "list_test_support.h"
 #include "support/orv_fixture.h"
 #include "support/screen.h"
@@ -104,7 +106,9 @@ TEST(CommandLoop, SortOrderKeyFlipsTheSavedOrderAndMarksTheStoreChanged) {
     EXPECT_ROW(run.snapshot("priority"), 4, jobRowText("AAAA", "Work", "Write report"));
     EXPECT_ROW(run.snapshot("function"), 4, jobRowText("BBB", "Home", "Fix the roof"));
     EXPECT_EQ(run.state.jobs.sortOption, ListOrder::ByPriority);  // flipped twice
-    EXPECT_TRUE(run.state.jobs.unsavedChanges);
+    EXPECT_FALSE(run.state.jobs.unsavedChanges) << "each flip saved before the next key";
+    EXPECT_EQ(readCurrentFileHead(run.dir.file(kCurrentFileName)).sortOption,
+              ListOrder::ByPriority);
     EXPECT_ROW(run.page(), 25, kCommandLine);
   }
 }
@@ -130,7 +134,8 @@ TEST(CommandLoop, TheFunctionRemovalKeyShowsTheListAgainWithItsCommandLine) {
   OrvFixture run(twoFunctionStore());
   run.runLoop("9Work<Enter>");
   EXPECT_EQ(run.state.screen, ScreenState::List);
-  EXPECT_TRUE(run.state.jobs.unsavedChanges);
+  EXPECT_FALSE(run.state.jobs.unsavedChanges) << "saved before the next key";
+  EXPECT_EQ(loadCurrentJobs(run.dir.file(kCurrentFileName)).functionName(2), "xxxxxx");
   EXPECT_ROW(run.page(), 4, jobRowText("AAAA", "xxxxxx", "Write report"));
   EXPECT_ROW(run.page(), 25, kCommandLine);
 }

@@ -1,6 +1,8 @@
 // The help window over the list, whose closing key is the next command, and
 // the terms screen that changes the priority colours.
 #include <gtest/gtest.h>
+#include "current_file.h"
+#include <filesystem>
 
 #include "list_test_support.h"
 #include "orv/help_screen.h"
@@ -158,7 +160,13 @@ TEST(TermsScreen, ChangesAPriorityColourAndRefusesTheOthers) {
     OrvFixture run(store());
     run.runLoop(std::string("<F10>") + c.keys);
     EXPECT_EQ(run.state.jobs.priorityColors[c.priority], c.color);
-    EXPECT_EQ(run.state.jobs.unsavedChanges, c.changed);
+    // A changed colour is on disk before the next key; nothing else is written.
+    EXPECT_FALSE(run.state.jobs.unsavedChanges);
+    const std::string path = run.dir.file(kCurrentFileName);
+    ASSERT_EQ(std::filesystem::exists(path), c.changed);
+    if (c.changed) {
+      EXPECT_EQ(readCurrentFileHead(path).priorityColors[c.priority], c.color);
+    }
     // Leaving shows the list in the saved order from its first row.
     EXPECT_EQ(run.state.screen, ScreenState::List);
     EXPECT_ROW(run.page(), 4, jobRowText("AAAA", "Home", "Job 01"));

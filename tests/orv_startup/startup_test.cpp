@@ -366,17 +366,20 @@ TEST_F(StartedOrv, AFailedSaveNamesTheStoreAndLeavesTheOldFile) {
   EXPECT_EQ(leftovers, 0) << "the half-written copy is removed";
 }
 
-// A whole run whose save fails ends with one message, the save not tried
-// twice.
+// A save that fails after a command says so and the run goes on, the change
+// kept in memory; the exit tries once more and ends with one message, the
+// save not tried twice there.
 TEST_F(OrvStartup, AFailedSaveAtExitEndsWithOneMessage) {
   auto before = dataFilesOf(dir);
-  HeadlessBackend backend = backendFor(dir, "86x");
+  HeadlessBackend backend = backendFor(dir, "8<snap:failed> 6x");
   RunOutcome outcome;
   {
     FileSizeLimit limit(100);
     outcome = runOrvWith(backend);
   }
   EXPECT_EQ(outcome.status, kStatusFailure);
+  EXPECT_SCREEN_CONTAINS(backend.snapshot("failed"), "could not be saved");
+  EXPECT_SCREEN_CONTAINS(backend.snapshot("failed"), "The changes are kept");
   const std::string& message = outcome.exitMessage;
   std::size_t first = message.find("could not be saved");
   ASSERT_NE(first, std::string::npos) << message;
@@ -420,7 +423,7 @@ TEST_F(StartedOrv, AFailedDirectoryFlushAfterTheSaveSaysTheChangesAreInTheFile) 
     message = error.what();
   }
   EXPECT_EQ(message.find("held before"), std::string::npos) << message;
-  EXPECT_NE(message.find(dir.file("CURDAT.OVT") + " holds the changes of this run"),
+  EXPECT_NE(message.find(dir.file("CURDAT.OVT") + " holds the latest changes"),
             std::string::npos)
       << message;
   EXPECT_NE(message.find("Input/output error"), std::string::npos) << message;

@@ -83,6 +83,30 @@ TEST_F(WholeOrvRun, HangUpWithNothingChangedLeavesEveryFileAsItWas) {
   }
 }
 
+// Commands left without a change write nothing, at once or at the exit:
+// both job files keep their bytes (CURDAT.OVT its saved date and time). The
+// history file a removal opens ahead is made when there is none, as ever.
+TEST_F(WholeOrvRun, CommandsLeftWithoutAChangeWriteNothing) {
+  const char* cases[] = {
+      "<Enter>4<Enter><Esc> X",  // Remove, then Esc at its question
+      "<Enter>4<Esc>X",          // Remove, Esc on the bar
+      "<Enter>5<Enter><Esc>X",   // Defer, Esc in the date picker
+      "<F10><Enter>X",           // the colours, none changed
+  };
+  for (const char* keys : cases) {
+    SCOPED_TRACE(keys);
+    forgetHandedOverReservation();
+    const std::string store = dir.read("CURDAT.OVT");
+    const std::string future = dir.read("FUTDAT.OVT");
+    HeadlessBackend backend = backendFor(dir, keys);
+    RunOutcome outcome = run(backend);
+    EXPECT_FALSE(outcome.scriptEnded);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(dir.read("CURDAT.OVT"), store);
+    EXPECT_EQ(dir.read("FUTDAT.OVT"), future);
+  }
+}
+
 // A hang-up (the terminal closed, or SIGTERM) in the middle of adding a job,
 // after an earlier change: the job typed so far is saved with the earlier
 // change, its function as chosen so far, priority E when not yet given and

@@ -229,3 +229,52 @@ TEST_F(Orvfix, CalNamingADirectoryOrAPrefixOfFileNames) {
 
 }  // namespace
 }  // namespace orvante::test
+
+namespace orvante::test {
+namespace {
+
+// A backend that, at every key wait, records whether another program could
+// take the data directory's reservation then.
+class ReservationProbe : public HeadlessBackend {
+ public:
+  explicit ReservationProbe(std::string prefix) : prefix_(std::move(prefix)) {}
+  Key nextKey(const TextPage& page) override {
+    freeAtWait_.push_back(couldBeTaken());
+    return HeadlessBackend::nextKey(page);
+  }
+  const std::vector<bool>& freeAtWait() const { return freeAtWait_; }
+
+ private:
+  bool couldBeTaken() const {
+    try {
+      DataDirLock::acquireIfPresent(prefix_);
+      return true;
+    } catch (const DirectoryInUse&) {
+      return false;
+    }
+  }
+  std::string prefix_;
+  std::vector<bool> freeAtWait_;
+};
+
+// From the answer Y on, while it creates the files and waits for the key that
+// starts orv, orvfix holds the reservation: orv --add cannot slip in.
+TEST_F(Orvfix, HoldsTheReservationFromTheAnswerYesUntilOrvStarts) {
+  for (const char* where : {"", "new/"}) {
+    SCOPED_TRACE(*where ? "a new directory" : "an existing one without files");
+    forgetHandedOverReservation();
+    ReservationProbe backend(dir.prefix() + where);
+    backend.setEnv("CAL", dir.prefix() + where);
+    backend.keys("y ");
+    RunOutcome outcome = runProgram(runOrvfix, backend);
+    EXPECT_EQ(outcome.status, 0);
+    ASSERT_EQ(backend.freeAtWait().size(), 2u);
+    EXPECT_FALSE(backend.freeAtWait()[1]) << "at Created., before orv starts";
+    EXPECT_TRUE(std::filesystem::exists(dir.file(std::string(where) + "CURDAT.OVT")));
+    std::filesystem::remove(dir.file(std::string(where) + "CURDAT.OVT"));
+    std::filesystem::remove(dir.file(std::string(where) + "FUTDAT.OVT"));
+  }
+}
+
+}  // namespace
+}  // namespace orvante::test

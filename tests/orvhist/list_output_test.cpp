@@ -316,6 +316,15 @@ TEST_F(ListOutput, ListFileNamesThatWouldHarmADataFileAreRefused) {
       {"FUTDAT.OVT", "FUTDAT.OVT is a data file of ORVANTE"},
       {"Histark.ovt", "HISTARK.OVT is a data file of ORVANTE"},
       {"orvante.lck", "ORVANTE.LCK is a data file of ORVANTE"},
+      {"ORVANTE.JNL", "ORVANTE.JNL is a data file of ORVANTE"},
+      {"orvsync.sta", "ORVSYNC.STA is a data file of ORVANTE"},
+      {"JOBFILES.NEW", "JOBFILES.NEW is a data file of ORVANTE"},
+      // The working copies of saves: put in place of, or removed beside, the
+      // data files at the next start.
+      {"CURDAT.OVT.NEW", "CURDAT.OVT.NEW is ORVANTE's own: please choose another name."},
+      {"futdat.ovt.new", "futdat.ovt.new is ORVANTE's own: please choose another name."},
+      {"CURDAT.OVT.saving-k3Xz9Q", "CURDAT.OVT.saving-k3Xz9Q is ORVANTE's own"},
+      {"HISTARK.OVT.SAVING-abc123", "HISTARK.OVT.SAVING-abc123 is ORVANTE's own"},
       {"../out.txt", "The list file goes into the data directory: type a name without \"/\"."},
       {"sub/out.txt", "The list file goes into the data directory"},
       {"link.txt", "link.txt is a data file of ORVANTE: please choose another name."},

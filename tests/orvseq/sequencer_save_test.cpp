@@ -163,8 +163,10 @@ TEST_F(SequencerSave, AFailedWriteLeavesBothFilesAsTheyWere) {
   ASSERT_LT(store.size(), 1000u);
   ASSERT_GT(future.size(), 1000u);
   const FailedWriteCase cases[] = {
-      {"the new store cannot be written", 100, "CURDAT.OVT.NEW"},
-      {"the new store is written, the new future file cannot be", 1000, "FUTDAT.OVT.NEW"},
+      // Both new files go into the journal first: cut off within the store
+      // or within the future file, nothing reaches either file.
+      {"the journal is cut within the new store", 100, "ORVANTE.JNL"},
+      {"the journal is cut within the new future file", 1000, "ORVANTE.JNL"},
   };
   for (const FailedWriteCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -223,16 +225,14 @@ TEST_F(SequencerSave, AFailureAfterBothCopiesAreCompleteLeavesTheSaveToTheNextSt
   EXPECT_EQ(changing.startedPrograms(), std::vector<std::string>{"orv"});
   std::string shown = shownText(changing.snapshot("failed"));
   for (std::string part : {dir.file("FUTDAT.OVT") + ": cannot replace (Is a directory).",
-                           std::string("The new files are complete and are put in place the next "
-                                       "time a program of the suite starts.")}) {
+                           std::string("is made in full the next time a program of the suite "
+                                       "starts.")}) {
     EXPECT_NE(shown.find(part), std::string::npos) << part << "\n" << shown;
   }
-  // The store is in place; the future file's copy and the marker wait.
+  // The store is in place; the change waits in the journal.
   EXPECT_EQ(dir.read("CURDAT.OVT"), sequencedStore({"Garden", "Home", "Work", "Car", "Sport"},
                                                    {liveJob(1, "Plant tulips")}));
-  EXPECT_EQ(dir.read("FUTDAT.OVT.NEW"),
-            futureFile({futureRecord(" 8- 1-87", 1, "Clean the pond")}));
-  EXPECT_TRUE(dir.exists("JOBFILES.NEW"));
+  EXPECT_TRUE(dir.exists("ORVANTE.JNL"));
 
   // Once the way is clear, the next start puts the future file in place.
   std::filesystem::remove_all(dir.file("FUTDAT.OVT"));

@@ -238,6 +238,42 @@ TEST_F(DataDirLockTest, LockFileIsForItsOwnerOnly) {
   umask(saved);
 }
 
+// A link at the lock file's name is refused by both ways of taking the
+// reservation, and whatever it leads to keeps its mode; a dangling one
+// creates nothing.
+TEST_F(DataDirLockTest, ALinkAtTheLockFileIsRefusedAndItsTargetUntouched) {
+  dir.write("letter.txt", "Dear Anna,\r\n");
+  ASSERT_EQ(chmod(dir.file("letter.txt").c_str(), 0644), 0);
+  const struct {
+    const char* name;
+    const char* target;
+  } links[] = {{"to the user's file", "letter.txt"}, {"dangling", "nowhere.txt"}};
+  for (const auto& link : links) {
+    SCOPED_TRACE(link.name);
+    std::filesystem::remove(dir.file(kLockFileName));
+    std::filesystem::create_symlink(link.target, dir.file(kLockFileName));
+    for (bool ifPresent : {false, true}) {
+      try {
+        if (ifPresent) {
+          DataDirLock::acquireIfPresent(dir.prefix());
+        } else {
+          DataDirLock::acquire(dir.prefix());
+        }
+        FAIL() << "the link was followed";
+      } catch (const FatalError& error) {
+        EXPECT_NE(std::string(error.what()).find(dir.file(kLockFileName) + " is a symbolic link"),
+                  std::string::npos)
+            << error.what();
+      }
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(dir.file("letter.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(dir.read("letter.txt"), "Dear Anna,\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("nowhere.txt")));
+  }
+}
+
 TEST_F(DataDirLockTest, MissingDirectoryIsNamed) {
   try {
     DataDirLock::acquire(dir.file("none/"));

@@ -175,7 +175,12 @@ TEST(FutureFile, AppendAndMarkDeletedWriteTheRecordsAtOnce) {
   EXPECT_EQ(open.file->lastRecord(), 3);
   std::string bytes = dir.read(kFutureFileName);
   EXPECT_EQ(recordBytes(bytes, 3), encodeFutureRecord(job(" 9- 1-87", "second")));
-  EXPECT_EQ(recordBytes(bytes, 1), recordBytes(start, 1));  // the header waits for the pass
+  // The header counts the new record at once (a crash before the pass must
+  // not leave it beyond the last record); the rest of it waits for the pass.
+  FutureFileHeader header = decodeFutureHeader(recordBytes(bytes, 1));
+  EXPECT_EQ(header.lastRecord, 3);
+  header.lastRecord = 2;
+  EXPECT_EQ(encodeFutureHeader(header), recordBytes(start, 1));
   open.file->markDeleted(2);
   EXPECT_EQ(open.file->deletedCount(), 1);
   EXPECT_TRUE(open.file->futureChanged());

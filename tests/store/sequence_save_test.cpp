@@ -49,27 +49,27 @@ TEST(SequenceSave, ReplacesBothFilesKeepingTheirModesAndLeavesNothingElse) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST(SequenceSave, AFailureBeforeTheMarkerLeavesBothOldFilesAndNoCopy) {
+TEST(SequenceSave, AFailureBeforeTheChangeIsDecidedLeavesBothOldFilesAndNoJournal) {
   TempDataDir dir;
   dir.write("CURDAT.OVT", kOldStore);
   dir.write("FUTDAT.OVT", kOldFuture);
-  // The future file's copy cannot be made: a directory stands in its place.
-  std::filesystem::create_directory(dir.file("FUTDAT.OVT.NEW"));
+  // The journal cannot be made: a directory stands in its place.
+  std::filesystem::create_directory(dir.file("ORVANTE.JNL"));
   try {
     replaceJobFilesTogether(dir.prefix(), kNewStore, kNewFuture);
     FAIL() << "the save did not fail";
   } catch (const SaveError& error) {
     std::string message = error.what();
-    EXPECT_NE(message.find(dir.file("FUTDAT.OVT.NEW") + ": cannot create"), std::string::npos)
-        << message;
+    EXPECT_NE(message.find(dir.file("ORVANTE.JNL")), std::string::npos) << message;
     EXPECT_NE(message.find("are both as they were."), std::string::npos) << message;
   }
   EXPECT_EQ(dir.read("CURDAT.OVT"), kOldStore);
   EXPECT_EQ(dir.read("FUTDAT.OVT"), kOldFuture);
-  EXPECT_FALSE(dir.exists("CURDAT.OVT.NEW"));
-  EXPECT_FALSE(dir.exists("JOBFILES.NEW"));
+  std::filesystem::remove(dir.file("ORVANTE.JNL"));
+  EXPECT_EQ(filesIn(dir), kJobFiles);
 }
 
+// An earlier build saved both files through complete copies and a marker.
 // What a crash leaves, file by file ("" for a file that is not there), and
 // what the next start must make of it.
 struct CrashCase {

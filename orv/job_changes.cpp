@@ -1,0 +1,68 @@
+#include "orv/job_changes.h"
+
+#include "console/ending_message.h"
+#include "current_file.h"
+#include "orv/exit_paths.h"
+#include "orv/orv_tables.h"
+
+namespace orvante {
+
+namespace {
+
+bool replacesCurrentJobs(const ChangeSet& change) {
+  for (const FileWrite& write : change.writes()) {
+    if (write.whole && write.fileName == kCurrentFileName) return true;
+  }
+  return false;
+}
+
+void showSaveFailure(OrvState& state, const SaveError& error) {
+  Console& console = state.console;
+  console.setColor(kWhite, kBlack);
+  console.clearScreen();
+  console.beep();
+  printWrapped(console, error.what());
+  console.endLine();
+  printWrapped(console,
+               "The changes are kept: they are saved again after the next command and when "
+               "you leave ORV.");
+  console.print("Hit any key to continue");
+  console.waitKey();
+}
+
+}  // namespace
+
+void addCurrentJobsTo(OrvState& state, ChangeSet& change) {
+  change.replaceWhole(kCurrentFileName, currentFileBytes(state.jobs, state.console.systemDate(),
+                                                         state.console.systemTime()));
+}
+
+void commitChange(OrvState& state, const ChangeSet& change, Checkpoint checkpoint) {
+  try {
+    commitChanges(state.dataPrefix, change, checkpoint);
+  } catch (const ChangePending&) {
+    if (replacesCurrentJobs(change)) state.jobs.unsavedChanges = false;
+    throw;
+  }
+  if (replacesCurrentJobs(change)) {
+    state.jobs.unsavedChanges = false;
+    state.currentJobsSaved = true;
+  }
+}
+
+void settleJournal(OrvState& state) {
+  finishJournal(state.dataPrefix);
+}
+
+bool saveAfterCommand(OrvState& state) {
+  if (!state.jobs.unsavedChanges) return false;
+  try {
+    saveCurrentJobsNow(state);
+  } catch (const SaveError& error) {
+    showSaveFailure(state, error);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace orvante

@@ -1,0 +1,32 @@
+// Every change of the current jobs reaches CURDAT.OVT as it is made: after
+// each command, and together with the other file a change also writes (the
+// history, the future file) as one change of the journal.
+#pragma once
+
+#include "change_journal.h"
+#include "orv/orv_state.h"
+
+namespace orvante {
+
+// CURDAT.OVT as the current jobs now stand, replaced whole by the change.
+void addCurrentJobsTo(OrvState& state, ChangeSet& change);
+
+// Commits the change (see commitChanges). When it replaces CURDAT.OVT, the
+// current jobs count as saved from then on, also when the change is left
+// pending: it is decided, and the next start makes it.
+void commitChange(OrvState& state, const ChangeSet& change,
+                  Checkpoint checkpoint = Checkpoint::Now);
+
+// Before a write of a data file outside the journal: a change still in the
+// journal (one that could not be made in full) is made first, or the write
+// would be undone when it is made at the next start. Throws FatalError when
+// it cannot be.
+void settleJournal(OrvState& state);
+
+// The save after a command: CURDAT.OVT when anything changed. A failure is
+// shown with the bell and a key wait; the changes stay in memory, to be
+// saved after the next command or at the exit. Returns whether it showed a
+// message (the screen is then to be drawn afresh).
+bool saveAfterCommand(OrvState& state);
+
+}  // namespace orvante

@@ -1,0 +1,266 @@
+// A crash at every disk call: each scenario runs in a child process that is
+// stopped dead (no clean-up, no destructor) at its Nth call that changes the
+// disk, for every N up to the run's last call; then what the next start of a
+// program does (the recovery of the data directory) runs, and the files must
+// hold every job exactly once, each recurring job on its next date, and no
+// working copy or journal left behind.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "current_file.h"
+#include "data_dir.h"
+#include "future_file.h"
+#include "history_file.h"
+#include "orv/orv.h"
+#include "orvseq/orvseq.h"
+#include "orvseq/sequencer_fixture.h"
+#include "sequence_save.h"
+#include "support/future_fixture.h"
+#include "support/history_fixture.h"
+#include "support/program_run.h"
+
+namespace orvante::test {
+namespace {
+
+constexpr long kMostDiskCalls = 400;  // far more than any scenario makes
+
+// What the files hold once the next start has recovered them.
+struct Files {
+  CurrentJobs jobs;
+  std::vector<FutureJobRecord> future;  // live records only
+  std::vector<HistoryRecord> history;
+  std::string store, futureBytes;
+};
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+int timesCurrent(const Files& files, const std::string& description) {
+  int times = 0;
+  for (int slot = 1; slot <= files.jobs.count; ++slot) {
+    times += trimmed(files.jobs.job(slot).description) == description;
+  }
+  return times;
+}
+
+std::vector<FutureJobRecord> liveFuture(const Files& files, const std::string& description) {
+  std::vector<FutureJobRecord> found;
+  for (const FutureJobRecord& record : files.future) {
+    if (trimmed(record.description) == description) found.push_back(record);
+  }
+  return found;
+}
+
+int timesInHistory(const Files& files, const std::string& description) {
+  int times = 0;
+  for (const HistoryRecord& record : files.history)
+    times += trimmed(record.description) == description;
+  return times;
+}
+
+Files readFiles(const TempDataDir& dir) {
+  Files files;
+  files.store = dir.read("CURDAT.OVT");
+  files.futureBytes = dir.read("FUTDAT.OVT");
+  files.jobs = loadCurrentJobs(dir.file("CURDAT.OVT"));
+  FutureFile future = FutureFile::openForReading(dir.file("FUTDAT.OVT"));
+  future.takeHeader();
+  for (const FutureJobRecord& record : future.readAllRecords()) {
+    if (!record.isDeleted() && !record.description.empty()) files.future.push_back(record);
+  }
+  if (dir.exists("HISTORY.OVT")) {
+    HistoryFile history = HistoryFile::openForViewing(dir.file("HISTORY.OVT"));
+    for (int n = 2; n <= history.lastRecord(); ++n) files.history.push_back(history.readRecord(n));
+  }
+  return files;
+}
+
+struct Scenario {
+  const char* name;
+  std::function<int(Console&)> program;
+  const char* keys;
+  std::function<void(const TempDataDir&)> setUp;
+  // The invariants of the files after a crash anywhere (and after none).
+  std::function<void(const Files&)> check;
+};
+
+const FixtureFutureJob kWeekly{" 7-15-87", 16, " 6- 1-87", "Water the plants", 2};
+const FixtureFutureJob kOnce{" 7-20-87", 16, " 6- 1-87", "Renew the passport", 1};
+const FixtureFutureJob kLater{" 8- 1-87", 16, " 6- 1-87", "Clean the pond", 1};
+
+void writeStoreAndFuture(const TempDataDir& dir, const std::vector<std::string>& records) {
+  dir.write("CURDAT.OVT", storeWithOneJob());
+  dir.write("FUTDAT.OVT", futureFile(records.empty() ? "12-31-99" : " 7-15-87",
+                                     records.empty() ? 0 : 2, 0, records));
+  dir.write("HISTORY.OVT", historyHeaderBytes(1));
+}
+
+// The weekly job of July 15 was due on the 15th and the 22nd: each time it
+// came in, it moved on a week; the one-time job came in once or is still due.
+void checkBroughtIn(const Files& files) {
+  std::vector<FutureJobRecord> weekly = liveFuture(files, "Water the plants");
+  ASSERT_EQ(weekly.size(), 1u) << "the weekly job keeps one record";
+  const std::vector<std::string> steps = {" 7-15-87", " 7-22-87", " 7-29-87"};
+  auto step = std::find(steps.begin(), steps.end(), weekly[0].effectiveDate);
+  ASSERT_NE(step, steps.end()) << weekly[0].effectiveDate;
+  EXPECT_EQ(timesCurrent(files, "Water the plants"), step - steps.begin())
+      << "entered once for every step its record moved on";
+  EXPECT_EQ(timesCurrent(files, "Renew the passport") +
+                static_cast<int>(liveFuture(files, "Renew the passport").size()),
+            1);
+  EXPECT_EQ(timesCurrent(files, "Call the printer man"), 1);
+}
+
+void checkRemovedIntoHistory(const Files& files) {
+  EXPECT_EQ(
+      timesCurrent(files, "Call the printer man") + timesInHistory(files, "Call the printer man"),
+      1);
+}
+
+void checkDeferred(const Files& files) {
+  EXPECT_EQ(timesCurrent(files, "Call the printer man") +
+                static_cast<int>(liveFuture(files, "Call the printer man").size()),
+            1);
+}
+
+void checkFutureIntoHistory(const Files& files) {
+  EXPECT_EQ(static_cast<int>(liveFuture(files, "Clean the pond").size()) +
+                timesInHistory(files, "Clean the pond"),
+            1);
+}
+
+void checkAdded(const Files& files) {
+  EXPECT_LE(timesCurrent(files, "Buy stamps"), 1);
+  EXPECT_EQ(timesCurrent(files, "Call the printer man"), 1);
+}
+
+std::vector<Scenario> scenarios() {
+  return {
+      {"jobs brought in at start-up", runOrv, "abcX",
+       [](const TempDataDir& dir) {
+         writeStoreAndFuture(dir, {futureRecord(kWeekly), futureRecord(kOnce)});
+       },
+       checkBroughtIn},
+      {"a removal into the history", runOrv, "<Enter>4<Enter>HX",
+       [](const TempDataDir& dir) { writeStoreAndFuture(dir, {}); }, checkRemovedIntoHistory},
+      {"a deferral", runOrv, "<Enter>5<Enter><Enter>yX",
+       [](const TempDataDir& dir) { writeStoreAndFuture(dir, {}); }, checkDeferred},
+      {"a future job removed into the history", runOrv, "F4<Enter>HX",
+       [](const TempDataDir& dir) { writeStoreAndFuture(dir, {futureRecord(kLater)}); },
+       checkFutureIntoHistory},
+      {"the save after an add", runOrv, "2Buy stamps<Enter><Esc>cX",
+       [](const TempDataDir& dir) { writeStoreAndFuture(dir, {}); }, checkAdded},
+  };
+}
+
+// Runs the scenario in a child stopped at disk call n (0: never); true when
+// it was stopped there, false when it ran to its end first.
+bool stoppedAt(const Scenario& scenario, const TempDataDir& dir, long n) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    forgetHandedOverReservation();
+    HeadlessBackend backend = backendFor(dir, scenario.keys);
+    stopAtDiskCall(n);
+    runProgram(scenario.program, backend);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status)) << "the run died otherwise than stopped";
+  return WIFEXITED(status) && WEXITSTATUS(status) == kStoppedAtDiskCall;
+}
+
+std::set<std::string> leftOver(const TempDataDir& dir) {
+  const std::set<std::string> dataFiles = {"CURDAT.OVT", "FUTDAT.OVT", "HISTORY.OVT", "HISTARK.OVT",
+                                           "ORVANTE.LCK"};
+  std::set<std::string> others;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    std::string name = entry.path().filename().string();
+    if (!dataFiles.contains(name)) others.insert(name);
+  }
+  return others;
+}
+
+TEST(CrashPoints, EveryJobExactlyOnceAfterACrashAtAnyDiskCall) {
+  for (const Scenario& scenario : scenarios()) {
+    SCOPED_TRACE(scenario.name);
+    long n = 1;
+    for (; n <= kMostDiskCalls; ++n) {
+      SCOPED_TRACE("stopped at disk call " + std::to_string(n));
+      TempDataDir dir;
+      scenario.setUp(dir);
+      bool stopped = stoppedAt(scenario, dir, n);
+      recoverDataDirectory(dir.prefix());  // what the next start does first
+      EXPECT_EQ(leftOver(dir), std::set<std::string>{});
+      scenario.check(readFiles(dir));
+      if (!stopped || testing::Test::HasFailure()) break;
+    }
+    EXPECT_GT(n, 3) << "the scenario made hardly any disk call";
+    EXPECT_LE(n, kMostDiskCalls) << "the scenario never ran to its end";
+  }
+}
+
+// The run that is not stopped does what the scenario is for.
+TEST(CrashPoints, EachScenarioRunToItsEndMakesItsChange) {
+  const std::vector<Scenario> all = scenarios();
+  const std::vector<std::function<void(const Files&)>> done = {
+      [](const Files& f) { EXPECT_EQ(timesCurrent(f, "Water the plants"), 2); },
+      [](const Files& f) { EXPECT_EQ(timesInHistory(f, "Call the printer man"), 1); },
+      [](const Files& f) { EXPECT_EQ(liveFuture(f, "Call the printer man").size(), 1u); },
+      [](const Files& f) { EXPECT_EQ(timesInHistory(f, "Clean the pond"), 1); },
+      [](const Files& f) { EXPECT_EQ(timesCurrent(f, "Buy stamps"), 1); },
+  };
+  ASSERT_EQ(all.size(), done.size());
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    SCOPED_TRACE(all[i].name);
+    TempDataDir dir;
+    all[i].setUp(dir);
+    EXPECT_FALSE(stoppedAt(all[i], dir, 0));
+    done[i](readFiles(dir));
+  }
+}
+
+// The sequencer's save of both job files: both old or both new, whatever
+// the call it was stopped at.
+TEST(CrashPoints, TheSequencersSaveLeavesBothOldOrBothNewFiles) {
+  const Scenario save{
+      "the sequencer's save", runOrvseq, "<Up>0<F10><F5>",
+      [](const TempDataDir& dir) {
+        dir.write("CURDAT.OVT", orvStore(kFiveFunctions, {liveJob(3, "Plant tulips")}));
+        dir.write("FUTDAT.OVT",
+                  futureFile(" 8- 1-87", 2, 0,
+                             {futureRecord({" 8- 1-87", 3, " 6- 1-87", "Clean the pond", 1})}));
+      },
+      nullptr};
+  TempDataDir before;
+  save.setUp(before);
+  TempDataDir after;
+  save.setUp(after);
+  ASSERT_FALSE(stoppedAt(save, after, 0));
+  ASSERT_NE(after.read("CURDAT.OVT"), before.read("CURDAT.OVT")) << "the save changed nothing";
+  for (long n = 1; n <= kMostDiskCalls; ++n) {
+    SCOPED_TRACE("stopped at disk call " + std::to_string(n));
+    TempDataDir dir;
+    save.setUp(dir);
+    bool stopped = stoppedAt(save, dir, n);
+    recoverDataDirectory(dir.prefix());
+    EXPECT_EQ(leftOver(dir), std::set<std::string>{});
+    const bool old = dir.read("CURDAT.OVT") == before.read("CURDAT.OVT");
+    EXPECT_EQ(dir.read("CURDAT.OVT"), (old ? before : after).read("CURDAT.OVT"));
+    EXPECT_EQ(dir.read("FUTDAT.OVT"), (old ? before : after).read("FUTDAT.OVT"));
+    if (!stopped || testing::Test::HasFailure()) break;
+  }
+}
+
+}  // namespace
+}  // namespace orvante::test
