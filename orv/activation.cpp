@@ -8,17 +8,15 @@
 #include "orv/exit_paths.h"
 #include "orv/job_entry.h"
 #include "orv/orv_tables.h"
+#include "orv/recurrence.h"
 
 namespace orvante {
 namespace {
 
 constexpr int kJobIndent = 7;
 
-const RecurrenceStep& stepOf(int kind) {
-  return RecurrenceSteps[static_cast<std::size_t>(kind - 2)];
-}
-
-// "    Entering Weekly Job from Future file:", the job and its dates.
+// "    Entering Weekly Job from Future file:", the job and its dates; the
+// effective date is the day it comes due (a "February 31" as February 28).
 void showDueJob(OrvState& state, const FutureJobRecord& record) {
   Console& console = state.console;
   console.setColor(kBrown, kBlack);
@@ -38,7 +36,7 @@ void showDueJob(OrvState& state, const FutureJobRecord& record) {
                 record.description);
   console.endLine();
   console.setColor(kWhite);
-  console.print("       Effective " + record.effectiveDate + "   (Job entered " +
+  console.print("       Effective " + dueDateText(record.effectiveDate) + "   (Job entered " +
                 record.enteredDate + ")");
   console.endLine();
   console.endLine();
@@ -64,16 +62,6 @@ EntryOutcome enterDueJob(OrvState& state, const FutureJobRecord& record) {
   }
 }
 
-// The date a step of a recurring kind after date; false when it would lie
-// past the last year the files can hold.
-bool nextEffectiveDate(const DateParts& date, int kind, DateText& next) {
-  const RecurrenceStep& step = stepOf(kind);
-  DateParts advanced = advanceDate(date, static_cast<DateUnit>(step.unit), step.count);
-  if (fullYear(date.year) + (advanced.year - date.year) > kLastYear) return false;
-  next = formatDateText(advanced);
-  return true;
-}
-
 // The record after its job was entered: deleted when one-time, else its next
 // date. A step past the last year leaves it deleted with its description,
 // not counted, as the maintenance pass does with a date it cannot read.
@@ -82,8 +70,8 @@ void rescheduleRecord(FutureFile& file, int n, FutureJobRecord record, const Dat
     file.markDeleted(n);
     return;
   }
-  DateText next;
-  record.effectiveDate = nextEffectiveDate(due, record.recurrence, next) ? next : kNoDateText;
+  std::optional<DateParts> next = nextEffectiveDate(due, record.recurrence);
+  record.effectiveDate = next ? formatDateText(*next) : kNoDateText;
   file.writeRecord(n, record);
   file.setFutureChanged();
 }
@@ -101,8 +89,10 @@ Next activateDueJobs(OrvState& state) {
   }
   for (;;) {
     FutureFileHeader header = file.readHeader();
-    DateKey dueKey = nextDueKeyOf(header);
-    if (dueKey == kNoLiveJobKey || dueKey > state.today.key) return Next::Menu;
+    // A job is due from the day it comes due: "02-31-27" on February 28.
+    if (nextDueKeyOf(header) == kNoLiveJobKey || dueDateKey(header.nextDueDate) > state.today.key) {
+      return Next::Menu;
+    }
     FutureJobRecord record = file.readRecord(header.nextDueRecord);
     showDueJob(state, record);
     if (enterDueJob(state, record) == EntryOutcome::TableFull) return Next::SavedOrderFromTop;
