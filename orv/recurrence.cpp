@@ -4,7 +4,6 @@ namespace orvante {
 namespace {
 
 constexpr int kFirstRecurringKind = 2;
-constexpr int kYearsPerCentury = 100;
 
 }  // namespace
 
@@ -14,9 +13,11 @@ const RecurrenceStep& recurrenceStep(int kind) {
 
 std::optional<DateParts> nextEffectiveDate(const DateParts& date, int kind) {
   const RecurrenceStep& step = recurrenceStep(kind);
-  DateParts next = advanceDate(date, static_cast<DateUnit>(step.unit), step.count);
-  if (fullYear(date.year) + (next.year - date.year) > kLastYear) return std::nullopt;
-  next.year %= kYearsPerCentury;
+  // Worked on with the full year, so that a year of 2000 to 2009 is written
+  // with its two digits ("00", not " 0").
+  DateParts start{date.month, date.day, fullYear(date.year)};
+  DateParts next = advanceDate(start, static_cast<DateUnit>(step.unit), step.count);
+  if (next.year > kLastYear) return std::nullopt;
   return next;
 }
 

@@ -12,9 +12,8 @@ namespace orvante {
 // The step of a recurring kind (2..7).
 const RecurrenceStep& recurrenceStep(int kind);
 
-// The date one step of a recurring kind after date, its year held as two
-// digits as the files hold it; nothing when it would lie past the last year
-// they can hold. A month or year step keeps the day even past the end of a
+// The date one step of a recurring kind after date, its year held in full;
+// nothing when it would lie past the last year the files can hold. A month or year step keeps the day even past the end of a
 // shorter month, so that a job of the 31st comes due on each month's last
 // day and returns to the 31st where the month has it.
 std::optional<DateParts> nextEffectiveDate(const DateParts& date, int kind);

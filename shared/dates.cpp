@@ -29,6 +29,8 @@ constexpr int kYearsPerCentury = 100;
 constexpr int kFullYearMinimum = 1000;  // a year this large is held as a full year
 constexpr int kLastDayNumber = 31;
 constexpr int kFebruary = 2;
+constexpr std::size_t kDayAt = 3;  // the day's two characters in a date text
+constexpr std::size_t kFieldWidth = 2;
 
 bool isMonth(int month) {
   return month >= 1 && month <= kMonthsPerYear;
@@ -155,8 +157,12 @@ DateParts dueParts(DateParts date) {
 
 DateText dueDateText(std::string_view text) {
   DateParts date = parseDateText(text);
-  if (dateKey(date) == kNoDateKey) return DateText(text);
-  return formatDateText(dueParts(date));
+  DateText due(text);
+  if (dateKey(date) == kNoDateKey) return due;
+  // Only the day changes: the month and the year keep their characters.
+  DateParts real = dueParts(date);
+  if (real.day != date.day) due.replace(kDayAt, kFieldWidth, lastTwoOfNumber(real.day));
+  return due;
 }
 
 DateKey dueDateKey(std::string_view text) {
