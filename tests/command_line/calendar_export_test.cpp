@@ -32,44 +32,44 @@ struct Case {
   const char* description;
   const char* effective;
   int recurrence;
-  bool wholeWindow;                // the calendar shows every date up to 2045
   std::vector<std::string> first;  // the first days, as a check of the steps themselves
 };
 
 const std::vector<Case>& cases() {
   static const std::vector<Case> all = {
-      {"One-time; with, commas \\ and a backslash", " 2-14-27", 1, true, {"2027-02-14"}},
-      {"Weekly across the leap day of 2028", " 1-11-27", 2, false, {"2027-01-11", "2027-01-18"}},
+      {"One-time; with, commas \\ and a backslash", " 2-14-27", 1, {"2027-02-14"}},
+      {"Weekly across the leap day of 2028", " 1-11-27", 2, {"2027-01-11", "2027-01-18"}},
       {"Weekly from just before a leap day",
        " 2-22-28",
        2,
-       false,
-       {"2028-02-22", "2028-03-01", "2028-03-08"}},
-      {"Bi-weekly", "12-30-26", 3, false, {"2026-12-30", "2027-01-13"}},
-      {"Monthly on the 15th", " 1-15-27", 4, true, {"2027-01-15", "2027-02-15"}},
+       {"2028-02-22", "2028-02-29", "2028-03-07"}},
+      {"Bi-weekly", "12-30-26", 3, {"2026-12-30", "2027-01-13"}},
+      {"Monthly on the 15th", " 1-15-27", 4, {"2027-01-15", "2027-02-15"}},
       {"Monthly on the 31st",
        " 1-31-27",
        4,
-       false,
-       {"2027-01-31", "2027-03-01", "2027-03-31", "2027-05-01", "2027-05-31"}},
+       {"2027-01-31", "2027-02-28", "2027-03-31", "2027-04-30", "2027-05-31"}},
+      {"Monthly on the 30th",
+       " 1-30-28",
+       4,
+       {"2028-01-30", "2028-02-29", "2028-03-30", "2028-04-30", "2028-05-30"}},
       {"Quarterly on the 31st",
        " 1-31-27",
        5,
-       false,
-       {"2027-01-31", "2027-05-01", "2027-07-31", "2027-10-31", "2028-01-31"}},
-      {"Quarterly on the 30th from March", " 3-30-27", 5, true, {"2027-03-30", "2027-06-30"}},
-      {"Semi-annual on the 31st", " 8-31-27", 6, false, {"2027-08-31", "2028-03-01", "2028-08-31"}},
+       {"2027-01-31", "2027-04-30", "2027-07-31", "2027-10-31", "2028-01-31"}},
+      {"Quarterly on the 30th from March", " 3-30-27", 5, {"2027-03-30", "2027-06-30"}},
+      {"Semi-annual on the 31st", " 8-31-27", 6, {"2027-08-31", "2028-02-29", "2028-08-31"}},
       {"Annual on February 29",
        " 2-29-28",
        7,
-       false,
-       {"2028-02-29", "2029-03-01", "2030-03-01", "2031-03-01", "2032-02-29"}},
-      {"Annual on June 30", " 6-30-27", 7, true, {"2027-06-30", "2028-06-30"}},
-      {"Monthly from a February 31", " 2-31-27", 4, false, {"2027-03-01", "2027-03-31"}},
+       {"2028-02-29", "2029-02-28", "2030-02-28", "2031-02-28", "2032-02-29"}},
+      {"Annual on June 30", " 6-30-27", 7, {"2027-06-30", "2028-06-30"}},
+      {"Annual from an April 31", " 4-31-27", 7, {"2027-04-30", "2028-04-30"}},
+      {"Monthly from a February 31", " 2-31-27", 4, {"2027-02-28", "2027-03-31"}},
+      {"Monthly moved on to a first", " 3- 1-27", 4, {"2027-03-01", "2027-04-01"}},
       {"\x82\x82\x82\x82\x82\x82\x82\x82\x82\x82 long enough to be folded \x82\x82\x82\x82\x82",
        " 3- 1-27",
        1,
-       true,
        {"2027-03-01"}},
   };
   return all;
@@ -218,14 +218,7 @@ TEST_F(CalendarExport, ACalendarShowsTheDaysOrvBringsTheJobsIn) {
     std::vector<std::string> expected = programDueDays(futureJob(c.effective, "", c.recurrence));
     std::vector<std::string> shown = split(fields[5], ' ');
     EXPECT_EQ(fields[3], expected.front());
-    ASSERT_LE(shown.size(), expected.size());
-    EXPECT_EQ(shown, std::vector<std::string>(expected.begin(), expected.begin() + shown.size()))
-        << "every day shown is a day orv brings the job in, none left out between";
-    if (c.wholeWindow) {
-      EXPECT_EQ(shown.size(), expected.size());
-    } else {
-      EXPECT_GE(shown.size(), 13u) << "the first date and at least the next twelve";
-    }
+    EXPECT_EQ(shown, expected) << "every day orv brings the job in, and no other";
   }
 }
 
