@@ -117,6 +117,13 @@ DateKey dateKeyOf(std::string_view text) {
   return dateKey(parseDateText(text));
 }
 
+bool hasNoDigit(std::string_view text) {
+  for (char c : text) {
+    if (c >= '0' && c <= '9') return false;
+  }
+  return true;
+}
+
 DateText formatDateText(const DateParts& date) {
   return lastTwoOfNumber(date.month) + "-" + lastTwoOfNumber(date.day) + "-" +
          lastTwoOfNumber(date.year);
