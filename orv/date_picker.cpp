@@ -131,8 +131,7 @@ DateParts offeredDate(const Today& today, const Offer& offer) {
 }
 
 // "Effective date will be July 29 , 1987 ...OK? ": any key but N takes it.
-std::optional<PickedDate> confirmOffer(OrvState& state, const Offer& offer,
-                                       const DateParts& date) {
+std::optional<PickedDate> confirmOffer(OrvState& state, const Offer& offer, const DateParts& date) {
   Console& console = state.console;
   console.setColor(kWhite, kBlack);
   console.moveCursor(offer.unitRow + 2, kConfirmColumn);

@@ -13,9 +13,10 @@ namespace orvante {
 const RecurrenceStep& recurrenceStep(int kind);
 
 // The date one step of a recurring kind after date, its year held in full;
-// nothing when it would lie past the last year the files can hold. A month or year step keeps the day even past the end of a
-// shorter month, so that a job of the 31st comes due on each month's last
-// day and returns to the 31st where the month has it.
+// nothing when it would lie past the last year the files can hold. A month
+// or year step keeps the day even past the end of a shorter month, so that
+// a job of the 31st comes due on each month's last day and returns to the
+// 31st where the month has it.
 std::optional<DateParts> nextEffectiveDate(const DateParts& date, int kind);
 
 }  // namespace orvante

@@ -36,7 +36,6 @@ bool isMonth(int month) {
   return month >= 1 && month <= kMonthsPerYear;
 }
 
-
 // The value of a two-character field: leading spaces skipped, digits up to
 // the first other character, 0 when there is no digit.
 int fieldValue(std::string_view text, std::size_t start) {

@@ -59,7 +59,7 @@ DateKey dateKeyOf(std::string_view text);  // parse then key
 // A text without any digit ("  -  -  "): no date in any reading, not even
 // the month and year a damaged date is counted in.
 bool hasNoDigit(std::string_view text);
-int fullYear(int year);                    // 87 -> 1987, 26 -> 2026, 2026 -> 2026
+int fullYear(int year);  // 87 -> 1987, 26 -> 2026, 2026 -> 2026
 // Each number as " n" or "nn" (last two characters of the number written with
 // a leading space), joined with hyphens: 7/5/1987 is " 7- 5-87".
 DateText formatDateText(const DateParts& date);

@@ -276,7 +276,8 @@ class CalendarSweep : public testing::Test {
     const RecurrenceStep& step = recurrenceStep(job.record.recurrence);
     if (step.unit == kWeek) return sys_days{job.first} + days{7 * step.count * n};
     int months = (step.unit == kYear ? 12 : step.count) * n;
-    year_month month = year_month{job.first.year(), job.first.month()} + std::chrono::months{months};
+    year_month month =
+        year_month{job.first.year(), job.first.month()} + std::chrono::months{months};
     year_month_day last = month / std::chrono::last;
     return month / std::min(job.first.day(), last.day());
   }
@@ -286,10 +287,10 @@ class CalendarSweep : public testing::Test {
     SKIP_WITHOUT_PYTHON_MODULE("recurring_ical_events", "python3-recurring-ical-events");
     std::vector<Job> jobs = jobsOf(firstYear, lastYear);
     dir.write("sweep.ics", calendarOf(jobs));
-    std::string script = std::string(kSweepExpand) + "print_between(" +
-                         std::to_string(firstYear) + ", " + std::to_string(windowEnd.year) +
-                         ", " + std::to_string(windowEnd.month) + ", " +
-                         std::to_string(windowEnd.day) + ")\n";
+    std::string script = std::string(kSweepExpand) + "print_between(" + std::to_string(firstYear) +
+                         ", " + std::to_string(windowEnd.year) + ", " +
+                         std::to_string(windowEnd.month) + ", " + std::to_string(windowEnd.day) +
+                         ")\n";
     std::map<std::string, std::string> shown;
     for (const std::string& line : split(runPython(script, dir.file("sweep.ics")), '\n')) {
       std::vector<std::string> fields = split(line, '|');

@@ -57,9 +57,9 @@ TEST_F(HistoryExport, ADateWithoutADigitIsInNoMonth) {
                         {"  -  -  ", "No digit at all", "Home  "},
                         {" 1- 1-00", "After", "Home  "},
                     });
-  EXPECT_EQ(exported({}), (std::vector<std::string>{"1999-12-31,Home,Before",
-                                                    ",Home,No digit at all",
-                                                    "2000-01-01,Home,After"}));
+  EXPECT_EQ(exported({}),
+            (std::vector<std::string>{"1999-12-31,Home,Before", ",Home,No digit at all",
+                                      "2000-01-01,Home,After"}));
   EXPECT_EQ(exported({"--from", "1999-12"}),
             (std::vector<std::string>{"1999-12-31,Home,Before", "2000-01-01,Home,After"}));
   EXPECT_EQ(exported({"--to", "1999-12"}), (std::vector<std::string>{"1999-12-31,Home,Before"}));

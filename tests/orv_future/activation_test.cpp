@@ -132,8 +132,8 @@ TEST_F(Activation, ADayPastTheMonthsEndIsDueOnItsLastDayAndTheStepReturnsToIt) {
     EXPECT_EQ(future(), file);
 
     run("<snap:asked>aX", c.dueDay);
-    EXPECT_SCREEN_CONTAINS(snap("asked"), std::string("       Effective ") + c.shown +
-                                              "   (Job entered  1- 2-87)");
+    EXPECT_SCREEN_CONTAINS(
+        snap("asked"), std::string("       Effective ") + c.shown + "   (Job entered  1- 2-87)");
     FixtureFutureJob moved = monthly;
     moved.date = c.next;
     EXPECT_EQ(future(), futureFile(c.next, 2, 0, {futureRecord(moved)}));
@@ -198,8 +198,7 @@ TEST_F(ActivationRuns, AMonthlyJobOfTheThirtyFirstComesOnEachMonthsLastDayThroug
   for (const char* last : lastDays) {
     DateParts day = parseDateText(last);
     char text[32];
-    std::snprintf(text, sizeof text, "%02d-%02d-%04d", day.month, day.day - 1,
-                  fullYear(day.year));
+    std::snprintf(text, sizeof text, "%02d-%02d-%04d", day.month, day.day - 1, fullYear(day.year));
     todays.push_back(text);
     std::snprintf(text, sizeof text, "%02d-%02d-%04d", day.month, day.day, fullYear(day.year));
     todays.push_back(text);

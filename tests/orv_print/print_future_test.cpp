@@ -135,12 +135,11 @@ TEST(PrintFuture, ADayPastTheMonthsEndIsPrintedAsTheMonthsLastDay) {
                       futureJob(" 6-31-27", 1, "Half year"), futureJob(" 2-28-28", 1, "Meter")});
   run.print("<Enter>");
   EXPECT_EQ(run.printed(),
-            stream(joined({firstPageHeading(),
-                           {reminder(" 6-30-27", "Home", "Half year"),
-                            reminder(" 2-28-28", "Home", "Meter"),
-                            reminder(" 2-29-28", "Home", "Rent"),
-                            reminder(" 3- 1-28", "Home", "Spring")},
-                           {kFormFeed}})));
+            stream(joined(
+                {firstPageHeading(),
+                 {reminder(" 6-30-27", "Home", "Half year"), reminder(" 2-28-28", "Home", "Meter"),
+                  reminder(" 2-29-28", "Home", "Rent"), reminder(" 3- 1-28", "Home", "Spring")},
+                 {kFormFeed}})));
 }
 
 // The second page starts right after the 49th reminder, even with none
