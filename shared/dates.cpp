@@ -167,8 +167,9 @@ DateText dueDateText(std::string_view text) {
   if (dateKey(date) == kNoDateKey) return due;
   // Only the day changes: the month and the year keep their characters.
   DateParts real = dueParts(date);
-  if (real.day != date.day) due.replace(kDayAt, kFieldWidth, lastTwoOfNumber(real.day));
-  return due;
+  if (real.day == date.day) return due;
+  if (due.size() < kDayAt + kFieldWidth) return formatDateText(real);
+  return due.replace(kDayAt, kFieldWidth, lastTwoOfNumber(real.day));
 }
 
 DateKey dueDateKey(std::string_view text) {
