@@ -10,17 +10,15 @@
 #include "orv/job_changes.h"
 #include "orv/job_entry.h"
 #include "orv/orv_tables.h"
+#include "orv/recurrence.h"
 
 namespace orvante {
 namespace {
 
 constexpr int kJobIndent = 7;
 
-const RecurrenceStep& stepOf(int kind) {
-  return RecurrenceSteps[static_cast<std::size_t>(kind - 2)];
-}
-
-// "    Entering Weekly Job from Future file:", the job and its dates.
+// "    Entering Weekly Job from Future file:", the job and its dates; the
+// effective date is the day it comes due (a "February 31" as February 28).
 void showDueJob(OrvState& state, const FutureJobRecord& record) {
   Console& console = state.console;
   console.setColor(kBrown, kBlack);
@@ -40,7 +38,7 @@ void showDueJob(OrvState& state, const FutureJobRecord& record) {
                 record.description);
   console.endLine();
   console.setColor(kWhite);
-  console.print("       Effective " + record.effectiveDate + "   (Job entered " +
+  console.print("       Effective " + dueDateText(record.effectiveDate) + "   (Job entered " +
                 record.enteredDate + ")");
   console.endLine();
   console.endLine();
@@ -70,16 +68,6 @@ EntryOutcome enterDueJob(OrvState& state, const FutureJobRecord& record) {
   }
 }
 
-// The date a step of a recurring kind after date; false when it would lie
-// past the last year the files can hold.
-bool nextEffectiveDate(const DateParts& date, int kind, DateText& next) {
-  const RecurrenceStep& step = stepOf(kind);
-  DateParts advanced = advanceDate(date, static_cast<DateUnit>(step.unit), step.count);
-  if (fullYear(date.year) + (advanced.year - date.year) > kLastYear) return false;
-  next = formatDateText(advanced);
-  return true;
-}
-
 // The record after its job was entered: deleted when one-time, else its next
 // date. A step past the last year leaves it deleted with its description,
 // not counted, as the maintenance pass does with a date it cannot read.
@@ -89,27 +77,29 @@ FutureJobRecord rescheduled(FutureJobRecord record, const DateParts& due) {
     record.description = kFutureDeletedDescription;
     return record;
   }
-  DateText next;
-  record.effectiveDate = nextEffectiveDate(due, record.recurrence, next) ? next : kNoDateText;
+  std::optional<DateParts> next = nextEffectiveDate(due, record.recurrence);
+  record.effectiveDate = next ? formatDateText(*next) : kNoDateText;
   return record;
 }
 
-// The record to bring in next: the earliest live date up to today, the later
-// record on equal dates (as the maintenance pass names it); 0 for none.
+// The record to bring in next: the earliest live date, the later record on
+// equal dates (as the maintenance pass names it in the header), when it has
+// come due by today ("02-31-27" on February 28); 0 for none.
 int nextDueRecord(const std::vector<FutureJobRecord>& records, DateKey today) {
-  int due = 0;
-  DateKey dueKey = kNoLiveJobKey;
+  int earliest = 0;
+  DateKey earliestKey = kNoLiveJobKey;
   for (int n = kFirstFutureJobRecord; n < static_cast<int>(records.size()); ++n) {
     const FutureJobRecord& record = records[static_cast<std::size_t>(n)];
     if (record.isDeleted()) continue;
     DateKey key = dateKeyOf(record.effectiveDate);
-    if (key == kNoDateKey || key > today) continue;
-    if (key <= dueKey) {
-      due = n;
-      dueKey = key;
+    if (key != kNoDateKey && key <= earliestKey) {
+      earliest = n;
+      earliestKey = key;
     }
   }
-  return due;
+  if (earliest == 0) return 0;
+  return dueDateKey(records[static_cast<std::size_t>(earliest)].effectiveDate) <= today ? earliest
+                                                                                        : 0;
 }
 
 // The job entered and its record moved on (or deleted), as one change of the
@@ -147,8 +137,8 @@ void saveBroughtIn(OrvState& state, int n, const FutureJobRecord& next, int coun
 
 // Whether the header names a job due today or earlier.
 bool anyJobDue(FutureFile& file, DateKey today) {
-  DateKey dueKey = nextDueKeyOf(file.readHeader());
-  return dueKey != kNoLiveJobKey && dueKey <= today;
+  FutureFileHeader header = file.readHeader();
+  return nextDueKeyOf(header) != kNoLiveJobKey && dueDateKey(header.nextDueDate) <= today;
 }
 
 }  // namespace

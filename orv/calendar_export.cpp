@@ -7,7 +7,9 @@
 
 #include "current_file.h"
 #include "data_dir.h"
+#include "orv/future_list.h"
 #include "orv/orv_tables.h"
+#include "orv/recurrence.h"
 #include "program_main.h"
 #include "sequence_save.h"
 #include "text_export.h"
@@ -17,10 +19,8 @@ namespace {
 
 constexpr std::size_t kFoldWidth = 75;  // octets of a content line before its line break
 constexpr const char* kLineEnd = "\r\n";
-constexpr int kFirstRecurringKind = 2;
-constexpr int kMonthsPerYear = 12;
 constexpr int kFebruary = 2;
-constexpr int kShortestFebruary = 28;
+constexpr int kShortestMonthDays = 28;  // a common year's February
 constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr std::uint64_t kFnvPrime = 1099511628211ull;
 constexpr int kYearsPerCentury = 100;
@@ -28,60 +28,35 @@ constexpr int kMostWeeksPerYear = 53;
 // Enough dates to reach from 1985 to 2084 by weeks.
 constexpr int kMostProgramDates = kYearsPerCentury * kMostWeeksPerYear + 1;
 
-bool isRecurring(int kind) {
-  return kind >= kFirstRecurringKind && kind <= kRecurrenceKinds;
-}
-
-RecurrenceStep stepOf(int kind) {
-  return RecurrenceSteps[static_cast<std::size_t>(kind - kFirstRecurringKind)];
-}
-
-bool withinStoredYears(const DateParts& date) {
-  int year = fullYear(date.year);
-  return year >= kFirstYear && year <= kLastStoredYear;
-}
-
-// Days since 1 January 1970 on the real calendar.
-long daysSinceEpoch(const CalendarDate& date) {
-  int year = date.year - (date.month <= 2 ? 1 : 0);
-  long era = (year >= 0 ? year : year - 399) / 400;
-  long yearOfEra = year - era * 400;
-  long dayOfYear = (153 * (date.month + (date.month > 2 ? -3 : 9)) + 2) / 5 + date.day - 1;
-  long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
-}
-
 std::string calendarDay(const CalendarDate& date) {
   char text[16];
   std::snprintf(text, sizeof text, "%04d%02d%02d", date.year, date.month, date.day);
   return text;
 }
 
-std::vector<CalendarDate> dueDays(const std::vector<DateParts>& dates, std::size_t from,
-                                  std::size_t count) {
-  std::vector<CalendarDate> days;
-  for (std::size_t i = from; i < dates.size() && days.size() < count; ++i) {
-    days.push_back(*dayDue(dates[i]));
-  }
-  return days;
+// The fewest days a month has in any year.
+int shortestDaysOf(int month) {
+  return month == kFebruary ? kShortestMonthDays
+                            : MonthTable[static_cast<std::size_t>(month - 1)].days;
 }
 
-// Month and year steps keep the day: the rule of the real calendar gives the
-// same dates when every month the job visits has that day.
-bool dayInEveryVisitedMonth(int month, int day, int monthStep) {
-  int visited = month;
-  for (int i = 0; i < kMonthsPerYear; ++i) {
-    int shortest = visited == kFebruary ? kShortestFebruary : MonthTable[visited - 1].days;
-    if (day > shortest) return false;
-    visited = (visited - 1 + monthStep) % kMonthsPerYear + 1;
+// A day past the end of the shortest month a step reaches comes due on that
+// month's last day: the last of the days from the shortest month's end up
+// to the job's own day that the month has ("BYMONTHDAY=28,29,30,31;
+// BYSETPOS=-1" for the 31st).
+std::string lastDayOfShortMonths(int shortest, int day) {
+  std::string days;
+  for (int d = shortest; d <= day; ++d) {
+    if (!days.empty()) days += ',';
+    days += std::to_string(d);
   }
-  return true;
+  return ";BYMONTHDAY=" + days + ";BYSETPOS=-1";
 }
 
-std::string ruleText(int kind, const CalendarDate& until) {
-  RecurrenceStep step = stepOf(kind);
+// The rule of a recurring job whose effective date is date, up to until.
+std::string ruleText(int kind, const DateParts& date, const CalendarDate& until) {
+  const RecurrenceStep& step = recurrenceStep(kind);
   std::string rule;
-  int interval = step.count;
   if (step.unit == kWeek) {
     rule = "FREQ=WEEKLY";
   } else if (step.unit == kMonth) {
@@ -89,45 +64,14 @@ std::string ruleText(int kind, const CalendarDate& until) {
   } else {
     rule = "FREQ=YEARLY";
   }
-  if (interval > 1) rule += ";INTERVAL=" + std::to_string(interval);
+  if (step.count > 1) rule += ";INTERVAL=" + std::to_string(step.count);
+  if (step.unit == kMonth && date.day > kShortestMonthDays) {
+    rule += lastDayOfShortMonths(kShortestMonthDays, date.day);
+  } else if (step.unit == kYear && date.day > shortestDaysOf(date.month)) {
+    rule += ";BYMONTH=" + std::to_string(date.month) +
+            lastDayOfShortMonths(shortestDaysOf(date.month), date.day);
+  }
   return rule + ";UNTIL=" + calendarDay(until);
-}
-
-// The last date the rule may give: the last of orv's dates in the years the
-// files hold.
-CalendarDate lastDateOf(const std::vector<DateParts>& dates) {
-  return *dayDue(dates.back());
-}
-
-CalendarReturns weekReturns(const FutureJobRecord& record) {
-  // orv's week steps count February as 28 days also in leap years, so after
-  // a 29 February they fall a day later than the real calendar's weeks.
-  std::vector<DateParts> dates = programDates(record, kMostProgramDates);
-  long gap = 7L * stepOf(record.recurrence).count;
-  std::size_t last = 0;
-  while (last + 1 < dates.size() &&
-         daysSinceEpoch(*dayDue(dates[last + 1])) - daysSinceEpoch(*dayDue(dates[last])) == gap) {
-    ++last;
-  }
-  CalendarReturns returns;
-  // The rule up to the last date it gives right, the dates after it one by one.
-  if (last > 0) returns.rule = ruleText(record.recurrence, *dayDue(dates[last]));
-  returns.dates = dueDays(dates, last + 1, kListedReturns);
-  return returns;
-}
-
-CalendarReturns monthReturns(const FutureJobRecord& record) {
-  DateParts first = parseDateText(record.effectiveDate);
-  RecurrenceStep step = stepOf(record.recurrence);
-  int monthStep = step.unit == kYear ? kMonthsPerYear : step.count;
-  CalendarReturns returns;
-  if (dayInEveryVisitedMonth(first.month, first.day, monthStep)) {
-    std::vector<DateParts> dates = programDates(record, kMostProgramDates);
-    if (dates.size() > 1) returns.rule = ruleText(record.recurrence, lastDateOf(dates));
-  } else {
-    returns.dates = dueDays(programDates(record, kListedReturns + 1), 1, kListedReturns);
-  }
-  return returns;
 }
 
 std::uint64_t fnv1a(std::string_view bytes) {
@@ -164,18 +108,8 @@ void addLine(std::string& out, std::string_view line) {
   out += foldedLine(line);
 }
 
-std::string dateList(const std::vector<CalendarDate>& dates) {
-  std::string list;
-  for (const CalendarDate& date : dates) {
-    if (!list.empty()) list += ',';
-    list += calendarDay(date);
-  }
-  return list;
-}
-
 void addTodo(std::string& out, const CurrentJobs& jobs, const FutureJobRecord& record,
              const std::string& uid, const std::string& utcStamp) {
-  CalendarDate due = *dayDue(record.effectiveDate);
   std::string description(trimRight(record.description));
   addLine(out, "BEGIN:VTODO");
   addLine(out, "UID:" + uid);
@@ -191,11 +125,7 @@ void addTodo(std::string& out, const CurrentJobs& jobs, const FutureJobRecord& r
     addLine(out, "CATEGORIES:" +
                      calendarEscaped(textFromCodePage437(trimRight(jobs.functionName(slot)))));
   }
-  addLine(out, "DTSTART;VALUE=DATE:" + calendarDay(due));
-  addLine(out, "DUE;VALUE=DATE:" + calendarDay(due));
-  CalendarReturns returns = calendarReturns(record);
-  if (!returns.rule.empty()) addLine(out, "RRULE:" + returns.rule);
-  if (!returns.dates.empty()) addLine(out, "RDATE;VALUE=DATE:" + dateList(returns.dates));
+  for (const std::string& line : scheduleLines(record)) addLine(out, line);
   addLine(out, "STATUS:NEEDS-ACTION");
   addLine(out, "END:VTODO");
 }
@@ -207,24 +137,34 @@ std::vector<DateParts> programDates(const FutureJobRecord& record, int count) {
   DateParts date = parseDateText(record.effectiveDate);
   if (dateKey(date) == kNoDateKey) return dates;
   dates.push_back(date);
-  if (!isRecurring(record.recurrence)) return dates;
-  RecurrenceStep step = stepOf(record.recurrence);
+  if (!isRecurringKind(record.recurrence)) return dates;
   while (static_cast<int>(dates.size()) < count) {
-    date = advanceDate(date, static_cast<DateUnit>(step.unit), step.count);
-    // The files keep two digits of the year: a step past 2084 reads as 1985.
-    date.year %= kYearsPerCentury;
-    if (!withinStoredYears(date) || fullYear(date.year) < fullYear(dates.back().year)) break;
-    dates.push_back(date);
+    std::optional<DateParts> next = nextEffectiveDate(dates.back(), record.recurrence);
+    if (!next) break;
+    dates.push_back(*next);
   }
   return dates;
 }
 
-CalendarReturns calendarReturns(const FutureJobRecord& record) {
-  if (!isRecurring(record.recurrence) ||
-      dateKey(parseDateText(record.effectiveDate)) == kNoDateKey) {
-    return {};
+std::optional<CalendarSchedule> calendarSchedule(const FutureJobRecord& record) {
+  std::optional<CalendarDate> due = dayDue(record.effectiveDate);
+  if (!due) return std::nullopt;
+  CalendarSchedule schedule{*due, ""};
+  if (!isRecurringKind(record.recurrence)) return schedule;
+  std::vector<DateParts> dates = programDates(record, kMostProgramDates);
+  if (dates.size() > 1) {
+    schedule.rule = ruleText(record.recurrence, dates.front(), *dayDue(dates.back()));
   }
-  return stepOf(record.recurrence).unit == kWeek ? weekReturns(record) : monthReturns(record);
+  return schedule;
+}
+
+std::vector<std::string> scheduleLines(const FutureJobRecord& record) {
+  std::optional<CalendarSchedule> schedule = calendarSchedule(record);
+  if (!schedule) return {};
+  std::vector<std::string> lines = {"DTSTART;VALUE=DATE:" + calendarDay(schedule->due),
+                                    "DUE;VALUE=DATE:" + calendarDay(schedule->due)};
+  if (!schedule->rule.empty()) lines.push_back("RRULE:" + schedule->rule);
+  return lines;
 }
 
 std::string calendarEscaped(std::string_view text) {

@@ -4,6 +4,7 @@
 // day orv will bring it in.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,22 +16,24 @@
 
 namespace orvante {
 
-inline constexpr int kListedReturns = 12;  // the comings back given one by one
-
-// The dates a job's record takes, as orv's steps make them: its effective
-// date and then the next ones, count dates in all (fewer when the dates run
-// past the years the files hold). One date for a one-time job.
+// The dates a job's record takes, as activation's steps make them: its
+// effective date and then the next ones, count dates in all (fewer when the
+// dates run past the years the files hold). One date for a one-time job.
 std::vector<DateParts> programDates(const FutureJobRecord& record, int count);
 
-// How a job's comings back after its first date are told to a calendar: a
-// rule (RRULE value, with UNTIL), dates one by one (RDATE), or both (the
-// rule up to a date where orv's steps part from the real calendar, then the
-// dates after it).
-struct CalendarReturns {
-  std::string rule;                 // empty: none
-  std::vector<CalendarDate> dates;  // each the real day the job comes back
+// When a calendar shows a future job: the day it comes due and, for a
+// recurring job, the rule (an RRULE value ending in UNTIL, the last of its
+// dates in the years the files hold) that gives each day it comes back, the
+// month's last day where its own day is past it. Nothing for a record whose
+// date is none.
+struct CalendarSchedule {
+  CalendarDate due;
+  std::string rule;  // empty: none
 };
-CalendarReturns calendarReturns(const FutureJobRecord& record);
+std::optional<CalendarSchedule> calendarSchedule(const FutureJobRecord& record);
+// The schedule as the content lines of a VTODO, unfolded: DTSTART and DUE
+// as DATE values, and RRULE for a recurring job.
+std::vector<std::string> scheduleLines(const FutureJobRecord& record);
 
 // The iCalendar text: CR LF lines folded at 75 octets.
 std::string calendarText(const CurrentJobs& jobs, const FutureJobsRead& future,

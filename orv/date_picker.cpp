@@ -30,7 +30,7 @@ constexpr std::uint8_t kFirstMonthCode = 65;  // a key above 64 starts typing th
 constexpr std::uint8_t kFoldBelow = 95;
 constexpr int kYearsPerDecade = 10;
 constexpr int kFirstDay = 1;
-constexpr int kLastDay = 31;
+constexpr int kLeapYear = 2000;  // a year whose February has 29 days
 
 struct Offer {
   std::array<int, kUnits + 1> counts{0, 1, 1, 1, 1};  // units 1..4
@@ -121,13 +121,18 @@ PickedDate finish(OrvState& state, const DateParts& parts) {
   return picked;
 }
 
-// "Effective date will be July 29 , 1987 ...OK? ": any key but N takes it.
-std::optional<PickedDate> confirmOffer(OrvState& state, const Offer& offer) {
-  Console& console = state.console;
-  const Today& today = state.today;
+// The offered date: the selected unit's count of that unit after today, on
+// the month's last day where a month or year step reaches a shorter month
+// (January 31 and 1 Month gives February 28, or 29 in a leap year).
+DateParts offeredDate(const Today& today, const Offer& offer) {
   DateParts start{today.parts.month, today.parts.day, today.fullYear};
-  DateParts date = advanceDate(start, static_cast<DateUnit>(offer.selected),
-                               offer.counts[static_cast<std::size_t>(offer.selected)]);
+  return dueParts(advanceDate(start, static_cast<DateUnit>(offer.selected),
+                              offer.counts[static_cast<std::size_t>(offer.selected)]));
+}
+
+// "Effective date will be July 29 , 1987 ...OK? ": any key but N takes it.
+std::optional<PickedDate> confirmOffer(OrvState& state, const Offer& offer, const DateParts& date) {
+  Console& console = state.console;
   console.setColor(kWhite, kBlack);
   console.moveCursor(offer.unitRow + 2, kConfirmColumn);
   console.print("Effective date will be " + monthName(date.month));
@@ -188,14 +193,21 @@ int typeMonth(Console& console, std::uint8_t firstKey) {
   }
 }
 
-int typeDay(Console& console) {
+void sayBadDate(Console& console) {
+  console.beep();
+  console.printZone();
+  console.print(" BAD DATE");
+  console.endLine();
+}
+
+// A day the month has in some year: February 29 is taken here and checked
+// against the year once it is known.
+int typeDay(Console& console, int month) {
+  const int last = realDaysInMonth(kLeapYear, month);
   for (;;) {
     long day = console.inputNumber("    Enter day= ");
-    if (day >= kFirstDay && day <= kLastDay) return static_cast<int>(day);
-    console.beep();
-    console.printZone();
-    console.print(" BAD DATE");
-    console.endLine();
+    if (day >= kFirstDay && day <= last) return static_cast<int>(day);
+    sayBadDate(console);
   }
 }
 
@@ -234,9 +246,13 @@ std::optional<PickedDate> typeDate(OrvState& state, const Offer& offer, std::uin
   console.moveCursor(offer.unitRow + 2, kMonthColumn, true);
   int month = typeMonth(console, firstKey);
   if (month == 0) return std::nullopt;
-  int day = typeDay(console);
-  int year = typeYear(console, state.today.fullYear);
-  return finish(state, DateParts{month, day, year});
+  for (;;) {
+    int day = typeDay(console, month);
+    int year = typeYear(console, state.today.fullYear);
+    // February 29 of a common year: the day is asked again, then the year.
+    if (day <= realDaysInMonth(year, month)) return finish(state, DateParts{month, day, year});
+    sayBadDate(console);
+  }
 }
 
 }  // namespace
@@ -252,7 +268,13 @@ std::optional<PickedDate> pickEffectiveDate(OrvState& state) {
       } else if (key.ch >= '1' && key.ch <= '9') {
         setCount(console, offer, key.ch - '0');
       } else if (key.is(kEnter)) {
-        if (auto picked = confirmOffer(state, offer)) return picked;
+        DateParts date = offeredDate(state.today, offer);
+        // A date past the last year the files hold would come back as 1985.
+        if (fullYear(date.year) > kLastYear) {
+          console.beep();
+          continue;
+        }
+        if (auto picked = confirmOffer(state, offer, date)) return picked;
         console.clearScreen();
         break;  // "N": the offer again, from 1 Week
       } else if (key.is(kEscape)) {

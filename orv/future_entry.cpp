@@ -94,9 +94,9 @@ int chooseKind(Console& console, int kind) {
   return kind;
 }
 
-// " Effective Date is July 29, 1987 ...OK? "
+// " Effective Date is July 29, 1987 ...OK? ", the day the job comes due.
 void showEffectiveDate(Console& console, const DateText& date) {
-  DateParts parts = parseDateText(date);
+  DateParts parts = dueParts(parseDateText(date));
   console.print(" Effective Date is " + monthName(parts.month));
   console.printFormatted(" ##_,", parts.day);
   console.printFormatted(" #### ...OK? ", fullYear(parts.year));

@@ -79,7 +79,8 @@ void drawFutureRow(OrvState& state, int n) {
   } else {
     console.print(" ");
   }
-  console.print(padRight(entry.effectiveDate, kDateWidth) + " ");
+  // The day the job comes due: a stored "02-31-27" shows as " 2-28-27".
+  console.print(padRight(dueDateText(entry.effectiveDate), kDateWidth) + " ");
   console.print(glyph(179) + " " +
                 padRight(state.jobs.functionName(knownFunctionSlot(entry.functionSlot)),
                          kFunctionNameLength) +

@@ -27,7 +27,7 @@ ListFormat formatFrom(const ParsedOptions& options) {
   throw UsageError("--format '" + format + "': give text, csv or json");
 }
 
-// The day a future job comes due (a "February 31" on March 1).
+// The day a future job comes due (a "February 31" on February 28 or 29).
 std::optional<std::string> dueDateOf(std::string_view dateText) {
   std::optional<CalendarDate> date = dayDue(dateText);
   if (!date) return std::nullopt;

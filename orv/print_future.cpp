@@ -36,7 +36,8 @@ std::string functionNameOf(const FunctionNames& names, int slot) {
 }
 
 std::string reminderLine(const FunctionNames& names, const FutureJobRecord& record) {
-  return padRight(record.effectiveDate, kDateTextLength) + " " + "  " +
+  // The day the job comes due, as on the screen.
+  return padRight(dueDateText(record.effectiveDate), kDateTextLength) + " " + "  " +
          padRight(functionNameOf(names, record.functionSlot), kFunctionNameLength) + "   " +
          padRight(record.description, kDescriptionLength);
 }

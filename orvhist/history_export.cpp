@@ -178,8 +178,14 @@ ExportTable historyTable(const std::vector<HistoryRecord>& records, const Export
                          const std::vector<std::string>& functions) {
   ExportTable table{{"completed", "function", "description"}, {}};
   for (const HistoryRecord& record : records) {
-    int month = historyMonth(record);
-    if (month < period.firstMonth || month > period.lastMonth) continue;
+    // A date without a digit lies in no month: exported, without a date,
+    // only when no period is asked for.
+    if (hasNoDigit(record.date)) {
+      if (period.firstMonth != kEarliestMonth || period.lastMonth != kLatestMonth) continue;
+    } else {
+      int month = historyMonth(record);
+      if (month < period.firstMonth || month > period.lastMonth) continue;
+    }
     if (!functions.empty() &&
         std::find(functions.begin(), functions.end(), record.function) == functions.end()) {
       continue;

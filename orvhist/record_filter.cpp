@@ -30,6 +30,9 @@ HistoryMonth historyMonthOf(const HistorySpan& span, const DateText& date) {
 }
 
 FilterAnswer filterRecord(const ViewerState& state, const HistoryRecord& record) {
+  // A date without a digit ("  -  -  ") lies in no month: neither listed
+  // nor an end of the period, whichever way the history is read.
+  if (hasNoDigit(record.date)) return FilterAnswer::Skip;
   bool newestFirst = state.order == ReadingOrder::NewestFirst;
   HistoryMonth month = historyMonthOf(state.span, record.date);
   if (month < state.period.startMonth) return newestFirst ? FilterAnswer::Stop : FilterAnswer::Skip;

@@ -7,7 +7,6 @@ namespace {
 
 constexpr int kMonthsPerYear = 12;
 constexpr int kLastDayNumber = 31;
-constexpr int kFebruary = 2;
 constexpr std::size_t kIsoDateLength = 10;  // YYYY-MM-DD
 
 bool isDigits(std::string_view text) {
@@ -25,26 +24,10 @@ int numberOf(std::string_view digits) {
 
 }  // namespace
 
-bool isLeapYear(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int realDaysInMonth(int year, int month) {
-  if (month == kFebruary && isLeapYear(year)) return MonthTable[month - 1].days + 1;
-  return MonthTable[month - 1].days;
-}
-
 std::optional<CalendarDate> dayDue(const DateParts& date) {
   if (dateKey(date) == kNoDateKey) return std::nullopt;
-  CalendarDate due{fullYear(date.year), date.month, date.day};
-  if (due.day > realDaysInMonth(due.year, due.month)) {
-    due.day = 1;
-    if (++due.month > kMonthsPerYear) {
-      due.month = 1;
-      ++due.year;
-    }
-  }
-  return due;
+  DateParts due = dueParts(date);
+  return CalendarDate{fullYear(due.year), due.month, due.day};
 }
 
 std::optional<CalendarDate> dayDue(std::string_view dateText) {

@@ -1,8 +1,7 @@
-// The dates of the data files on the real calendar. The files know no leap
-// year and let a month's day run to 31 (a monthly job on January 31 next
-// falls on "February 31"); such a date comes due on the first real day whose
-// key is not below its own: the first of the next month. Other programs get
-// ISO 8601 dates (YYYY-MM-DD) of those days.
+// The dates of the data files on the real calendar. The files let a month's
+// day run to 31 (a monthly job on January 31 next falls on "February 31");
+// such a date comes due on the last day of its month. Other programs get ISO
+// 8601 dates (YYYY-MM-DD) of those days.
 #pragma once
 
 #include <compare>
@@ -23,13 +22,9 @@ struct CalendarDate {
   auto operator<=>(const CalendarDate&) const = default;
 };
 
-bool isLeapYear(int year);
-// The days of a month on the real calendar (February 29 in leap years).
-int realDaysInMonth(int year, int month);
-
 // The real day on which a stored date comes due: the date itself, or the
-// first of the next month for a day beyond the month's end. Nothing for a
-// date that is none (month not 1-12, day not 1-31).
+// month's last day for a day beyond it. Nothing for a date that is none
+// (month not 1-12, day not 1-31).
 std::optional<CalendarDate> dayDue(const DateParts& date);
 std::optional<CalendarDate> dayDue(std::string_view dateText);
 

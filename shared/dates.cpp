@@ -28,13 +28,12 @@ constexpr int kDaysPerWeek = 7;
 constexpr int kYearsPerCentury = 100;
 constexpr int kFullYearMinimum = 1000;  // a year this large is held as a full year
 constexpr int kLastDayNumber = 31;
+constexpr int kFebruary = 2;
+constexpr std::size_t kDayAt = 3;  // the day's two characters in a date text
+constexpr std::size_t kFieldWidth = 2;
 
 bool isMonth(int month) {
   return month >= 1 && month <= kMonthsPerYear;
-}
-
-int daysInMonth(int month) {
-  return MonthTable[month - 1].days;
 }
 
 // The value of a two-character field: leading spaces skipped, digits up to
@@ -63,8 +62,8 @@ int windowTwoDigitYear(int twoDigits) {
 }
 
 void normaliseDays(DateParts& date) {
-  while (isMonth(date.month) && date.day > daysInMonth(date.month)) {
-    date.day -= daysInMonth(date.month);
+  while (isMonth(date.month) && date.day > realDaysInMonth(date.year, date.month)) {
+    date.day -= realDaysInMonth(date.year, date.month);
     ++date.month;
     if (date.month > kMonthsPerYear) {
       date.month = 1;
@@ -74,6 +73,15 @@ void normaliseDays(DateParts& date) {
 }
 
 }  // namespace
+
+bool isLeapYear(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int realDaysInMonth(int year, int month) {
+  int days = MonthTable[static_cast<std::size_t>(month - 1)].days;
+  return month == kFebruary && isLeapYear(fullYear(year)) ? days + 1 : days;
+}
 
 std::string monthName(int month) {
   if (!isMonth(month)) return "";
@@ -108,6 +116,13 @@ DateKey dateKeyOf(std::string_view text) {
   return dateKey(parseDateText(text));
 }
 
+bool hasNoDigit(std::string_view text) {
+  for (char c : text) {
+    if (c >= '0' && c <= '9') return false;
+  }
+  return true;
+}
+
 DateText formatDateText(const DateParts& date) {
   return lastTwoOfNumber(date.month) + "-" + lastTwoOfNumber(date.day) + "-" +
          lastTwoOfNumber(date.year);
@@ -116,10 +131,12 @@ DateText formatDateText(const DateParts& date) {
 DateParts advanceDate(DateParts date, DateUnit unit, int count) {
   switch (unit) {
     case kDay:
+      date = dueParts(date);
       date.day += count;
       normaliseDays(date);
       break;
     case kWeek:
+      date = dueParts(date);
       date.day += kDaysPerWeek * count;
       normaliseDays(date);
       break;
@@ -135,6 +152,28 @@ DateParts advanceDate(DateParts date, DateUnit unit, int count) {
       break;
   }
   return date;
+}
+
+DateParts dueParts(DateParts date) {
+  if (dateKey(date) == kNoDateKey) return date;
+  int last = realDaysInMonth(date.year, date.month);
+  if (date.day > last) date.day = last;
+  return date;
+}
+
+DateText dueDateText(std::string_view text) {
+  DateParts date = parseDateText(text);
+  DateText due(text);
+  if (dateKey(date) == kNoDateKey) return due;
+  // Only the day changes: the month and the year keep their characters.
+  DateParts real = dueParts(date);
+  if (real.day == date.day) return due;
+  if (due.size() < kDayAt + kFieldWidth) return formatDateText(real);
+  return due.replace(kDayAt, kFieldWidth, lastTwoOfNumber(real.day));
+}
+
+DateKey dueDateKey(std::string_view text) {
+  return dateKey(dueParts(parseDateText(text)));
 }
 
 Today todayFromSystemDate(std::string_view mmddyyyy) {

@@ -1,6 +1,10 @@
 // Calendar dates as the data files hold them: 8-character MM-DD-YY texts,
 // compared through an integer key. Two-digit years 85-99 are 1985-1999 and
-// 00-84 are 2000-2084. There is no leap year: February has 28 days.
+// 00-84 are 2000-2084. Day and week steps follow the real calendar, with
+// February 29 in leap years. A month or year step keeps the day of the month
+// even past the end of a shorter month ("02-31-27"): that day is the one the
+// next step returns to, while the date comes due, and is shown, on the
+// month's last day.
 #pragma once
 
 #include <array>
@@ -30,7 +34,7 @@ inline constexpr const char* kLatestDateText = "12-31-99";
 struct MonthEntry {
   const char* prefix;  // shortest prefix that tells the month when typed
   const char* rest;
-  int days;
+  int days;  // February's 28: a common year
 };
 extern const std::array<MonthEntry, 12> MonthTable;  // index 0 is January
 std::string monthName(int month);                    // month 1..12
@@ -52,13 +56,30 @@ struct DateParts {
 DateParts parseDateText(std::string_view text);
 DateKey dateKey(const DateParts& date);
 DateKey dateKeyOf(std::string_view text);  // parse then key
-int fullYear(int year);                    // 87 -> 1987, 26 -> 2026, 2026 -> 2026
+// A text without any digit ("  -  -  "): no date in any reading, not even
+// the month and year a damaged date is counted in.
+bool hasNoDigit(std::string_view text);
+int fullYear(int year);  // 87 -> 1987, 26 -> 2026, 2026 -> 2026
 // Each number as " n" or "nn" (last two characters of the number written with
 // a leading space), joined with hyphens: 7/5/1987 is " 7- 5-87".
 DateText formatDateText(const DateParts& date);
-// Adds count units; days and weeks roll over months and years, months and
-// years keep the day even past the month's end.
+// The Gregorian rule: 2000 is a leap year, 2100 would not be.
+bool isLeapYear(int year);
+// The days of a month (1..12) in a year (two digits or full).
+int realDaysInMonth(int year, int month);
+
+// Adds count units; days and weeks roll over months and years on the real
+// calendar, counted from the day the date comes due; months and years keep
+// the day even past the month's end, so that the step after returns to it.
 DateParts advanceDate(DateParts date, DateUnit unit, int count);
+// The day a date comes due: itself, or the last day of its month when its
+// day lies past it (February 31 is February 28, or 29 in a leap year). A
+// date that is none is given back as it is.
+DateParts dueParts(DateParts date);
+// The text and key of the day a stored date comes due; a text that is no
+// date is given back unchanged, with kNoDateKey.
+DateText dueDateText(std::string_view text);
+DateKey dueDateKey(std::string_view text);
 
 // The date fixed once at start-up.
 struct Today {

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <sstream>
 
 #include "command_fixture.h"
+#include "orv/recurrence.h"
 
 namespace orvante::test {
 namespace {
@@ -32,44 +34,44 @@ struct Case {
   const char* description;
   const char* effective;
   int recurrence;
-  bool wholeWindow;                // the calendar shows every date up to 2045
   std::vector<std::string> first;  // the first days, as a check of the steps themselves
 };
 
 const std::vector<Case>& cases() {
   static const std::vector<Case> all = {
-      {"One-time; with, commas \\ and a backslash", " 2-14-27", 1, true, {"2027-02-14"}},
-      {"Weekly across the leap day of 2028", " 1-11-27", 2, false, {"2027-01-11", "2027-01-18"}},
+      {"One-time; with, commas \\ and a backslash", " 2-14-27", 1, {"2027-02-14"}},
+      {"Weekly across the leap day of 2028", " 1-11-27", 2, {"2027-01-11", "2027-01-18"}},
       {"Weekly from just before a leap day",
        " 2-22-28",
        2,
-       false,
-       {"2028-02-22", "2028-03-01", "2028-03-08"}},
-      {"Bi-weekly", "12-30-26", 3, false, {"2026-12-30", "2027-01-13"}},
-      {"Monthly on the 15th", " 1-15-27", 4, true, {"2027-01-15", "2027-02-15"}},
+       {"2028-02-22", "2028-02-29", "2028-03-07"}},
+      {"Bi-weekly", "12-30-26", 3, {"2026-12-30", "2027-01-13"}},
+      {"Monthly on the 15th", " 1-15-27", 4, {"2027-01-15", "2027-02-15"}},
       {"Monthly on the 31st",
        " 1-31-27",
        4,
-       false,
-       {"2027-01-31", "2027-03-01", "2027-03-31", "2027-05-01", "2027-05-31"}},
+       {"2027-01-31", "2027-02-28", "2027-03-31", "2027-04-30", "2027-05-31"}},
+      {"Monthly on the 30th",
+       " 1-30-28",
+       4,
+       {"2028-01-30", "2028-02-29", "2028-03-30", "2028-04-30", "2028-05-30"}},
       {"Quarterly on the 31st",
        " 1-31-27",
        5,
-       false,
-       {"2027-01-31", "2027-05-01", "2027-07-31", "2027-10-31", "2028-01-31"}},
-      {"Quarterly on the 30th from March", " 3-30-27", 5, true, {"2027-03-30", "2027-06-30"}},
-      {"Semi-annual on the 31st", " 8-31-27", 6, false, {"2027-08-31", "2028-03-01", "2028-08-31"}},
+       {"2027-01-31", "2027-04-30", "2027-07-31", "2027-10-31", "2028-01-31"}},
+      {"Quarterly on the 30th from March", " 3-30-27", 5, {"2027-03-30", "2027-06-30"}},
+      {"Semi-annual on the 31st", " 8-31-27", 6, {"2027-08-31", "2028-02-29", "2028-08-31"}},
       {"Annual on February 29",
        " 2-29-28",
        7,
-       false,
-       {"2028-02-29", "2029-03-01", "2030-03-01", "2031-03-01", "2032-02-29"}},
-      {"Annual on June 30", " 6-30-27", 7, true, {"2027-06-30", "2028-06-30"}},
-      {"Monthly from a February 31", " 2-31-27", 4, false, {"2027-03-01", "2027-03-31"}},
+       {"2028-02-29", "2029-02-28", "2030-02-28", "2031-02-28", "2032-02-29"}},
+      {"Annual on June 30", " 6-30-27", 7, {"2027-06-30", "2028-06-30"}},
+      {"Annual from an April 31", " 4-31-27", 7, {"2027-04-30", "2028-04-30"}},
+      {"Monthly from a February 31", " 2-31-27", 4, {"2027-02-28", "2027-03-31"}},
+      {"Monthly moved on to a first", " 3- 1-27", 4, {"2027-03-01", "2027-04-01"}},
       {"\x82\x82\x82\x82\x82\x82\x82\x82\x82\x82 long enough to be folded \x82\x82\x82\x82\x82",
        " 3- 1-27",
        1,
-       true,
        {"2027-03-01"}},
   };
   return all;
@@ -218,15 +220,125 @@ TEST_F(CalendarExport, ACalendarShowsTheDaysOrvBringsTheJobsIn) {
     std::vector<std::string> expected = programDueDays(futureJob(c.effective, "", c.recurrence));
     std::vector<std::string> shown = split(fields[5], ' ');
     EXPECT_EQ(fields[3], expected.front());
-    ASSERT_LE(shown.size(), expected.size());
-    EXPECT_EQ(shown, std::vector<std::string>(expected.begin(), expected.begin() + shown.size()))
-        << "every day shown is a day orv brings the job in, none left out between";
-    if (c.wholeWindow) {
-      EXPECT_EQ(shown.size(), expected.size());
-    } else {
-      EXPECT_GE(shown.size(), 13u) << "the first date and at least the next twelve";
+    EXPECT_EQ(shown, expected) << "every day orv brings the job in, and no other";
+  }
+}
+
+// Every recurring kind from every day of a span of years, as the schedule
+// lines of the export write them: the days the real parser expands in a
+// window are the days orv's own steps give there, and those days are the
+// real calendar's (std::chrono): a week kind keeps its weekday, a month or
+// year kind comes on its own day or, where the month is shorter, on its last.
+class CalendarSweep : public testing::Test {
+ protected:
+  struct Job {
+    FutureJobRecord record;
+    std::chrono::year_month_day first;
+  };
+
+  static std::chrono::year_month_day chronoOf(const CalendarDate& date) {
+    return std::chrono::year{date.year} / date.month / date.day;
+  }
+
+  // Kinds 2 to 7 from each real day of the years first to last.
+  static std::vector<Job> jobsOf(int first, int last) {
+    std::vector<Job> jobs;
+    for (int year = first; year <= last; ++year) {
+      for (int month = 1; month <= 12; ++month) {
+        for (int day = 1; day <= 31; ++day) {
+          std::chrono::year_month_day date = std::chrono::year{year} / month / day;
+          if (!date.ok()) continue;
+          DateText text = formatDateText(DateParts{month, day, year});
+          for (int kind = 2; kind <= 7; ++kind) jobs.push_back({futureJob(text, "", kind), date});
+        }
+      }
+    }
+    return jobs;
+  }
+
+  static std::string uidOf(const Job& job) {
+    return std::to_string(job.record.recurrence) + "-" + job.record.effectiveDate;
+  }
+
+  static std::string calendarOf(const std::vector<Job>& jobs) {
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//ORVANTE//test//EN\r\n";
+    for (const Job& job : jobs) {
+      text += "BEGIN:VTODO\r\nUID:" + uidOf(job) + "\r\nDTSTAMP:19870722T100000Z\r\n";
+      for (const std::string& line : scheduleLines(job.record)) text += foldedLine(line);
+      text += "END:VTODO\r\n";
+    }
+    return text + "END:VCALENDAR\r\n";
+  }
+
+  // The day the calendar should show for the n-th coming of a job.
+  static std::chrono::year_month_day realDay(const Job& job, int n) {
+    using namespace std::chrono;
+    const RecurrenceStep& step = recurrenceStep(job.record.recurrence);
+    if (step.unit == kWeek) return sys_days{job.first} + days{7 * step.count * n};
+    int months = (step.unit == kYear ? 12 : step.count) * n;
+    year_month month =
+        year_month{job.first.year(), job.first.month()} + std::chrono::months{months};
+    year_month_day last = month / std::chrono::last;
+    return month / std::min(job.first.day(), last.day());
+  }
+
+  void sweep(int firstYear, int lastYear, const CalendarDate& windowEnd) {
+    SKIP_WITHOUT_PYTHON_MODULE("icalendar", "python3-icalendar");
+    SKIP_WITHOUT_PYTHON_MODULE("recurring_ical_events", "python3-recurring-ical-events");
+    std::vector<Job> jobs = jobsOf(firstYear, lastYear);
+    dir.write("sweep.ics", calendarOf(jobs));
+    std::string script = std::string(kSweepExpand) + "print_between(" + std::to_string(firstYear) +
+                         ", " + std::to_string(windowEnd.year) + ", " +
+                         std::to_string(windowEnd.month) + ", " + std::to_string(windowEnd.day) +
+                         ")\n";
+    std::map<std::string, std::string> shown;
+    for (const std::string& line : split(runPython(script, dir.file("sweep.ics")), '\n')) {
+      std::vector<std::string> fields = split(line, '|');
+      if (fields.size() == 2) shown[fields[0]] = fields[1];
+    }
+    ASSERT_EQ(shown.size(), jobs.size()) << "one expansion per to-do";
+    int failures = 0;
+    for (const Job& job : jobs) {
+      std::string expected;
+      int n = 0;
+      for (const DateParts& date : programDates(job.record, kManyDates)) {
+        CalendarDate due = *dayDue(date);
+        if (due >= windowEnd) break;
+        EXPECT_EQ(chronoOf(due), realDay(job, n)) << uidOf(job) << " coming " << n;
+        if (chronoOf(due) != realDay(job, n)) ++failures;
+        if (!expected.empty()) expected += ' ';
+        expected += isoDate(due);
+        ++n;
+      }
+      EXPECT_EQ(shown[uidOf(job)], expected) << uidOf(job);
+      if (shown[uidOf(job)] != expected) ++failures;
+      ASSERT_LT(failures, 10) << "and more";
     }
   }
+
+  static constexpr const char* kSweepExpand = R"(
+import datetime, sys
+import icalendar, recurring_ical_events
+calendar = icalendar.Calendar.from_ical(open(sys.argv[1], "rb").read())
+def print_between(first, year, month, day):
+    days = {}
+    for todo in recurring_ical_events.of(calendar, components=["VTODO"]).between(
+            datetime.date(first, 1, 1), datetime.date(year, month, day)):
+        days.setdefault(str(todo["UID"]), []).append(todo["DTSTART"].dt)
+    for uid, shown in days.items():
+        print(uid, " ".join(d.isoformat() for d in sorted(shown)), sep="|")
+)";
+  TempDataDir dir;
+};
+
+// Windows that reach over a leap day after every start, and in 2083-2084 to
+// the end of the last year the files hold.
+TEST_F(CalendarSweep, EveryKindFromEveryDayOf2027To2029) {
+  sweep(2027, 2029, CalendarDate{2030, 3, 1});
+}
+
+TEST_F(CalendarSweep, EveryKindFromEveryDayOf2083And2084UpToTheLastYear) {
+  sweep(2083, 2084, CalendarDate{2085, 1, 1});
 }
 
 }  // namespace

@@ -49,6 +49,22 @@ TEST_F(HistoryExport, EverythingInFileOrder) {
                           }));
 }
 
+// A date without a digit is in no month (before, it counted as a month 0 of
+// 2000): exported without a date when no period is asked for, else left out.
+TEST_F(HistoryExport, ADateWithoutADigitIsInNoMonth) {
+  writeHistory(dir, {
+                        {"12-31-99", "Before", "Home  "},
+                        {"  -  -  ", "No digit at all", "Home  "},
+                        {" 1- 1-00", "After", "Home  "},
+                    });
+  EXPECT_EQ(exported({}),
+            (std::vector<std::string>{"1999-12-31,Home,Before", ",Home,No digit at all",
+                                      "2000-01-01,Home,After"}));
+  EXPECT_EQ(exported({"--from", "1999-12"}),
+            (std::vector<std::string>{"1999-12-31,Home,Before", "2000-01-01,Home,After"}));
+  EXPECT_EQ(exported({"--to", "1999-12"}), (std::vector<std::string>{"1999-12-31,Home,Before"}));
+}
+
 TEST_F(HistoryExport, MonthsAcrossTheTurnOfTheCentury) {
   const struct {
     std::vector<std::string> period;

@@ -112,7 +112,7 @@ TEST_F(JobListing, FutureJobsByDateThenRecord) {
             "1987-08-15  Weekly       Work    1987-07-01  Weekly\n"
             "1987-09-01  One-time     Work    1987-07-01  Second on the 1st\n"
             "1987-09-01  Annual       Home    1987-07-01  Third on the 1st\n"
-            "1988-03-01  Monthly              1987-07-01  Monthly from January 31\n"
+            "1988-02-29  Monthly              1987-07-01  Monthly from January 31\n"
             "2000-01-05  Quarterly    Home    1987-07-01  Quarterly in 2000\n");
   CommandResult csv = orv(dir, {"--list", "--future", "--format=csv"});
   EXPECT_TRUE(

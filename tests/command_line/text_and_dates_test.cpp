@@ -87,10 +87,13 @@ TEST(CalendarDates, TheDayAStoredDateComesDue) {
       {" 7-22-87", "1987-07-22", "1987-07-22"},
       {"12-31-99", "1999-12-31", "1999-12-31"},
       {" 1- 1-00", "2000-01-01", "2000-01-01"},
-      {" 2-31-27", "2027-03-01", ""},
-      {" 2-29-27", "2027-03-01", ""},
+      {" 2-31-27", "2027-02-28", ""},
+      {" 2-29-27", "2027-02-28", ""},
       {" 2-29-28", "2028-02-29", "2028-02-29"},
-      {" 4-31-27", "2027-05-01", ""},
+      {" 4-31-27", "2027-04-30", ""},
+      {" 2-30-28", "2028-02-29", ""},
+      {" 2-31-00", "2000-02-29", ""},
+      {"  -  -  ", "", ""},
       {"12-31-84", "2084-12-31", "2084-12-31"},
       {"00-00-00", "", ""},
       {"13-01-87", "", ""},
@@ -102,8 +105,9 @@ TEST(CalendarDates, TheDayAStoredDateComesDue) {
     std::optional<CalendarDate> real = realDate(c.stored);
     EXPECT_EQ(real ? isoDate(*real) : "", c.real) << c.stored;
   }
-  // The key of the date it comes due on is never below the stored one's.
-  EXPECT_GE(dateKey(storedParts(*dayDue(std::string_view(" 2-31-27")))), dateKeyOf(" 2-31-27"));
+  // The day it comes due lies in its own month, so never after the next
+  // month's dates.
+  EXPECT_LT(dateKey(storedParts(*dayDue(std::string_view(" 2-31-27")))), dateKeyOf(" 3- 1-27"));
 }
 
 }  // namespace

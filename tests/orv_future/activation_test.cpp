@@ -78,6 +78,13 @@ TEST_F(Activation, ARecurringJobMovesOnByItsStepFromItsOwnDate) {
       {"monthly into 2000", 4, "12-15-99", "12-15-1999", " 1-15-00"},
       {"annual into 2000", 7, " 6- 1-99", "06-01-1999", " 6- 1-00"},
       {"monthly in 2026", 4, "12-15-26", "12-22-2026", " 1-15-27"},
+      {"weekly onto February 29", 2, " 2-22-28", "02-22-2028", " 2-29-28"},
+      {"weekly over February 29", 2, " 2-24-28", "02-24-2028", " 3- 2-28"},
+      {"bi-weekly over February 29", 3, " 2-17-28", "02-17-2028", " 3- 2-28"},
+      {"weekly over February 28, 2027", 2, " 2-25-27", "02-25-2027", " 3- 4-27"},
+      {"weekly over February 29, 2000", 2, " 2-24-00", "02-24-2000", " 3- 2-00"},
+      {"annual from February 29", 7, " 2-29-28", "02-29-2028", " 2-29-29"},
+      {"quarterly from November 30", 5, "11-30-27", "11-30-2027", " 2-30-28"},
   };
   for (const StepCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,20 +102,122 @@ TEST_F(Activation, ARecurringJobMovesOnByItsStepFromItsOwnDate) {
   }
 }
 
-TEST_F(Activation, FebruaryThirtyFirstIsDueOnMarchFirstNotOnFebruaryTwentyEighth) {
-  const FixtureFutureJob monthly{" 2-31-87", 16, " 1- 2-87", "Read the meter", 4};
-  const std::string file = futureFile(" 2-31-87", 2, 0, {futureRecord(monthly)});
-  writeFuture(file);
-  RunOutcome early = run("<snap:menu>X", "02-28-1987");
-  EXPECT_FALSE(early.scriptEnded);
-  EXPECT_ROW(snap("menu"), 3, std::string(29, ' ') + "CURRENT ORVANTE");
-  EXPECT_EQ(future(), file);
-  EXPECT_EQ(current(), storeWithOneJob());
+// A stored day past the month's end, as a month step leaves it or as earlier
+// builds wrote it: due and shown on the month's last day, and the next step
+// returns to the day itself. A date an earlier build moved on to the first
+// of the next month is read as it is.
+TEST_F(Activation, ADayPastTheMonthsEndIsDueOnItsLastDayAndTheStepReturnsToIt) {
+  const struct {
+    const char* stored;
+    const char* dayBefore;
+    const char* dueDay;
+    const char* shown;
+    const char* next;
+  } cases[] = {
+      {" 2-31-87", "02-27-1987", "02-28-1987", " 2-28-87", " 3-31-87"},
+      {"02-31-27", "02-27-2027", "02-28-2027", "02-28-27", " 3-31-27"},
+      {" 2-30-28", "02-28-2028", "02-29-2028", " 2-29-28", " 3-30-28"},
+      {" 6-31-27", "06-29-2027", "06-30-2027", " 6-30-27", " 7-31-27"},
+      {"03- 1-27", "02-28-2027", "03-01-2027", "03- 1-27", " 4- 1-27"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    dir.write("CURDAT.OVT", storeWithOneJob());
+    const FixtureFutureJob monthly{c.stored, 16, " 1- 2-87", "Read the meter", 4};
+    const std::string file = futureFile(c.stored, 2, 0, {futureRecord(monthly)});
+    writeFuture(file);
+    RunOutcome early = run("<snap:menu>X", c.dayBefore);
+    EXPECT_FALSE(early.scriptEnded);
+    EXPECT_ROW(snap("menu"), 3, std::string(29, ' ') + "CURRENT ORVANTE");
+    EXPECT_EQ(future(), file);
 
-  run("aX", "03-01-1987");
-  FixtureFutureJob moved = monthly;
-  moved.date = " 3-31-87";
-  EXPECT_EQ(future(), futureFile(" 3-31-87", 2, 0, {futureRecord(moved)}));
+    run("<snap:asked>aX", c.dueDay);
+    EXPECT_SCREEN_CONTAINS(
+        snap("asked"), std::string("       Effective ") + c.shown + "   (Job entered  1- 2-87)");
+    FixtureFutureJob moved = monthly;
+    moved.date = c.next;
+    EXPECT_EQ(future(), futureFile(c.next, 2, 0, {futureRecord(moved)}));
+  }
+}
+
+// Whole runs of orv on chosen days: what each start enters, what it shows,
+// and the date the record is left with.
+struct RunDay {
+  const char* today;
+  std::vector<const char*> shown;  // the effective dates entered, in order
+  const char* left;                // the record's date afterwards
+};
+
+class ActivationRuns : public Activation {
+ protected:
+  void runDays(const FixtureFutureJob& job, const std::vector<RunDay>& days) {
+    writeFuture(futureFile(job.date, 2, 0, {futureRecord(job)}));
+    for (const RunDay& day : days) {
+      SCOPED_TRACE(day.today);
+      dir.write("CURDAT.OVT", storeWithOneJob());
+      // Each job's priority is asked with its effective date the last one shown.
+      std::string keys;
+      for (std::size_t i = 0; i < day.shown.size(); ++i) {
+        keys += "<snap:job" + std::to_string(i) + ">a";
+      }
+      RunOutcome outcome = run(keys + "X", day.today);
+      EXPECT_FALSE(outcome.scriptEnded);
+      for (std::size_t i = 0; i < day.shown.size(); ++i) {
+        const TextPage& asked = snap("job" + std::to_string(i));
+        EXPECT_EQ(asked.cursor.row >= 2 ? cells(asked, asked.cursor.row - 2, 1, 25) : "",
+                  std::string("       Effective ") + day.shown[i])
+            << "entered on " << day.shown[i];
+      }
+      EXPECT_EQ(backend.bells(), static_cast<int>(day.shown.size())) << "one bell a job";
+      FixtureFutureJob left = job;
+      left.date = day.left;
+      EXPECT_EQ(future(), futureFile(day.left, 2, 0, {futureRecord(left)}));
+    }
+  }
+};
+
+TEST_F(ActivationRuns, AWeeklyThursdayJobStaysOnThursdaysOverFebruaryTwentyNinth2028) {
+  runDays({" 2-17-28", 16, " 1- 2-28", "Team notes", 2},
+          {{"02-17-2028", {" 2-17-28"}, " 2-24-28"},
+           {"02-23-2028", {}, " 2-24-28"},
+           {"02-24-2028", {" 2-24-28"}, " 3- 2-28"},
+           {"03-01-2028", {}, " 3- 2-28"},
+           {"03-23-2028", {" 3- 2-28", " 3- 9-28", " 3-16-28", " 3-23-28"}, " 3-30-28"},
+           {"03-29-2028", {}, " 3-30-28"}});
+}
+
+TEST_F(ActivationRuns, AMonthlyJobOfTheThirtyFirstComesOnEachMonthsLastDayThroughAYear) {
+  std::vector<RunDay> days;
+  const char* lastDays[] = {" 1-31-27", " 2-28-27", " 3-31-27", " 4-30-27", " 5-31-27",
+                            " 6-30-27", " 7-31-27", " 8-31-27", " 9-30-27", "10-31-27",
+                            "11-30-27", "12-31-27", " 1-31-28", " 2-29-28"};
+  const char* stored[] = {" 1-31-27", " 2-31-27", " 3-31-27", " 4-31-27", " 5-31-27",
+                          " 6-31-27", " 7-31-27", " 8-31-27", " 9-31-27", "10-31-27",
+                          "11-31-27", "12-31-27", " 1-31-28", " 2-31-28", " 3-31-28"};
+  std::vector<std::string> todays;
+  for (const char* last : lastDays) {
+    DateParts day = parseDateText(last);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d-%02d-%04d", day.month, day.day - 1, fullYear(day.year));
+    todays.push_back(text);
+    std::snprintf(text, sizeof text, "%02d-%02d-%04d", day.month, day.day, fullYear(day.year));
+    todays.push_back(text);
+  }
+  for (std::size_t i = 0; i < std::size(lastDays); ++i) {
+    days.push_back({todays[2 * i].c_str(), {}, stored[i]});
+    days.push_back({todays[2 * i + 1].c_str(), {lastDays[i]}, stored[i + 1]});
+  }
+  runDays({" 1-31-27", 16, " 1- 2-27", "Pay the rent", 4}, days);
+}
+
+TEST_F(ActivationRuns, AnAnnualJobOfFebruaryTwentyNinthComesOnTheTwentyEighthInCommonYears) {
+  runDays({" 2-29-28", 16, " 1- 2-28", "Leap day party", 7},
+          {{"02-29-2028", {" 2-29-28"}, " 2-29-29"},
+           {"02-27-2029", {}, " 2-29-29"},
+           {"02-28-2029", {" 2-28-29"}, " 2-29-30"},
+           {"03-01-2031", {" 2-28-30", " 2-28-31"}, " 2-29-32"},
+           {"02-28-2032", {}, " 2-29-32"},
+           {"02-29-2032", {" 2-29-32"}, " 2-29-33"}});
 }
 
 TEST_F(Activation, AOneTimeJobIsEnteredOnceAndItsRecordDeleted) {

@@ -90,7 +90,28 @@ TEST_F(DatePicker, KeysGiveDates) {
       {"ma then y", "07-22-1987", "may1<Enter>9", " 5- 1-89", 1989},
       {"Ju then n", "07-22-1987", "JUN30<Enter>6", " 6-30-86", 1986},
       {"retry after three letters", "07-22-1987", "Xyzd25<Enter>8", "12-25-88", 1988},
-      {"September 31 as typed", "07-22-1987", "S31<Enter><Enter>", " 9-31-87", 1987},
+      {"September 31 refused, then 30", "07-22-1987", "S31<Enter>30<Enter><Enter>", " 9-30-87",
+       1987},
+      {"February 30 refused", "07-22-2027", "F30<Enter>28<Enter><Enter>", " 2-28-27", 2027},
+      {"February 29 in 2028", "07-22-2027", "F29<Enter>8", " 2-29-28", 2028},
+      {"February 29 in 2027 refused, the day and year again", "07-22-2027",
+       "F29<Enter><Enter>28<Enter><Enter>", " 2-28-27", 2027},
+      {"a week over February 29, 2028", "02-25-2028", "<Enter>y", " 3- 3-28", 2028},
+      {"a day onto February 29, 2028", "02-28-2028", "<Left><Enter>y", " 2-29-28", 2028},
+      {"a day after February 28, 2027", "02-28-2027", "<Left><Enter>y", " 3- 1-27", 2027},
+      {"a month from January 31: February's last day", "01-31-2027", "<Right><Enter>y", " 2-28-27",
+       2027},
+      {"a month from January 31, 2028: February 29", "01-31-2028", "<Right><Enter>y", " 2-29-28",
+       2028},
+      {"three months from May 31: August 31", "05-31-2027", "<Right>3<Enter>y", " 8-31-27", 2027},
+      {"four months from May 31: September 30", "05-31-2027", "<Right>4<Enter>y", " 9-30-27", 2027},
+      {"a year from February 29, 2028", "02-29-2028", "<Left><Left><Enter>y", " 2-28-29", 2029},
+      {"four years from February 29, 2028", "02-29-2028", "<Left><Left>4<Enter>y", " 2-29-32",
+       2032},
+      {"a year past 2084 refused, a month taken", "07-22-2084",
+       "<Right><Right><Enter><Left><Enter>y", " 8-22-84", 2084},
+      {"a week past 2084 refused, a day taken", "12-28-2084", "<Enter><Left><Enter>y", "12-29-84",
+       2084},
       {"bad days asked again", "07-22-1987", "Ja0<Enter>32<Enter>5<Enter><Enter>", " 1- 5-87",
        1987},
       {"1982 refused, then 7", "07-22-1987", "F2<Enter>2 7", " 2- 2-87", 1987},
@@ -150,6 +171,29 @@ TEST_F(DatePicker, RetryAndBadDayMessages) {
   EXPECT_ROW(snap("year"), 13, "    Enter year= 2026");
   EXPECT_EQ(backend.bells(), bells + 2);
   EXPECT_ROW(page(), 13, "    Enter year= 2024");
+}
+
+TEST_F(DatePicker, FebruaryTwentyNinthOfACommonYearIsABadDateAndTheDayIsAskedAgain) {
+  start("07-22-2027");
+  int bells = backend.bells();
+  pick("F29<Enter>7<snap:again>1<Enter><snap:year>8");
+  EXPECT_ROW(snap("again"), 11, "    Enter year= 2027");
+  EXPECT_ROW(snap("again"), 12, std::string(14, ' ') + " BAD DATE");
+  EXPECT_ROW(snap("again"), 13, "    Enter day=");
+  EXPECT_ROW(snap("year"), 14, "    Enter year= 2027");
+  EXPECT_EQ(backend.bells(), bells + 1);
+}
+
+TEST_F(DatePicker, TheOfferShowsTheMonthsLastDayAndRefusesAYearPast2084) {
+  start("01-31-2028");
+  pick("<Right><Enter>y");
+  EXPECT_SCREEN_READS(page(), {{9, "   Effective date will be February 29 , 2028 ...OK? Yes"}});
+  start("07-22-2084");
+  int bells = backend.bells();
+  pick("<Right><Right><Enter><snap:refused><Left><Enter>y");
+  EXPECT_EQ(backend.bells(), bells + 1);
+  EXPECT_ROW(snap("refused"), 9, "    Or, Enter Month=") << "no date offered past 2084";
+  EXPECT_SCREEN_READS(page(), {{9, "   Effective date will be August 22 , 2084 ...OK? Yes"}});
 }
 
 TEST_F(DatePicker, ADateBeforeTheNextDueOneMarksTheFutureFileChanged) {

@@ -120,6 +120,17 @@ TEST_F(FutureEntry, EditCanChangeTheFunctionAndMakeTheJobRecur) {
                                  {futureRecord({" 8-15-87", 2, " 7- 1-87", "Pay the rent", 2})}));
 }
 
+// Editing a monthly job of the 31st while it waits for February: the date
+// is told as the day it comes due, and kept, the record keeps its own day.
+TEST_F(FutureEntry, EditTellsADayPastTheMonthsEndAsItsLastDayAndKeepsIt) {
+  const FixtureFutureJob monthly{" 2-31-28", 1, " 1- 1-28", "Pay the rent", 4};
+  writeFuture(futureFile(" 2-31-28", 2, 0, {futureRecord(monthly)}));
+  RunOutcome outcome = run("F3<Enter><Enter>y<snap:date>y<Enter><snap:menu>X", "01-05-2028");
+  EXPECT_FALSE(outcome.scriptEnded);
+  EXPECT_SCREEN_CONTAINS(snap("date"), " Effective Date is February 29, 2028 ...OK?");
+  EXPECT_EQ(future(), futureFile(" 2-31-28", 2, 0, {futureRecord(monthly)}));
+}
+
 TEST_F(FutureEntry, EscapeInThePickerLeavesRecordAndListUntouched) {
   run("F3<Enter>Xo<Enter>yn<Esc><snap:menu><Enter><snap:list>X");
   EXPECT_ROW(snap("menu"), 18, std::string(29, ' ') + "FUTURE ORVANTE");

@@ -90,6 +90,19 @@ TEST_F(FutureScreen, TheListIsInDateOrderWithKindLettersAndTheLegend) {
   EXPECT_FALSE(list.cursor.visible);
 }
 
+// A day a month step kept past the month's end shows as the day the job
+// comes due; the record keeps its own day for the next step.
+TEST_F(FutureScreen, ADayPastTheMonthsEndShowsAsTheMonthsLastDay) {
+  const std::string file = futureFile(" 2-31-27", 3, 0,
+                                      {futureRecord({" 4-31-27", 1, " 1- 1-27", "April", 4}),
+                                       futureRecord({" 2-31-27", 1, " 1- 1-27", "February", 4})});
+  writeFuture(file);
+  run("F<Enter><snap:list>X", "01-05-2027");
+  EXPECT_SCREEN_READS(snap("list"), {{4, futureRowText("M", " 2-28-27", "Home", "February")},
+                                     {5, futureRowText("M", " 4-30-27", "Home", "April")}});
+  EXPECT_EQ(future(), file);
+}
+
 TEST_F(FutureScreen, NineteenJobsPageAndTheBarScrollsAtTheWindowsEnds) {
   writeFuture(futureFile(" 8- 1-87", 2, 0, numberedFutureRecords(19)));
   const std::string down17 = times(17, "<Down>");

@@ -128,6 +128,20 @@ TEST(PrintFuture, ListsEveryLiveJobByDateThenRecordWithItsFunctionName) {
   EXPECT_EQ(run.orv.backend.printoutsFinished(), 1);
 }
 
+// A day a month step kept past the month's end is printed as the day the
+// job comes due, in its place among the others.
+TEST(PrintFuture, ADayPastTheMonthsEndIsPrintedAsTheMonthsLastDay) {
+  FuturePrintRun run({futureJob(" 3- 1-28", 1, "Spring"), futureJob(" 2-31-28", 1, "Rent"),
+                      futureJob(" 6-31-27", 1, "Half year"), futureJob(" 2-28-28", 1, "Meter")});
+  run.print("<Enter>");
+  EXPECT_EQ(run.printed(),
+            stream(joined(
+                {firstPageHeading(),
+                 {reminder(" 6-30-27", "Home", "Half year"), reminder(" 2-28-28", "Home", "Meter"),
+                  reminder(" 2-29-28", "Home", "Rent"), reminder(" 3- 1-28", "Home", "Spring")},
+                 {kFormFeed}})));
+}
+
 // The second page starts right after the 49th reminder, even with none
 // after it; there is no third page heading.
 class SecondPage : public testing::TestWithParam<int> {};

@@ -270,6 +270,26 @@ TEST_F(ListOutput, FileWithNothingMatchingAndOptionBoth) {
   }
 }
 
+// A record whose date has no digit lies in no month: it is left out, and
+// the records after it are listed whichever way the history is read.
+TEST_F(ListOutput, ADateWithoutADigitIsLeftOutAndTheListingGoesOnPastIt) {
+  std::vector<HistoryEntry> entries = numberedEntries(5, 7, 1987, "CALLS");
+  entries[2].date = "  -  -  ";
+  write({"CALLS"}, entries);
+  std::vector<std::string> oldestFirst, newestFirst;
+  for (int i : {0, 1, 3, 4}) oldestFirst.push_back(entries[i].description);
+  newestFirst.assign(oldestFirst.rbegin(), oldestFirst.rend());
+  const struct {
+    const char* order;
+    const std::vector<std::string>& listed;
+  } orders[] = {{"N", oldestFirst}, {"<Enter>", newestFirst}};
+  for (const auto& o : orders) {
+    SCOPED_TRACE(o.order);
+    run(listingKeys("C", "fout.txt<Enter>", o.order));
+    EXPECT_EQ(listedDescriptions(dir.read("out.txt")), o.listed);
+  }
+}
+
 // Twelve calendar years put the order question on row 25, which never
 // scrolls: the lines of the printer and file outputs go on above it.
 TEST_F(ListOutput, AfterAnOrderQuestionOnRow25TheOutputLinesStayReadable) {
