@@ -297,8 +297,9 @@ struct Candidate {
 
 bool headerNamesTheNextDueJob(FutureFile& file) {
   Candidate candidate;
+  const std::vector<FutureJobRecord> records = file.readAllRecords();  // one read
   for (int r = kFirstFutureJobRecord; r <= file.lastRecord(); ++r) {
-    FutureJobRecord record = file.readRecord(r);
+    const FutureJobRecord& record = records[static_cast<std::size_t>(r)];
     if (record.isDeleted()) continue;
     DateKey key = dateKeyOf(record.effectiveDate);
     if (key != kNoDateKey && key <= candidate.key) candidate = Candidate{"", key, r};
@@ -325,8 +326,9 @@ MaintenanceResult maintainFutureFile(FutureFile& file) {
   int shift = 0;
   std::vector<FutureJobRecord> kept;  // the records for positions 2, 3, ... when compacting
   const int lastAtStart = file.lastRecord_;
+  const std::vector<FutureJobRecord> records = file.readAllRecords();  // one read
   for (int r = kFirstFutureJobRecord; r <= lastAtStart; ++r) {
-    FutureJobRecord record = file.readRecord(r);
+    FutureJobRecord record = records[static_cast<std::size_t>(r)];
     if (record.isDeleted()) {
       if (result.compacted) ++shift;
       continue;
