@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "orv/future_entry.h"
+#include "orv/job_changes.h"
 #include "orv/orv_tables.h"
 #include "orv/print_future.h"
 
@@ -313,6 +314,9 @@ Next futureJobsScreen(OrvState& state) {
         [[fallthrough]];
       case FutureNext::MenuKey:
         next = menuCommand(state, echoedKey(console));
+        // A new function chosen for a future job is on disk before the
+        // next key, as every change of the current jobs.
+        if (next != FutureNext::Exit && saveAfterCommand(state)) next = FutureNext::ShowMenu;
         continue;
       case FutureNext::CurrentMenu:
         state.futureList.loaded = false;
