@@ -405,5 +405,34 @@ TEST_F(Activation, AFailedSaveOfTheCurrentJobsLeavesTheDueJobInTheFutureFile) {
   EXPECT_EQ(current(), storeWithOneJob());
 }
 
+// A save that fails after the first of two jobs was brought in says so: the
+// first is kept (the next start puts it in the files), the second is still
+// due and offered again, and neither is there twice.
+TEST_F(Activation, AFailedSaveOfTheSecondJobKeepsTheFirstAndOffersTheSecondAgain) {
+  const FixtureFutureJob first{" 7-20-87", 16, " 7- 2-87", "Renew the passport", 1};
+  const FixtureFutureJob second{" 7-21-87", 16, " 7- 2-87", "Book the ferry", 1};
+  writeFuture(futureFile(" 7-20-87", 2, 0, {futureRecord(first), futureRecord(second)}));
+  RunOutcome outcome;
+  {
+    FileSizeLimit limit(900);  // the journal takes the first job, not the second
+    outcome = run("abX");
+  }
+  EXPECT_NE(outcome.status, 0);
+  EXPECT_NE(outcome.exitMessage.find("the jobs entered before it are saved"), std::string::npos)
+      << outcome.exitMessage;
+  EXPECT_EQ(outcome.exitMessage.find("held before this run"), std::string::npos)
+      << outcome.exitMessage;
+
+  forgetHandedOverReservation();
+  outcome = run("<snap:again>cX");
+  EXPECT_SCREEN_CONTAINS(snap("again"), "Book the ferry");
+  CurrentJobs jobs = loadCurrentJobs(dir.file("CURDAT.OVT"));
+  std::vector<std::string> descriptions;
+  for (int slot = 1; slot <= jobs.count; ++slot) descriptions.push_back(jobs.job(slot).description);
+  EXPECT_EQ(descriptions, (std::vector<std::string>{fitDescription("Call the printer man"),
+                                                    fitDescription("Renew the passport"),
+                                                    fitDescription("Book the ferry")}));
+}
+
 }  // namespace
 }  // namespace orvante::test
