@@ -51,12 +51,6 @@ long daysSinceEpoch(const CalendarDate& date) {
   return era * 146097 + dayOfEra - 719468;
 }
 
-std::string calendarDay(const CalendarDate& date) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d%02d%02d", date.year, date.month, date.day);
-  return text;
-}
-
 std::vector<CalendarDate> dueDays(const std::vector<DateParts>& dates, std::size_t from,
                                   std::size_t count) {
   std::vector<CalendarDate> days;
@@ -175,7 +169,7 @@ std::string dateList(const std::vector<CalendarDate>& dates) {
 
 void addTodo(std::string& out, const CurrentJobs& jobs, const FutureJobRecord& record,
              const std::string& uid, const std::string& utcStamp) {
-  CalendarDate due = *dayDue(record.effectiveDate);
+  FutureSchedule schedule = *futureSchedule(record);
   std::string description(trimRight(record.description));
   addLine(out, "BEGIN:VTODO");
   addLine(out, "UID:" + uid);
@@ -191,16 +185,28 @@ void addTodo(std::string& out, const CurrentJobs& jobs, const FutureJobRecord& r
     addLine(out, "CATEGORIES:" +
                      calendarEscaped(textFromCodePage437(trimRight(jobs.functionName(slot)))));
   }
-  addLine(out, "DTSTART;VALUE=DATE:" + calendarDay(due));
-  addLine(out, "DUE;VALUE=DATE:" + calendarDay(due));
-  CalendarReturns returns = calendarReturns(record);
-  if (!returns.rule.empty()) addLine(out, "RRULE:" + returns.rule);
-  if (!returns.dates.empty()) addLine(out, "RDATE;VALUE=DATE:" + dateList(returns.dates));
+  addLine(out, "DTSTART;VALUE=DATE:" + calendarDay(schedule.due));
+  addLine(out, "DUE;VALUE=DATE:" + calendarDay(schedule.due));
+  if (!schedule.rule.empty()) addLine(out, "RRULE:" + schedule.rule);
+  if (!schedule.dates.empty()) addLine(out, "RDATE;VALUE=DATE:" + schedule.dates);
   addLine(out, "STATUS:NEEDS-ACTION");
   addLine(out, "END:VTODO");
 }
 
 }  // namespace
+
+std::string calendarDay(const CalendarDate& date) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d%02d%02d", date.year, date.month, date.day);
+  return text;
+}
+
+std::optional<FutureSchedule> futureSchedule(const FutureJobRecord& record) {
+  std::optional<CalendarDate> due = dayDue(record.effectiveDate);
+  if (!due) return std::nullopt;
+  CalendarReturns returns = calendarReturns(record);
+  return FutureSchedule{*due, returns.rule, dateList(returns.dates)};
+}
 
 std::vector<DateParts> programDates(const FutureJobRecord& record, int count) {
   std::vector<DateParts> dates;

@@ -32,6 +32,19 @@ struct CalendarReturns {
 };
 CalendarReturns calendarReturns(const FutureJobRecord& record);
 
+// When a future job is due and when it comes back, as every iCalendar text
+// orv writes tells it (--ical and the items of a vdir alike): DTSTART and
+// DUE the day it is due, then its RRULE and RDATE values. Nothing for a
+// record whose date is none.
+struct FutureSchedule {
+  CalendarDate due;
+  std::string rule;   // RRULE value, empty for none
+  std::string dates;  // RDATE;VALUE=DATE value, empty for none
+};
+std::optional<FutureSchedule> futureSchedule(const FutureJobRecord& record);
+// YYYYMMDD, a DATE value.
+std::string calendarDay(const CalendarDate& date);
+
 // The iCalendar text: CR LF lines folded at 75 octets.
 std::string calendarText(const CurrentJobs& jobs, const FutureJobsRead& future,
                          const std::string& utcStamp);

@@ -67,6 +67,9 @@ class HistoryFile {
   // 32767 nothing is written and nothing shown: HistoryFull.
   AppendOutcome AppendHistory(Console& console, const DateText& date, std::string_view description,
                               std::string_view function);
+  // The same without a word on the screen, for a run without one.
+  AppendOutcome appendRecord(const DateText& date, std::string_view description,
+                             std::string_view function);
   // "%" (stale) or "#" (current) and 54 spaces into header bytes 9-63.
   void markArchiveStale();
   void markArchiveCurrent();

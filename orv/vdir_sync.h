@@ -1,0 +1,115 @@
+// The two-way merge of the data files with a vdir: a folder of iCalendar
+// items, one to-do a file, that vdirsyncer keeps in step with a CalDAV
+// server. Each job is one item. What the last merge saw of both sides is in
+// ORVSYNC.STA (sync_state.h): a side that differs from it has changed since.
+//
+// A merge reads everything first (a damaged file or an unreadable vdir ends
+// it with nothing written), works out every change in memory (planSync), and
+// then writes: the future-jobs records, the history, CURDAT.OVT, the items
+// and last the state (applySyncPlan).
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "current_jobs.h"
+#include "future_file.h"
+#include "history_file.h"
+#include "orv/orv_state.h"
+#include "orv/vdir_item.h"
+#include "sync_state.h"
+
+namespace orvante {
+
+inline constexpr const char* kVdirVariable = "ORVANTE_VDIR";
+
+using EnvironmentLookup = std::function<std::optional<std::string>(const std::string&)>;
+// The vdir to merge with: ORVANTE_VDIR, when set and not empty.
+std::optional<std::string> vdirSetting(const EnvironmentLookup& lookup);
+
+// Everything a merge reads.
+struct SyncInput {
+  std::string vdir;
+  CurrentJobs jobs;
+  std::vector<FutureJobRecord> future;    // index = record number; 0 and 1 unused
+  int historyLast = 0;                    // the history's last record
+  std::vector<HistoryRecord> newHistory;  // the records after state.historySeen
+  SyncState state;
+  std::vector<VdirItem> items;  // by file name
+  Today today;
+  std::string utcStamp;
+};
+
+struct ItemWrite {
+  std::string fileName;
+  std::string text;
+};
+
+struct SyncCounts {
+  int broughtIn = 0;
+  int sentOut = 0;
+  int completed = 0;
+  int deleted = 0;
+  int conflicts = 0;
+  int notBroughtIn = 0;
+};
+
+// What a merge changes.
+struct SyncPlan {
+  CurrentJobs jobs;
+  bool jobsChanged = false;
+  std::vector<FutureJobRecord> future;  // as input.future, changed
+  std::vector<int> changedRecords;      // existing records to write (or mark deleted)
+  std::vector<FutureJobRecord> appended;
+  std::vector<HistoryRecord> historyAppends;
+  std::vector<ItemWrite> itemWrites;
+  std::vector<std::string> itemRemovals;
+  SyncState state;
+  std::vector<std::string> report;  // one line per change, UTF-8
+  SyncCounts counts;
+
+  bool changesDataFiles() const {
+    return jobsChanged || !changedRecords.empty() || !appended.empty() || !historyAppends.empty();
+  }
+};
+
+// Reads the vdir's items. Throws FatalError naming the folder or the file
+// when it is missing or cannot be read.
+std::vector<VdirItem> readVdir(const std::string& vdir);
+// Reads the state and the history records after its historySeen, and the
+// vdir. Throws FatalError as readVdir and readSyncState do, and when the
+// state says items were synced but the vdir holds none (nothing is deleted
+// then).
+SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, CurrentJobs jobs,
+                        FutureFile& future, const Today& today, const std::string& utcStamp);
+
+// The merge, in memory.
+SyncPlan planSync(const SyncInput& input);
+
+// Where a plan is written to.
+struct SyncTargets {
+  std::string prefix;
+  FutureFile& future;
+  std::function<HistoryFile&()> history;  // opened when a completion is recorded
+  std::function<void(const CurrentJobs&)> saveCurrentJobs;
+};
+// Writes the plan: the future records (and the maintenance pass), the
+// history, CURDAT.OVT, the items (each a new file in the vdir renamed over
+// the old) and the state. Throws SaveError or FatalError naming the file.
+void applySyncPlan(const SyncPlan& plan, const std::string& vdir, SyncTargets& targets);
+
+// The summary line after the changes.
+std::string syncSummary(const SyncPlan& plan, const std::string& vdir);
+
+// orv --sync.
+int syncFromCommandLine(const ParsedOptions& options, CommandContext& context);
+
+// The merge within a session of orv (at its start, before activation, and
+// after each save): changes state.jobs and the open future file and saves.
+// Never throws; a merge that fails shows one message and the session goes on.
+void syncWithVdirInSession(OrvState& state);
+
+}  // namespace orvante
