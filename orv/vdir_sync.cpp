@@ -874,7 +874,10 @@ SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, Curr
 }
 
 SyncPlan planSync(const SyncInput& input) {
-  return Merge(input).run();
+  SyncPlan plan = Merge(input).run();
+  plan.stateChanged =
+      !input.state.found || syncStateBytes(plan.state) != syncStateBytes(input.state);
+  return plan;
 }
 
 void applySyncPlan(const SyncPlan& plan, const std::string& vdir, SyncTargets& targets) {
@@ -907,7 +910,7 @@ void applySyncPlan(const SyncPlan& plan, const std::string& vdir, SyncTargets& t
     replaceFileAtomically(vdirFile(vdir, write.fileName), write.text);
   }
   for (const std::string& name : plan.itemRemovals) removeFileDurably(vdirFile(vdir, name));
-  writeSyncState(dataPath(targets.prefix, kSyncStateFileName), plan.state);
+  if (plan.stateChanged) writeSyncState(dataPath(targets.prefix, kSyncStateFileName), plan.state);
 }
 
 std::string syncSummary(const SyncPlan& plan, const std::string& vdir) {

@@ -68,6 +68,7 @@ struct SyncPlan {
   std::vector<ItemWrite> itemWrites;
   std::vector<std::string> itemRemovals;
   SyncState state;
+  bool stateChanged = false;        // the state file is written only then
   std::vector<std::string> report;  // one line per change, UTF-8
   SyncCounts counts;
 
