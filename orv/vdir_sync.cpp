@@ -450,6 +450,12 @@ class Merge {
   // it must change table and the other has no room.
   std::optional<SyncedJob> changeJob(const LiveJob& job, SyncedJob to) {
     to.entered = job.content.entered;
+    // The day the item is due is the day orv brings the job in: a date past
+    // its month's end ("February 31", a monthly job on the 31st) stays.
+    if (to.kind == JobKind::Future && job.kind == JobKind::Future &&
+        dayDue(to.effective) == dayDue(job.content.effective)) {
+      to.effective = job.content.effective;
+    }
     if (job.kind != to.kind) {
       if (!roomFor(to.kind)) return std::nullopt;
       removeJob(job);

@@ -397,3 +397,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, MergeTable, testing::ValuesIn(mergeCases()),
 
 }  // namespace
 }  // namespace orvante::test
+
+namespace orvante::test {
+namespace {
+
+// A monthly job on the 31st is held as "February 31" after January; its
+// item is due on March 1, the day orv brings it in. A change elsewhere to
+// its summary leaves the day it is held on, which the later months count
+// from.
+TEST(MergeKeeps, AMonthEndDateTheItemShowsAsTheNextFirst) {
+  SyncWorld world;
+  world.saveJobs(storeWith({"Home"}, {}));
+  writeFuture(world.dir, {futureJob(" 2-31-88", "Pay the rent", 4, 1)});
+  ASSERT_EQ(world.sync().status, kCommandOk);
+  ASSERT_EQ(world.items(), (std::vector<std::string>{"Pay the rent|Home|P0|1988-03-01|open"}));
+  world.editItem("Pay the rent", "SUMMARY:Pay the rent", "SUMMARY:Pay the rent and the garage");
+  CommandResult result = world.sync();
+  ASSERT_EQ(result.status, kCommandOk) << result.err;
+  FutureJobsRead read = readFutureJobs(world.dir.file(kFutureFileName));
+  ASSERT_EQ(read.records.size(), 3u);
+  EXPECT_EQ(read.records[2].effectiveDate, " 2-31-88");
+  EXPECT_EQ(trimRight(read.records[2].description), "Pay the rent and the garage");
+  EXPECT_EQ(read.records[2].recurrence, 4);
+}
+
+}  // namespace
+}  // namespace orvante::test
