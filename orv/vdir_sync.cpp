@@ -500,7 +500,8 @@ class Merge {
   // A recurring future job completed elsewhere: the next date after the one
   // completed, as activation steps it on; empty past the last year held.
   std::optional<DateText> nextDate(const SyncedJob& job) const {
-    RecurrenceStep step = RecurrenceSteps[static_cast<std::size_t>(job.recurrence - 2)];
+    RecurrenceStep step =
+        RecurrenceSteps[static_cast<std::size_t>(job.recurrence - kFirstRecurringKind)];
     DateParts date = parseDateText(job.effective);
     DateParts next = advanceDate(date, static_cast<DateUnit>(step.unit), step.count);
     if (fullYear(date.year) + (next.year - date.year) > kLastYear) return std::nullopt;

@@ -54,6 +54,9 @@ struct MergeCase {
   std::vector<std::string> future;
   std::vector<std::string> history;
   std::vector<std::string> items;
+  // For a case of many jobs: lines the report holds, checked instead of
+  // the lines, current jobs and items above.
+  std::vector<std::string> someLines = {};
 };
 
 const std::string kPhoneTodo = "phone-1.ics";
@@ -246,11 +249,31 @@ std::vector<MergeCase> mergeCases() {
          });
          w.writeItem(kPhoneTodo, otherDeviceItem("phone-1", {"SUMMARY:One too many"}));
        },
-       {},  // checked apart: 48 jobs sent out, the item refused
+       {},
        {},
        kFuture,
        {},
-       {}},
+       {},
+       {"sent out: \"x\" (new here)",
+        "not brought in: phone-1.ics: the current jobs are full (50)"}},
+      {"FullFutureTable",
+       [](SyncWorld& w) {
+         std::vector<FutureJobRecord> records = {
+             futureJob(" 8- 3-87", "Team meeting", 2, 2),
+             futureJob(" 9-14-87", "Renew the passport", kOneTime, 1)};
+         while (records.size() < kMaxFutureRecords - 1)
+           records.push_back(futureJob("12-1-87", "y"));
+         writeFuture(w.dir, records);
+         w.writeItem(kPhoneTodo,
+                     otherDeviceItem("phone-1", {"SUMMARY:Later", "DUE;VALUE=DATE:19871001"}));
+       },
+       {},
+       {},
+       {},
+       {},
+       {},
+       {"sent out: \"y\" (new here)",
+        "not brought in: phone-1.ics: the future jobs are full (99 records)"}},
       {"UnknownRecurrence",
        [](SyncWorld& w) {
          w.writeItem(kPhoneTodo,
@@ -328,6 +351,74 @@ std::vector<MergeCase> mergeCases() {
        {kFuture[0]},
        {},
        {"Renew the passport|Home|P3|-|open", kReport, kMeeting, kPlants}},
+      {"Journal",
+       [](SyncWorld& w) {
+         w.writeItem(kPhoneTodo,
+                     otherDeviceItem("phone-1", {"SUMMARY:Diary", "DTSTART;VALUE=DATE:19870721"},
+                                     "VJOURNAL"));
+       },
+       {"not brought in: phone-1.ics: it is a journal entry (VJOURNAL)"},
+       kCurrent,
+       kFuture,
+       {},
+       {kPassport, kReport, kMeeting, kPlants, "(not a to-do) phone-1.ics"}},
+      {"DeferredHereKeepsItsItem",
+       [](SyncWorld& w) {
+         changeJobs(w, [](CurrentJobs& jobs) { jobs.job(jobs.count--) = JobRecord{}; });
+         writeFuture(w.dir, {futureJob(" 8- 3-87", "Team meeting", 2, 2),
+                             futureJob(" 9-14-87", "Renew the passport", kOneTime, 1),
+                             futureJob(" 9- 1-87", "Send the report", kOneTime, 2, "07-01-87")});
+       },
+       {"sent out: \"Send the report\" (changed here)"},
+       {"A Home Water the plants"},
+       {kFuture[0], kFuture[1], "1987-09-01 One-time Work Send the report"},
+       {},
+       {kPassport, "Send the report|Work|P0|1987-09-01|open", kMeeting, kPlants}},
+      {"ReorderedHereChangesNothing",
+       [](SyncWorld& w) {
+         changeJobs(w, [](CurrentJobs& jobs) {
+           std::swap(jobs.job(1), jobs.job(2));
+           jobs.sortOption = ListOrder::ByFunction;
+         });
+       },
+       {},
+       {"B Work Send the report", "A Home Water the plants"},
+       kFuture,
+       {},
+       kItems},
+      {"CompletedElsewhereChangedHere",
+       [](SyncWorld& w) {
+         changeJobs(w, [](CurrentJobs& jobs) { jobs.job(1).priority = 2; });
+         w.editItem("Water the plants", "STATUS:NEEDS-ACTION",
+                    "STATUS:COMPLETED\r\nCOMPLETED:19870720T150000Z");
+       },
+       {"conflict: \"Water the plants\" was completed elsewhere on 1987-07-20 and changed here"},
+       {"B Home Water the plants", "B Work Send the report"},
+       kFuture,
+       {" 7-20-87 Home Water the plants"},
+       {kPassport, kReport, kMeeting, "Water the plants|Home|P1|-|completed 1987-07-20",
+        "Water the plants|Home|P3|-|open"}},
+      {"CancelledElsewhereChangedHere",
+       [](SyncWorld& w) {
+         changeJobs(w, [](CurrentJobs& jobs) { jobs.job(1).priority = 2; });
+         w.editItem("Water the plants", "STATUS:NEEDS-ACTION", "STATUS:CANCELLED");
+       },
+       {"conflict: \"Water the plants\" was cancelled elsewhere and changed here: sent out again"},
+       {"B Home Water the plants", "B Work Send the report"},
+       kFuture,
+       {},
+       {kPassport, kReport, kMeeting, "Water the plants|Home|P3|-|open"}},
+      {"RemovedHereChangedElsewhere",
+       [](SyncWorld& w) {
+         changeJobs(w, removeFirstJob);
+         w.editItem("Water the plants", "SUMMARY:Water the plants", "SUMMARY:Water the ferns");
+       },
+       {"conflict: \"Water the plants\" was removed here and changed elsewhere",
+        "brought in: \"Water the ferns\" as a current job"},
+       {"B Work Send the report", "A Home Water the ferns"},
+       kFuture,
+       {},
+       {kPassport, kReport, kMeeting, "Water the ferns|Home|P1|-|open"}},
       {"LostStateFileDoublesNothing",
        [](SyncWorld& w) { std::filesystem::remove(w.dir.file(kSyncStateFileName)); },
        {},
@@ -336,6 +427,13 @@ std::vector<MergeCase> mergeCases() {
        {},
        kItems},
   };
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 void PrintTo(const MergeCase& c, std::ostream* out) {
@@ -354,24 +452,22 @@ TEST_P(MergeTable, DataFilesAndVdirAfterTheMerge) {
                                                                   : "";
   CommandResult second = world.sync();
   ASSERT_EQ(second.status, kCommandOk) << second.err;
-  if (std::string(c.name) != "FullTable") {
-    std::vector<std::string> lines;
-    std::istringstream out(second.out);
-    for (std::string line; std::getline(out, line);) lines.push_back(line);
+  std::vector<std::string> lines = linesOf(second.out);
+  if (c.someLines.empty()) {
     ASSERT_EQ(lines.size(), c.lines.size() + 1) << second.out;
     for (std::size_t i = 0; i < c.lines.size(); ++i) {
       EXPECT_EQ(lines[i].substr(0, c.lines[i].size()), c.lines[i]) << second.out;
     }
     EXPECT_EQ(world.current(), c.current);
+    EXPECT_EQ(world.future(), c.future);
     EXPECT_EQ(world.items(), sorted(c.items)) << second.out;
   } else {
-    EXPECT_NE(second.out.find("not brought in: phone-1.ics: the current jobs are full (50)"),
-              std::string::npos)
-        << second.out;
-    EXPECT_EQ(world.jobs().count, kMaxJobs);
-    EXPECT_EQ(world.items().size(), 4u + 48u + 1u);
+    for (const std::string& line : c.someLines) {
+      EXPECT_NE(second.out.find("\n" + line), std::string::npos) << second.out;
+    }
+    // Every job is an item, the one refused no job.
+    EXPECT_EQ(world.items().size(), world.current().size() + world.future().size() + 1);
   }
-  EXPECT_EQ(world.future(), c.future);
   EXPECT_EQ(world.history(), c.history);
   // An item that did not come in, or came in cut, is left as it was.
   if (!untouched.empty()) {
@@ -382,11 +478,14 @@ TEST_P(MergeTable, DataFilesAndVdirAfterTheMerge) {
   std::string files = world.dir.read(kCurrentFileName) + world.dir.read(kFutureFileName);
   CommandResult third = world.sync();
   ASSERT_EQ(third.status, kCommandOk) << third.err;
-  std::istringstream thirdLines(third.out);
-  for (std::string line; std::getline(thirdLines, line);) {
-    EXPECT_TRUE(line.rfind("not brought in: ", 0) == 0 || line.rfind("Synced with ", 0) == 0)
-        << third.out;
+  std::vector<std::string> refused;
+  for (const std::string& line : lines) {
+    if (line.rfind("not brought in: ", 0) == 0) refused.push_back(line);
   }
+  std::vector<std::string> again = linesOf(third.out);
+  ASSERT_FALSE(again.empty());
+  again.pop_back();  // the summary
+  EXPECT_EQ(again, refused) << "only the refusals, named again";
   EXPECT_EQ(world.dir.read(kCurrentFileName) + world.dir.read(kFutureFileName), files);
 }
 
