@@ -87,6 +87,14 @@ FittedText fittedText(std::string_view utf8, std::size_t width) {
   return fitted;
 }
 
+// "One-time" as it stands within a sentence.
+std::string lowered(std::string text) {
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') {
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  }
+  return text;
+}
+
 std::string quoted(std::string_view cp437) {
   return "\"" + textFromCodePage437(cp437) + "\"";
 }
@@ -739,7 +747,7 @@ class Merge {
     ++plan_.counts.broughtIn;
     line("brought in: " + quoted(job.description) +
          (job.kind == JobKind::Current ? " as a current job"
-                                       : " as a " + recurrenceName(job.recurrence) +
+                                       : " as a " + lowered(recurrenceName(job.recurrence)) +
                                              " future job for " + isoOf(job.effective)));
   }
 

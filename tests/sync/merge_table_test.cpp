@@ -103,7 +103,7 @@ std::vector<MergeCase> mergeCases() {
                                                              "DUE;VALUE=DATE:19870901"}));
        },
        {"new function: \"Health\"",
-        "brought in: \"Dentist\" as a One-time future job for 1987-09-01"},
+        "brought in: \"Dentist\" as a one-time future job for 1987-09-01"},
        kCurrent,
        {kFuture[0], kFuture[1], "1987-09-01 One-time Health Dentist"},
        {},
@@ -114,7 +114,7 @@ std::vector<MergeCase> mergeCases() {
                      otherDeviceItem("phone-1", {"SUMMARY:Pay the rent", "CATEGORIES:Home",
                                                  "DUE;VALUE=DATE:19870801", "RRULE:FREQ=MONTHLY"}));
        },
-       {"brought in: \"Pay the rent\" as a Monthly future job for 1987-08-01"},
+       {"brought in: \"Pay the rent\" as a monthly future job for 1987-08-01"},
        kCurrent,
        {kFuture[0], kFuture[1], "1987-08-01 Monthly Home Pay the rent"},
        {},
