@@ -708,8 +708,11 @@ class Merge {
       if (!in.job || !sameKey(*in.job, job.content)) continue;
       std::uint64_t print = item->print;
       if (in.job->kind != job.content.kind || in.job->priority != job.content.priority ||
-          in.job->effective != job.content.effective) {
+          !sameDay(in.job->effective, job.content.effective)) {
         print = sendOut(job.content, item->uid, item->fileName);
+        ++plan_.counts.sentOut;
+        line("sent out: " + quoted(job.content.description) + " (paired with " + item->fileName +
+             " by its content)");
       }
       keep(item->uid, item->fileName, print, job.content);
       item = nullptr;
@@ -895,16 +898,18 @@ SyncPlan planSync(const SyncInput& input) {
   return plan;
 }
 
+// The order of the writes loses no job should the run stop between two of
+// them (at worst a job is there twice): a job's new record is written before
+// its old one goes, and a completion reaches the history before its job
+// leaves the job files. The future file is brought up to date (which may
+// renumber its records) only after every record is written.
 void applySyncPlan(const SyncPlan& plan, const std::string& vdir, SyncTargets& targets) {
   FutureFile& future = targets.future;
   for (int n : plan.changedRecords) {
     const FutureJobRecord& record = plan.future[static_cast<std::size_t>(n)];
-    if (record.isDeleted()) {
-      future.markDeleted(n);
-    } else {
-      future.writeRecord(n, record);
-      future.setFutureChanged();
-    }
+    if (record.isDeleted()) continue;
+    future.writeRecord(n, record);
+    future.setFutureChanged();
   }
   for (const FutureJobRecord& record : plan.appended) {
     if (future.append(record) == 0) {
@@ -913,7 +918,6 @@ void applySyncPlan(const SyncPlan& plan, const std::string& vdir, SyncTargets& t
     }
     future.setFutureChanged();
   }
-  if (future.futureChanged()) maintainFutureFile(future);
   if (!plan.historyAppends.empty()) {
     HistoryFile& history = targets.history();
     for (const HistoryRecord& record : plan.historyAppends) {
@@ -921,6 +925,10 @@ void applySyncPlan(const SyncPlan& plan, const std::string& vdir, SyncTargets& t
     }
   }
   if (plan.jobsChanged) targets.saveCurrentJobs(plan.jobs);
+  for (int n : plan.changedRecords) {
+    if (plan.future[static_cast<std::size_t>(n)].isDeleted()) future.markDeleted(n);
+  }
+  if (future.futureChanged()) maintainFutureFile(future);
   for (const ItemWrite& write : plan.itemWrites) {
     replaceFileAtomically(vdirFile(vdir, write.fileName), write.text);
   }

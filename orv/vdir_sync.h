@@ -97,9 +97,11 @@ struct SyncTargets {
   std::function<HistoryFile&()> history;  // opened when a completion is recorded
   std::function<void(const CurrentJobs&)> saveCurrentJobs;
 };
-// Writes the plan: the future records (and the maintenance pass), the
-// history, CURDAT.OVT, the items (each a new file in the vdir renamed over
-// the old) and the state. Throws SaveError or FatalError naming the file.
+// Writes the plan: the new and changed future records, the history,
+// CURDAT.OVT, the future records deleted (and the maintenance pass), the
+// items (each a new file in the vdir renamed over the old) and the state.
+// Throws SaveError or FatalError naming the file. Every write of the data
+// files is here, and nowhere else in a merge.
 void applySyncPlan(const SyncPlan& plan, const std::string& vdir, SyncTargets& targets);
 
 // The summary line after the changes.

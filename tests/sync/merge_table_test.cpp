@@ -419,6 +419,16 @@ std::vector<MergeCase> mergeCases() {
        kFuture,
        {},
        {kPassport, kReport, kMeeting, "Water the ferns|Home|P1|-|open"}},
+      {"LostStateFileAndAJobChangedSince",
+       [](SyncWorld& w) {
+         std::filesystem::remove(w.dir.file(kSyncStateFileName));
+         changeJobs(w, [](CurrentJobs& jobs) { jobs.job(1).priority = 3; });
+       },
+       {"sent out: \"Water the plants\" (paired with orvante-"},
+       {"C Home Water the plants", "B Work Send the report"},
+       kFuture,
+       {},
+       {kPassport, kReport, kMeeting, "Water the plants|Home|P5|-|open"}},
       {"LostStateFileDoublesNothing",
        [](SyncWorld& w) { std::filesystem::remove(w.dir.file(kSyncStateFileName)); },
        {},
