@@ -19,8 +19,7 @@
 #include "future_file.h"
 #include "history_file.h"
 #include "orv/orv_state.h"
-#include "orv/vdir_item.h"
-#include "sync_state.h"
+#include "orv/sync_merge.h"
 
 namespace orvante {
 
@@ -29,53 +28,6 @@ inline constexpr const char* kVdirVariable = "ORVANTE_VDIR";
 using EnvironmentLookup = std::function<std::optional<std::string>(const std::string&)>;
 // The vdir to merge with: ORVANTE_VDIR, when set and not empty.
 std::optional<std::string> vdirSetting(const EnvironmentLookup& lookup);
-
-// Everything a merge reads.
-struct SyncInput {
-  std::string vdir;
-  CurrentJobs jobs;
-  std::vector<FutureJobRecord> future;    // index = record number; 0 and 1 unused
-  int historyLast = 0;                    // the history's last record
-  std::vector<HistoryRecord> newHistory;  // the records after state.historySeen
-  SyncState state;
-  std::vector<VdirItem> items;  // by file name
-  Today today;
-  std::string utcStamp;
-};
-
-struct ItemWrite {
-  std::string fileName;
-  std::string text;
-};
-
-struct SyncCounts {
-  int broughtIn = 0;
-  int sentOut = 0;
-  int completed = 0;
-  int deleted = 0;
-  int conflicts = 0;
-  int notBroughtIn = 0;
-};
-
-// What a merge changes.
-struct SyncPlan {
-  CurrentJobs jobs;
-  bool jobsChanged = false;
-  std::vector<FutureJobRecord> future;  // as input.future, changed
-  std::vector<int> changedRecords;      // existing records to write (or mark deleted)
-  std::vector<FutureJobRecord> appended;
-  std::vector<HistoryRecord> historyAppends;
-  std::vector<ItemWrite> itemWrites;
-  std::vector<std::string> itemRemovals;
-  SyncState state;
-  bool stateChanged = false;        // the state file is written only then
-  std::vector<std::string> report;  // one line per change, UTF-8
-  SyncCounts counts;
-
-  bool changesDataFiles() const {
-    return jobsChanged || !changedRecords.empty() || !appended.empty() || !historyAppends.empty();
-  }
-};
 
 // Reads the vdir's items. Throws FatalError naming the folder or the file
 // when it is missing or cannot be read.
@@ -86,9 +38,6 @@ std::vector<VdirItem> readVdir(const std::string& vdir);
 // then).
 SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, CurrentJobs jobs,
                         FutureFile& future, const Today& today, const std::string& utcStamp);
-
-// The merge, in memory.
-SyncPlan planSync(const SyncInput& input);
 
 // Where a plan is written to.
 struct SyncTargets {
