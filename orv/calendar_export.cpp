@@ -15,6 +15,12 @@
 #include "text_export.h"
 
 namespace orvante {
+std::string calendarDay(const CalendarDate& date) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d%02d%02d", date.year, date.month, date.day);
+  return text;
+}
+
 namespace {
 
 constexpr std::size_t kFoldWidth = 75;  // octets of a content line before its line break
@@ -27,12 +33,6 @@ constexpr int kYearsPerCentury = 100;
 constexpr int kMostWeeksPerYear = 53;
 // Enough dates to reach from 1985 to 2084 by weeks.
 constexpr int kMostProgramDates = kYearsPerCentury * kMostWeeksPerYear + 1;
-
-std::string calendarDay(const CalendarDate& date) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d%02d%02d", date.year, date.month, date.day);
-  return text;
-}
 
 // The fewest days a month has in any year.
 int shortestDaysOf(int month) {

@@ -35,6 +35,9 @@ std::optional<CalendarSchedule> calendarSchedule(const FutureJobRecord& record);
 // as DATE values, and RRULE for a recurring job.
 std::vector<std::string> scheduleLines(const FutureJobRecord& record);
 
+// YYYYMMDD, a DATE value.
+std::string calendarDay(const CalendarDate& date);
+
 // The iCalendar text: CR LF lines folded at 75 octets.
 std::string calendarText(const CurrentJobs& jobs, const FutureJobsRead& future,
                          const std::string& utcStamp);

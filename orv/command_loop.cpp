@@ -221,14 +221,16 @@ Next dispatchKey(OrvState& state, Key key) {
   return Next::WaitForKey;
 }
 
-// The screen to draw once a message has covered it: what the command asked
-// for when that draws a whole screen, else the screen as it was.
+// The screen to draw once a message has covered it or a merge has changed
+// the jobs: what the command asked for when that draws a whole screen, else
+// the screen as it was, the list ordered again.
 Next redrawAfterMessage(const OrvState& state, Next next) {
   switch (next) {
     case Next::WaitForKey:
     case Next::SelectStepEscaped:
     case Next::Menu:
-      return state.screen == ScreenState::Menu ? Next::ClearAndMenu : Next::RedrawSameRows;
+    case Next::RedrawSameRows:
+      return state.screen == ScreenState::Menu ? Next::ClearAndMenu : Next::ReorderKeepTop;
     default:
       return next;
   }

@@ -8,6 +8,7 @@
 #include "future_file.h"
 #include "orv/orv_tables.h"
 #include "orv/startup.h"
+#include "orv/vdir_sync.h"
 
 namespace orvante {
 
@@ -55,6 +56,12 @@ void showUpdatingOnFreshScreen(Console& console) {
 void showUpdatingOverScreen(Console& console) {
   console.moveCursor(kUpdatingRow, kUpdatingColumn);
   console.print(kUpdatingText);
+}
+
+// The vdir gets what the session did once it is saved (the merge never
+// throws; its changes are saved by it).
+void syncAfterSave(OrvState& state) {
+  syncWithVdirInSession(state, SessionMessage::NoWait);
 }
 
 const char* programFor(ExitPath path) {
@@ -112,6 +119,7 @@ int leaveOrv(OrvState& state, ExitPath path) {
     closeDataFiles(state);
     throw;
   }
+  syncAfterSave(state);
   closeDataFiles(state);
   if (path != ExitPath::Exit) return handOver(state, programFor(path));
   console.print(kCompletedText);
@@ -132,6 +140,7 @@ int handOver(OrvState& state, const std::string& program) {
 int saveAfterHangUp(OrvState& state) {
   try {
     saveChanges(state);
+    syncAfterSave(state);
   } catch (const FatalError& error) {
     // Printed once the terminal is given back: after a closed terminal
     // nobody reads it, but after SIGTERM, or Ctrl-C on the too-small screen,

@@ -4,6 +4,7 @@
 #include "current_file.h"
 #include "orv/exit_paths.h"
 #include "orv/orv_tables.h"
+#include "orv/vdir_sync.h"
 
 namespace orvante {
 
@@ -62,7 +63,9 @@ bool saveAfterCommand(OrvState& state) {
     showSaveFailure(state, error);
     return true;
   }
-  return false;
+  // The vdir gets the change at once; what it brings in is on the screen
+  // drawn next.
+  return syncWithVdirInSession(state, SessionMessage::WaitForKey);
 }
 
 }  // namespace orvante

@@ -23,10 +23,11 @@ void commitChange(OrvState& state, const ChangeSet& change,
 // it cannot be.
 void settleJournal(OrvState& state);
 
-// The save after a command: CURDAT.OVT when anything changed. A failure is
-// shown with the bell and a key wait; the changes stay in memory, to be
-// saved after the next command or at the exit. Returns whether it showed a
-// message (the screen is then to be drawn afresh).
+// The save after a command: CURDAT.OVT when anything changed, then the merge
+// with the vdir when one is set. A failure is shown with the bell and a key
+// wait; the changes stay in memory, to be saved after the next command or at
+// the exit. Returns whether the screen is to be drawn afresh (a message
+// covered it, or the merge changed the jobs).
 bool saveAfterCommand(OrvState& state);
 
 }  // namespace orvante

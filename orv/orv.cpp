@@ -9,6 +9,7 @@
 #include "orv/exit_paths.h"
 #include "orv/orv_state.h"
 #include "orv/startup.h"
+#include "orv/vdir_sync.h"
 
 namespace orvante {
 
@@ -23,6 +24,8 @@ void endWithMessage(Console& console, const std::string& message) {
 
 // From the loaded store and the open future file to the way out.
 int runLoaded(OrvState& state) {
+  // What other devices did is on the first screen, their due jobs activated.
+  syncWithVdirInSession(state);
   Next first = activateDueJobs(state);
   return leaveOrv(state, runCommandLoop(state, first));
 }

@@ -5,12 +5,13 @@
 #include "orv/calendar_export.h"
 #include "orv/job_listing.h"
 #include "orv/quick_capture.h"
+#include "orv/vdir_sync.h"
 #include "program_main.h"
 
 namespace orvante {
 namespace {
 
-constexpr std::array<OptionSpec, 8> kOrvOptions = {{
+constexpr std::array<OptionSpec, 9> kOrvOptions = {{
     {"add", true},
     {"priority", true},
     {"function", true},
@@ -19,16 +20,19 @@ constexpr std::array<OptionSpec, 8> kOrvOptions = {{
     {"future"},
     {"format", true},
     {"ical"},
+    {"sync"},
 }};
 
 int runOrvCommand(const ParsedOptions& options, CommandContext& context) {
-  int commands = options.has("add") + options.has("list") + options.has("ical");
-  if (commands == 0) throw UsageError("give one of --add, --list or --ical");
-  if (commands > 1) throw UsageError("--add, --list and --ical go one at a time");
+  int commands =
+      options.has("add") + options.has("list") + options.has("ical") + options.has("sync");
+  if (commands == 0) throw UsageError("give one of --add, --list, --ical or --sync");
+  if (commands > 1) throw UsageError("--add, --list, --ical and --sync go one at a time");
   requireWith(options, "add", {"priority", "function", "due"});
   requireWith(options, "list", {"future", "format"});
   if (options.has("add")) return addJobFromCommandLine(options, context);
   if (options.has("list")) return listJobsFromCommandLine(options, context);
+  if (options.has("sync")) return syncFromCommandLine(options, context);
   return exportCalendarFromCommandLine(options, context);
 }
 
@@ -39,6 +43,7 @@ const char* const kOrvCommandLineHelp =
     "  orv --add TEXT [--priority P] [--function NAME] [--due YYYY-MM-DD]\n"
     "  orv --list [--future] [--format text|csv|json]\n"
     "  orv --ical\n"
+    "  orv --sync\n"
     "\n"
     "  --add TEXT          add a current job with this description; one longer\n"
     "                      than 55 characters is cut, with a warning\n"
@@ -55,9 +60,12 @@ const char* const kOrvCommandLineHelp =
     "  --format F          text (the default), csv or json\n"
     "  --ical              the future jobs as an iCalendar file (RFC 5545), one\n"
     "                      to-do each, for import into a calendar program\n"
+    "  --sync              merge the jobs with the vdir ORVANTE_VDIR names (a folder\n"
+    "                      of .ics files that vdirsyncer keeps in step with a\n"
+    "                      CalDAV server), both ways; one line per change\n"
     "\n"
     "Dates are YYYY-MM-DD; text is UTF-8. --add waits for no one: while another\n"
-    "program of the suite works on the data directory it is refused.\n"
+    "program of the suite works on the data directory it is refused, as is --sync.\n"
     "Exit status: 0 done, 1 refused or failed (nothing written), 2 wrong arguments.\n";
 
 int runOrvCommandLine(std::span<const std::string> arguments, CommandContext& context) {

@@ -156,6 +156,17 @@ void HistoryFile::writeBytes(int n, const std::string& bytes) {
 
 AppendOutcome HistoryFile::AppendHistory(Console& console, const DateText& date,
                                          std::string_view description, std::string_view function) {
+  if (appendRecord(date, description, function) == AppendOutcome::HistoryFull) {
+    return AppendOutcome::HistoryFull;
+  }
+  console.printSpaces(kRecordedIndent);
+  console.print(kRecordedText);
+  console.endLine();
+  return AppendOutcome::Recorded;
+}
+
+AppendOutcome HistoryFile::appendRecord(const DateText& date, std::string_view description,
+                                        std::string_view function) {
   if (lastRecord_ >= kMaxHistoryRecord) return AppendOutcome::HistoryFull;
   int next = lastRecord_ + 1;
   writeBytes(next, encodeHistoryRecord(
@@ -164,9 +175,6 @@ AppendOutcome HistoryFile::AppendHistory(Console& console, const DateText& date,
   putLastRecord(header, next);
   writeBytes(1, header);
   lastRecord_ = next;
-  console.printSpaces(kRecordedIndent);
-  console.print(kRecordedText);
-  console.endLine();
   return AppendOutcome::Recorded;
 }
 

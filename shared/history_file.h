@@ -77,6 +77,11 @@ class HistoryFile {
   // the change is committed.
   bool prepareAppend(const HistoryRecord& record, ChangeSet& change);
   void appended() { ++lastRecord_; }
+  // Takes back count appends prepared and counted whose change was not made.
+  void forgetAppended(int count) { lastRecord_ -= count; }
+  // The same without a word on the screen, for a run without one.
+  AppendOutcome appendRecord(const DateText& date, std::string_view description,
+                             std::string_view function);
   // "%" (stale) or "#" (current) and 54 spaces into header bytes 9-63.
   void markArchiveStale();
   void markArchiveCurrent();

@@ -70,8 +70,8 @@ TEST_F(CommandRefusal, OrvRefusesWrongArgumentsAndWritesNothing) {
     std::vector<std::string> args;
     const char* message;
   } cases[] = {
-      {"no command", {"--future"}, "give one of --add, --list or --ical"},
-      {"two commands", {"--list", "--ical"}, "--add, --list and --ical go one at a time"},
+      {"no command", {"--future"}, "give one of --add, --list, --ical or --sync"},
+      {"two commands", {"--list", "--ical"}, "--add, --list, --ical and --sync go one at a time"},
       {"priority without add", {"--list", "--priority", "A"}, "--priority goes with --add"},
       {"due without add", {"--ical", "--due", "2027-01-01"}, "--due goes with --add"},
       {"format without list", {"--add", "x", "--format", "csv"}, "--format goes with --list"},

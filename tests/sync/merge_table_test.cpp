@@ -1,0 +1,535 @@
+// orv --sync over fixture vdirs: from a data set synced once, one change on
+// either side (or both), then a second merge; each case's data files, vdir
+// and report compared after, and a third merge that changes nothing.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "sync_fixture.h"
+
+namespace orvante::test {
+namespace {
+
+const std::vector<std::string> kCurrent = {"A Home Water the plants", "B Work Send the report"};
+const std::vector<std::string> kFuture = {"1987-08-03 Weekly Work Team meeting",
+                                          "1987-09-14 One-time Home Renew the passport"};
+const std::string kPlants = "Water the plants|Home|P1|-|open";
+const std::string kReport = "Send the report|Work|P3|-|open";
+const std::string kMeeting = "Team meeting|Work|P0|1987-08-03 FREQ=WEEKLY|open";
+const std::string kPassport = "Renew the passport|Home|P0|1987-09-14|open";
+const std::vector<std::string> kItems = {kPassport, kReport, kMeeting, kPlants};
+
+std::vector<std::string> sorted(std::vector<std::string> list) {
+  std::sort(list.begin(), list.end());
+  return list;
+}
+
+// Two current and two future jobs, synced once with an empty vdir.
+void syncedOnce(SyncWorld& world) {
+  world.saveJobs(
+      storeWith({"Home", "Work"}, {{1, 1, "Water the plants"}, {2, 2, "Send the report"}}));
+  writeFuture(world.dir, {futureJob(" 8- 3-87", "Team meeting", 2, 2),
+                          futureJob(" 9-14-87", "Renew the passport", kOneTime, 1)});
+  CommandResult first = world.sync();
+  ASSERT_EQ(first.status, kCommandOk) << first.err;
+  ASSERT_EQ(world.items(), sorted(kItems)) << first.out;
+}
+
+void changeJobs(SyncWorld& world, const std::function<void(CurrentJobs&)>& change) {
+  CurrentJobs jobs = world.jobs();
+  change(jobs);
+  world.saveJobs(jobs);
+}
+
+void removeFirstJob(CurrentJobs& jobs) {
+  for (int slot = 1; slot < jobs.count; ++slot) jobs.job(slot) = jobs.job(slot + 1);
+  jobs.job(jobs.count--) = JobRecord{};
+}
+
+struct MergeCase {
+  const char* name;
+  std::function<void(SyncWorld&)> change;
+  std::vector<std::string> lines;  // each the start of one report line, in order
+  std::vector<std::string> current;
+  std::vector<std::string> future;
+  std::vector<std::string> history;
+  std::vector<std::string> items;
+  // For a case of many jobs: lines the report holds, checked instead of
+  // the lines, current jobs and items above.
+  std::vector<std::string> someLines = {};
+};
+
+const std::string kPhoneTodo = "phone-1.ics";
+
+std::vector<MergeCase> mergeCases() {
+  return {
+      {"NothingChanged", [](SyncWorld&) {}, {}, kCurrent, kFuture, {}, kItems},
+      {"NewHere",
+       [](SyncWorld& w) {
+         changeJobs(w, [](CurrentJobs& jobs) {
+           jobs.job(++jobs.count) =
+               JobRecord{kActiveJob, kNoFunction, 5, "07-22-87", fitDescription("Buy stamps")};
+         });
+       },
+       {"sent out: \"Buy stamps\" (new here)"},
+       {"A Home Water the plants", "B Work Send the report", "E - Buy stamps"},
+       kFuture,
+       {},
+       {kPassport, kReport, kMeeting, kPlants, "Buy stamps|-|P0|-|open"}},
+      {"NewElsewhereCurrent",
+       [](SyncWorld& w) {
+         w.writeItem(kPhoneTodo,
+                     otherDeviceItem("phone-1", {"SUMMARY:Fix the bike", "CATEGORIES:Work",
+                                                 "PRIORITY:2", "CREATED:19870720T090000Z"}));
+       },
+       {"brought in: \"Fix the bike\" as a current job"},
+       {"A Home Water the plants", "B Work Send the report", "B Work Fix the bike"},
+       kFuture,
+       {},
+       {kPassport, kReport, kMeeting, kPlants, "Fix the bike|Work|P2|-|open"}},
+      {"NewElsewhereDueTodayIsCurrent",
+       [](SyncWorld& w) {
+         w.writeItem(kPhoneTodo, otherDeviceItem("phone-1", {"SUMMARY:Pay the bill",
+                                                             "DUE;VALUE=DATE:19870722"}));
+       },
+       {"brought in: \"Pay the bill\" as a current job"},
+       {"A Home Water the plants", "B Work Send the report", "E - Pay the bill"},
+       kFuture,
+       {},
+       {kPassport, kReport, kMeeting, kPlants, "Pay the bill|-|P0|1987-07-22|open"}},
+      {"NewElsewhereFutureAndNewFunction",
+       [](SyncWorld& w) {
+         w.writeItem(kPhoneTodo, otherDeviceItem("phone-1", {"SUMMARY:Dentist", "CATEGORIES:Health",
+                                                             "DUE;VALUE=DATE:19870901"}));
+       },
+       {"new function: \"Health\"",
+        "brought in: \"Dentist\" as a one-time future job for 1987-09-01"},
+       kCurrent,
+       {kFuture[0], kFuture[1], "1987-09-01 One-time Health Dentist"},
+       {},
+       {kPassport, kReport, kMeeting, kPlants, "Dentist|Health|P0|1987-09-01|open"}},
+      {"NewElsewhereRecurring",
+       [](SyncWorld& w) {
+         w.writeItem(kPhoneTodo,
+                     otherDeviceItem("phone-1", {"SUMMARY:Pay the rent", "CATEGORIES:Home",
+                                                 "DUE;VALUE=DATE:19870801", "RRULE:FREQ=MONTHLY"}));
+       },
+       {"brought in: \"Pay the rent\" as a monthly future job for 1987-08-01"},
+       kCurrent,
+       {kFuture[0], kFuture[1], "1987-08-01 Monthly Home Pay the rent"},
+       {},
+       {kPassport, kReport, kMeeting, kPlants,
+        "Pay the rent|Home|P0|1987-08-01 FREQ=MONTHLY|open"}},
+      {"EditedHere",
+       [](SyncWorld& w) {
+         changeJobs(w, [](CurrentJobs& jobs) {
+           jobs.job(1).description = fitDescription("Water the roses");
+           jobs.job(1).priority = 3;
+         });
+       },
+       {"sent out: \"Water the roses\" (changed here)"},
+       {"C Home Water the roses", "B Work Send the report"},
+       kFuture,
+       {},
+       {kPassport, kReport, kMeeting, "Water the roses|Home|P5|-|open"}},
+      {"EditedElsewhere",
+       [](SyncWorld& w) {
+         w.editItem("Water the plants", "SUMMARY:Water the plants", "SUMMARY:Water the ferns");
+         w.editItem("Water the ferns", "PRIORITY:1", "PRIORITY:9");
+       },
+       {"brought in: \"Water the ferns\" (changed elsewhere)"},
+       {"D Home Water the ferns", "B Work Send the report"},
+       kFuture,
+       {},
+       {kPassport, kReport, kMeeting, "Water the ferns|Home|P9|-|open"}},
+      {"EditedOnBothSides",
+       [](SyncWorld& w) {
+         changeJobs(w, [](CurrentJobs& jobs) { jobs.job(1).priority = 2; });
+         w.editItem("Water the plants", "SUMMARY:Water the plants", "SUMMARY:Water the cactus");
+       },
+       {"conflict: \"Water the plants\" was changed here and elsewhere"},
+       {"B Home Water the plants", "B Work Send the report", "A Home Water the cactus"},
+       kFuture,
+       {},
+       {kPassport, kReport, kMeeting, "Water the cactus|Home|P1|-|open",
+        "Water the plants|Home|P3|-|open"}},
+      {"DeletedHere",
+       [](SyncWorld& w) { changeJobs(w, removeFirstJob); },
+       {"deleted: \"Water the plants\" (deleted here, its item removed)"},
+       {"B Work Send the report"},
+       kFuture,
+       {},
+       {kPassport, kReport, kMeeting}},
+      {"DeletedElsewhere",
+       [](SyncWorld& w) { std::filesystem::remove(w.itemPath(w.fileOf("Water the plants"))); },
+       {"deleted: \"Water the plants\" (deleted elsewhere)"},
+       {"B Work Send the report"},
+       kFuture,
+       {},
+       {kPassport, kReport, kMeeting}},
+      {"DeletedElsewhereChangedHere",
+       [](SyncWorld& w) {
+         std::filesystem::remove(w.itemPath(w.fileOf("Water the plants")));
+         changeJobs(w, [](CurrentJobs& jobs) { jobs.job(1).priority = 4; });
+       },
+       {"sent out: \"Water the plants\" again (deleted elsewhere, changed here)"},
+       {"D Home Water the plants", "B Work Send the report"},
+       kFuture,
+       {},
+       {kPassport, kReport, kMeeting, "Water the plants|Home|P7|-|open"}},
+      {"CompletedElsewhere",
+       [](SyncWorld& w) {
+         w.editItem("Water the plants", "STATUS:NEEDS-ACTION",
+                    "STATUS:COMPLETED\r\nCOMPLETED:19870720T150000Z");
+       },
+       {"completed: \"Water the plants\" on 1987-07-20 elsewhere (into the history)"},
+       {"B Work Send the report"},
+       kFuture,
+       {" 7-20-87 Home Water the plants"},
+       {kPassport, kReport, kMeeting, "Water the plants|Home|P1|-|completed 1987-07-20"}},
+      {"PercentCompleteElsewhereIsToday",
+       [](SyncWorld& w) { w.addProperty("Send the report", "PERCENT-COMPLETE:100"); },
+       {"completed: \"Send the report\" on 1987-07-22 elsewhere (into the history)"},
+       {"A Home Water the plants"},
+       kFuture,
+       {" 7-22-87 Work Send the report"},
+       {kPassport, "Send the report|Work|P3|-|completed", kMeeting, kPlants}},
+      {"CancelledElsewhere",
+       [](SyncWorld& w) {
+         w.editItem("Renew the passport", "STATUS:NEEDS-ACTION", "STATUS:CANCELLED");
+       },
+       {"deleted: \"Renew the passport\" (cancelled elsewhere)"},
+       kCurrent,
+       {kFuture[0]},
+       {},
+       {"Renew the passport|Home|P0|1987-09-14|cancelled", kReport, kMeeting, kPlants}},
+      {"RemovedIntoTheHistoryHere",
+       [](SyncWorld& w) {
+         changeJobs(w, removeFirstJob);
+         writeHistory(w.dir, {{" 7-22-87", fitDescription("Water the plants"), "Home  "}});
+       },
+       {"completed: \"Water the plants\" on 1987-07-22 here (sent out as completed)"},
+       {"B Work Send the report"},
+       kFuture,
+       {" 7-22-87 Home Water the plants"},
+       {kPassport, kReport, kMeeting, "Water the plants|Home|P1|-|completed 1987-07-22"}},
+      {"RecurringMovedOnElsewhere",
+       [](SyncWorld& w) {
+         std::string name = w.fileOf("Team meeting");
+         std::string text = w.readItem(name);
+         for (const char* property : {"DUE;VALUE=DATE:", "DTSTART;VALUE=DATE:"}) {
+           std::size_t at = text.find(std::string(property) + "19870803");
+           ASSERT_NE(at, std::string::npos);
+           text.replace(at + std::string(property).size(), 8, "19870810");
+         }
+         w.writeItem(name, text);
+       },
+       {"brought in: \"Team meeting\" (changed elsewhere)"},
+       kCurrent,
+       {"1987-08-10 Weekly Work Team meeting", kFuture[1]},
+       {},
+       {kPassport, kReport, "Team meeting|Work|P0|1987-08-10 FREQ=WEEKLY|open", kPlants}},
+      {"RecurringCompletedElsewhereStepsOn",
+       [](SyncWorld& w) {
+         w.editItem("Team meeting", "STATUS:NEEDS-ACTION",
+                    "STATUS:COMPLETED\r\nCOMPLETED:19870721T100000Z");
+       },
+       {"completed: \"Team meeting\" on 1987-07-21 elsewhere",
+        "sent out: \"Team meeting\" for 1987-08-10"},
+       kCurrent,
+       {"1987-08-10 Weekly Work Team meeting", kFuture[1]},
+       {" 7-21-87 Work Team meeting"},
+       {kPassport, kReport, "Team meeting|Work|P0|1987-08-10 FREQ=WEEKLY|open", kPlants}},
+      {"FullTable",
+       [](SyncWorld& w) {
+         changeJobs(w, [](CurrentJobs& jobs) {
+           while (jobs.count < kMaxJobs) {
+             jobs.job(++jobs.count) = JobRecord{kActiveJob, 1, 5, "07-01-87", fitDescription("x")};
+           }
+         });
+         w.writeItem(kPhoneTodo, otherDeviceItem("phone-1", {"SUMMARY:One too many"}));
+       },
+       {},
+       {},
+       kFuture,
+       {},
+       {},
+       {"sent out: \"x\" (new here)",
+        "not brought in: phone-1.ics: the current jobs are full (50)"}},
+      {"FullFutureTable",
+       [](SyncWorld& w) {
+         std::vector<FutureJobRecord> records = {
+             futureJob(" 8- 3-87", "Team meeting", 2, 2),
+             futureJob(" 9-14-87", "Renew the passport", kOneTime, 1)};
+         while (records.size() < kMaxFutureRecords - 1)
+           records.push_back(futureJob("12-1-87", "y"));
+         writeFuture(w.dir, records);
+         w.writeItem(kPhoneTodo,
+                     otherDeviceItem("phone-1", {"SUMMARY:Later", "DUE;VALUE=DATE:19871001"}));
+       },
+       {},
+       {},
+       {},
+       {},
+       {},
+       {"sent out: \"y\" (new here)",
+        "not brought in: phone-1.ics: the future jobs are full (99 records)"}},
+      {"UnknownRecurrence",
+       [](SyncWorld& w) {
+         w.writeItem(kPhoneTodo,
+                     otherDeviceItem("phone-1", {"SUMMARY:Feed the cat", "DUE;VALUE=DATE:19870801",
+                                                 "RRULE:FREQ=DAILY"}));
+       },
+       {"not brought in: phone-1.ics: its recurrence (RRULE:FREQ=DAILY) is none of orv's"},
+       kCurrent,
+       kFuture,
+       {},
+       {kPassport, kReport, kMeeting, kPlants, "Feed the cat|-|P0|1987-08-01 FREQ=DAILY|open"}},
+      {"Event",
+       [](SyncWorld& w) {
+         w.writeItem(
+             "party.ics",
+             otherDeviceItem("party", {"SUMMARY:Party", "DTSTART;VALUE=DATE:19870801"}, "VEVENT"));
+       },
+       {"not brought in: party.ics: it is an event (VEVENT)"},
+       kCurrent,
+       kFuture,
+       {},
+       {kPassport, kReport, kMeeting, kPlants, "(not a to-do) party.ics"}},
+      {"LongSummaryComesInCut",
+       [](SyncWorld& w) {
+         w.writeItem(
+             kPhoneTodo,
+             otherDeviceItem("phone-1", {"SUMMARY:Write to the council about the "
+                                         "parking on the corner of Elm Street and Oak Road"}));
+       },
+       {"warning: phone-1.ics: the summary is longer than 55 characters",
+        "brought in: \"Write to the council about the parking on the corner of\""},
+       {"A Home Water the plants", "B Work Send the report",
+        "E - Write to the council about the parking on the corner of"},
+       kFuture,
+       {},
+       {kPassport, kReport, kMeeting, kPlants,
+        "Write to the council about the parking on the corner of Elm Street and Oak "
+        "Road|-|P0|-|open"}},
+      {"SummaryOutsideCodePage437",
+       [](SyncWorld& w) {
+         w.writeItem(kPhoneTodo, otherDeviceItem("phone-1", {"SUMMARY:Call Zoë about the 会议"}));
+       },
+       {"warning: phone-1.ics: the summary has characters the data files cannot hold",
+        "brought in: \"Call Zoë about the ??\" as a current job"},
+       {"A Home Water the plants", "B Work Send the report", "E - Call Zoë about the ??"},
+       kFuture,
+       {},
+       {kPassport, kReport, kMeeting, kPlants, "Call Zoë about the 会议|-|P0|-|open"}},
+      {"ResequencedFunctionsChangeNothing",
+       [](SyncWorld& w) {
+         changeJobs(w, [](CurrentJobs& jobs) {
+           std::swap(jobs.functions[1], jobs.functions[2]);
+           for (int slot = 1; slot <= jobs.count; ++slot) {
+             jobs.job(slot).functionSlot = 3 - jobs.job(slot).functionSlot;
+           }
+         });
+         writeFuture(w.dir, {futureJob(" 8- 3-87", "Team meeting", 2, 1),
+                             futureJob(" 9-14-87", "Renew the passport", kOneTime, 2)});
+       },
+       {},
+       kCurrent,
+       kFuture,
+       {},
+       kItems},
+      {"ActivatedJobKeepsItsItem",
+       [](SyncWorld& w) {
+         writeFuture(w.dir, {futureJob(" 8- 3-87", "Team meeting", 2, 2)});
+         changeJobs(w, [](CurrentJobs& jobs) {
+           jobs.job(++jobs.count) =
+               JobRecord{kActiveJob, 1, 2, " 7- 1-87", fitDescription("Renew the passport")};
+         });
+       },
+       {"sent out: \"Renew the passport\" (changed here)"},
+       {"A Home Water the plants", "B Work Send the report", "B Home Renew the passport"},
+       {kFuture[0]},
+       {},
+       {"Renew the passport|Home|P3|-|open", kReport, kMeeting, kPlants}},
+      {"Journal",
+       [](SyncWorld& w) {
+         w.writeItem(kPhoneTodo,
+                     otherDeviceItem("phone-1", {"SUMMARY:Diary", "DTSTART;VALUE=DATE:19870721"},
+                                     "VJOURNAL"));
+       },
+       {"not brought in: phone-1.ics: it is a journal entry (VJOURNAL)"},
+       kCurrent,
+       kFuture,
+       {},
+       {kPassport, kReport, kMeeting, kPlants, "(not a to-do) phone-1.ics"}},
+      {"DeferredHereKeepsItsItem",
+       [](SyncWorld& w) {
+         changeJobs(w, [](CurrentJobs& jobs) { jobs.job(jobs.count--) = JobRecord{}; });
+         writeFuture(w.dir, {futureJob(" 8- 3-87", "Team meeting", 2, 2),
+                             futureJob(" 9-14-87", "Renew the passport", kOneTime, 1),
+                             futureJob(" 9- 1-87", "Send the report", kOneTime, 2, "07-01-87")});
+       },
+       {"sent out: \"Send the report\" (changed here)"},
+       {"A Home Water the plants"},
+       {kFuture[0], kFuture[1], "1987-09-01 One-time Work Send the report"},
+       {},
+       {kPassport, "Send the report|Work|P0|1987-09-01|open", kMeeting, kPlants}},
+      {"ReorderedHereChangesNothing",
+       [](SyncWorld& w) {
+         changeJobs(w, [](CurrentJobs& jobs) {
+           std::swap(jobs.job(1), jobs.job(2));
+           jobs.sortOption = ListOrder::ByFunction;
+         });
+       },
+       {},
+       {"B Work Send the report", "A Home Water the plants"},
+       kFuture,
+       {},
+       kItems},
+      {"CompletedElsewhereChangedHere",
+       [](SyncWorld& w) {
+         changeJobs(w, [](CurrentJobs& jobs) { jobs.job(1).priority = 2; });
+         w.editItem("Water the plants", "STATUS:NEEDS-ACTION",
+                    "STATUS:COMPLETED\r\nCOMPLETED:19870720T150000Z");
+       },
+       {"conflict: \"Water the plants\" was completed elsewhere on 1987-07-20 and changed here"},
+       {"B Home Water the plants", "B Work Send the report"},
+       kFuture,
+       {" 7-20-87 Home Water the plants"},
+       {kPassport, kReport, kMeeting, "Water the plants|Home|P1|-|completed 1987-07-20",
+        "Water the plants|Home|P3|-|open"}},
+      {"CancelledElsewhereChangedHere",
+       [](SyncWorld& w) {
+         changeJobs(w, [](CurrentJobs& jobs) { jobs.job(1).priority = 2; });
+         w.editItem("Water the plants", "STATUS:NEEDS-ACTION", "STATUS:CANCELLED");
+       },
+       {"conflict: \"Water the plants\" was cancelled elsewhere and changed here: sent out again"},
+       {"B Home Water the plants", "B Work Send the report"},
+       kFuture,
+       {},
+       {kPassport, kReport, kMeeting, "Water the plants|Home|P3|-|open"}},
+      {"RemovedHereChangedElsewhere",
+       [](SyncWorld& w) {
+         changeJobs(w, removeFirstJob);
+         w.editItem("Water the plants", "SUMMARY:Water the plants", "SUMMARY:Water the ferns");
+       },
+       {"conflict: \"Water the plants\" was removed here and changed elsewhere",
+        "brought in: \"Water the ferns\" as a current job"},
+       {"B Work Send the report", "A Home Water the ferns"},
+       kFuture,
+       {},
+       {kPassport, kReport, kMeeting, "Water the ferns|Home|P1|-|open"}},
+      {"LostStateFileAndAJobChangedSince",
+       [](SyncWorld& w) {
+         std::filesystem::remove(w.dir.file(kSyncStateFileName));
+         changeJobs(w, [](CurrentJobs& jobs) { jobs.job(1).priority = 3; });
+       },
+       {"sent out: \"Water the plants\" (paired with orvante-"},
+       {"C Home Water the plants", "B Work Send the report"},
+       kFuture,
+       {},
+       {kPassport, kReport, kMeeting, "Water the plants|Home|P5|-|open"}},
+      {"LostStateFileDoublesNothing",
+       [](SyncWorld& w) { std::filesystem::remove(w.dir.file(kSyncStateFileName)); },
+       {},
+       kCurrent,
+       kFuture,
+       {},
+       kItems},
+  };
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+void PrintTo(const MergeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class MergeTable : public testing::TestWithParam<MergeCase> {};
+
+TEST_P(MergeTable, DataFilesAndVdirAfterTheMerge) {
+  const MergeCase& c = GetParam();
+  SyncWorld world;
+  syncedOnce(world);
+  c.change(world);
+  std::string untouched = world.dir.exists("tasks/" + kPhoneTodo) ? world.readItem(kPhoneTodo)
+                          : world.dir.exists("tasks/party.ics")   ? world.readItem("party.ics")
+                                                                  : "";
+  CommandResult second = world.sync();
+  ASSERT_EQ(second.status, kCommandOk) << second.err;
+  std::vector<std::string> lines = linesOf(second.out);
+  if (c.someLines.empty()) {
+    ASSERT_EQ(lines.size(), c.lines.size() + 1) << second.out;
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      EXPECT_EQ(lines[i].substr(0, c.lines[i].size()), c.lines[i]) << second.out;
+    }
+    EXPECT_EQ(world.current(), c.current);
+    EXPECT_EQ(world.future(), c.future);
+    EXPECT_EQ(world.items(), sorted(c.items)) << second.out;
+  } else {
+    for (const std::string& line : c.someLines) {
+      EXPECT_NE(second.out.find("\n" + line), std::string::npos) << second.out;
+    }
+    // Every job is an item, the one refused no job.
+    EXPECT_EQ(world.items().size(), world.current().size() + world.future().size() + 1);
+  }
+  EXPECT_EQ(world.history(), c.history);
+  // An item that did not come in, or came in cut, is left as it was.
+  if (!untouched.empty()) {
+    std::string name = world.dir.exists("tasks/" + kPhoneTodo) ? kPhoneTodo : "party.ics";
+    EXPECT_EQ(world.readItem(name), untouched);
+  }
+  // Once merged, a merge changes nothing (an item refused is named again).
+  std::string files = world.dir.read(kCurrentFileName) + world.dir.read(kFutureFileName);
+  CommandResult third = world.sync();
+  ASSERT_EQ(third.status, kCommandOk) << third.err;
+  std::vector<std::string> refused;
+  for (const std::string& line : lines) {
+    if (line.rfind("not brought in: ", 0) == 0) refused.push_back(line);
+  }
+  std::vector<std::string> again = linesOf(third.out);
+  ASSERT_FALSE(again.empty());
+  again.pop_back();  // the summary
+  EXPECT_EQ(again, refused) << "only the refusals, named again";
+  EXPECT_EQ(world.dir.read(kCurrentFileName) + world.dir.read(kFutureFileName), files);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MergeTable, testing::ValuesIn(mergeCases()),
+                         [](const testing::TestParamInfo<MergeCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace orvante::test
+
+namespace orvante::test {
+namespace {
+
+// A quarterly job on the 31st is held as "February 31"; its item is due on
+// February 29 (1988 is a leap year), the day orv brings it in, with the
+// month-end rule. A change elsewhere to its summary leaves the day it is
+// held on, which the later steps go back to.
+TEST(MergeKeeps, AMonthEndDateKeepsTheJobsOwnDay) {
+  SyncWorld world;
+  world.saveJobs(storeWith({"Home"}, {}));
+  writeFuture(world.dir, {futureJob(" 2-31-88", "Pay the rent", 4, 1)});
+  ASSERT_EQ(world.sync().status, kCommandOk);
+  ASSERT_EQ(world.items(),
+            (std::vector<std::string>{"Pay the rent|Home|P0|1988-02-29 FREQ=MONTHLY|open"}));
+  world.editItem("Pay the rent", "SUMMARY:Pay the rent", "SUMMARY:Pay the rent and the garage");
+  CommandResult result = world.sync();
+  ASSERT_EQ(result.status, kCommandOk) << result.err;
+  FutureJobsRead read = readFutureJobs(world.dir.file(kFutureFileName));
+  ASSERT_EQ(read.records.size(), 3u);
+  EXPECT_EQ(read.records[2].effectiveDate, " 2-31-88");
+  EXPECT_EQ(trimRight(read.records[2].description), "Pay the rent and the garage");
+  EXPECT_EQ(read.records[2].recurrence, 4);
+}
+
+}  // namespace
+}  // namespace orvante::test

@@ -1,0 +1,143 @@
+// orv --sync driven in-process over a data directory and a vdir made up for
+// the test: the jobs, the future jobs and the history as short texts, and
+// the vdir's items as short texts of what they hold.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "command_line/command_fixture.h"
+#include "orv/future_jobs_reading.h"
+#include "orv/vdir_item.h"
+#include "orv/vdir_sync.h"
+#include "text_export.h"
+
+namespace orvante::test {
+
+// A data directory with a vdir beside its files, named by ORVANTE_VDIR for
+// the runs of the test.
+struct SyncWorld {
+  SyncWorld() {
+    std::filesystem::create_directory(vdir());
+    ::setenv(kVdirVariable, vdir().c_str(), 1);
+  }
+  ~SyncWorld() { ::unsetenv(kVdirVariable); }
+
+  std::string vdir() const { return dir.file("tasks"); }
+  std::string itemPath(const std::string& name) const { return vdir() + "/" + name; }
+
+  CommandResult sync(const std::string& date = kSystemDate) { return orv(dir, {"--sync"}, date); }
+
+  CurrentJobs jobs() const { return loadCurrentJobs(dir.file(kCurrentFileName)); }
+  void saveJobs(const CurrentJobs& jobs) const { writeStore(dir, jobs); }
+
+  // "A Home Water the plants", in slot order.
+  std::vector<std::string> current() const {
+    CurrentJobs store = jobs();
+    std::vector<std::string> out;
+    for (int slot = 1; slot <= store.count; ++slot) {
+      const JobRecord& job = store.job(slot);
+      std::string function(trimRight(store.functionName(job.functionSlot)));
+      out.push_back(std::string(1, "ABCDE"[job.priority - 1]) + " " +
+                    (function.empty() ? "-" : function) + " " +
+                    textFromCodePage437(trimRight(job.description)));
+    }
+    return out;
+  }
+
+  // "1987-08-03 Weekly Work Team meeting", live records in record order.
+  std::vector<std::string> future() const {
+    FutureJobsRead read = readFutureJobs(dir.file(kFutureFileName));
+    CurrentJobs store = jobs();
+    std::vector<std::string> out;
+    for (std::size_t n = kFirstFutureJobRecord; n < read.records.size(); ++n) {
+      const FutureJobRecord& record = read.records[n];
+      if (record.isDeleted()) continue;
+      std::string function(trimRight(store.functionName(record.functionSlot)));
+      out.push_back(isoDate(*dayDue(record.effectiveDate)) + " " +
+                    recurrenceName(record.recurrence) + " " + (function.empty() ? "-" : function) +
+                    " " + textFromCodePage437(trimRight(record.description)));
+    }
+    return out;
+  }
+
+  // "07-20-87 Home Water the plants".
+  std::vector<std::string> history() const {
+    std::vector<std::string> out;
+    if (!dir.exists(kHistoryFileName)) return out;
+    HistoryFile file = HistoryFile::openForViewing(dir.file(kHistoryFileName));
+    for (int n = 2; n <= file.lastRecord(); ++n) {
+      HistoryRecord record = file.readRecord(n);
+      std::string function(trimRight(record.function));
+      out.push_back(record.date + " " + (function.empty() ? "-" : function) + " " +
+                    std::string(trimRight(record.description)));
+    }
+    return out;
+  }
+
+  // "Water the plants|Home|P1|-|open": summary, category, PRIORITY, due and
+  // rule, status; sorted.
+  std::vector<std::string> items() const {
+    std::vector<std::string> out;
+    for (const VdirItem& item : readVdir(vdir())) out.push_back(itemText(item));
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  static std::string itemText(const VdirItem& item) {
+    if (item.type != ItemType::Todo) return "(not a to-do) " + item.fileName;
+    std::string due = item.due ? isoDate(*item.due) : "-";
+    if (!item.rule.empty()) due += " " + item.rule.substr(0, item.rule.find(';'));
+    const char* status = item.status == ItemStatus::Open        ? "open"
+                         : item.status == ItemStatus::Completed ? "completed"
+                                                                : "cancelled";
+    std::string done = item.completedDay ? " " + isoDate(*item.completedDay) : "";
+    return item.summary + "|" + (item.category.empty() ? "-" : item.category) + "|P" +
+           std::to_string(item.priority) + "|" + due + "|" + status + done;
+  }
+
+  // The file of the item whose summary is this.
+  std::string fileOf(const std::string& summary) const {
+    for (const VdirItem& item : readVdir(vdir())) {
+      if (item.summary == summary) return item.fileName;
+    }
+    ADD_FAILURE() << "no item " << summary;
+    return "";
+  }
+
+  std::string readItem(const std::string& name) const { return dir.read("tasks/" + name); }
+  void writeItem(const std::string& name, const std::string& text) const {
+    dir.write("tasks/" + name, text);
+  }
+  // Replaces a line of the item (a property, without its CR LF).
+  void editItem(const std::string& summary, const std::string& from, const std::string& to) const {
+    std::string name = fileOf(summary);
+    std::string text = readItem(name);
+    std::size_t at = text.find(from + "\r\n");
+    ASSERT_NE(at, std::string::npos) << from << " not in " << text;
+    text.replace(at, from.size() + 2, to.empty() ? "" : to + "\r\n");
+    writeItem(name, text);
+  }
+  void addProperty(const std::string& summary, const std::string& line) const {
+    editItem(summary, "STATUS:NEEDS-ACTION", "STATUS:NEEDS-ACTION\r\n" + line);
+  }
+
+  TempDataDir dir;
+};
+
+// An item as another device writes it: a VCALENDAR with one component of
+// the given lines.
+inline std::string otherDeviceItem(const std::string& uid, const std::vector<std::string>& lines,
+                                   const std::string& component = "VTODO") {
+  std::string text =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//Tasks//EN\r\nBEGIN:" + component +
+      "\r\nUID:" + uid + "\r\nDTSTAMP:19870721T080000Z\r\n";
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text + "END:" + component + "\r\nEND:VCALENDAR\r\n";
+}
+
+}  // namespace orvante::test
