@@ -47,6 +47,9 @@ void showWhereFrom(Console& console, const OrvfixRun& run) {
   if (run.origin == kXdgDataHomeVariable || run.origin == kHomeVariable) {
     console.printLine("CAL is not set: the data files belong in your data directory,");
     console.printLine("${XDG_DATA_HOME:-$HOME/.local/share}/orvante/.");
+  } else if (fromConfigFile(DataPrefix{run.prefix, run.origin})) {
+    console.printLine("CAL is not set: the config file names the data files,");
+    console.printLine(run.origin.substr(run.origin.find(' ') + 1) + ".");
   } else if (run.prefix.empty()) {
     console.printLine("CAL is empty: the data files belong in the current directory.");
   } else {

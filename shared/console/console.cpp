@@ -298,8 +298,11 @@ void Console::printerLine(std::string_view text) {
   backend_.printerWrite(line);
 }
 
-std::string Console::printerFinish() {
-  return backend_.printerFinish();
+std::string Console::printerFinish(std::string_view title) {
+  // What the screen says about the printout (" Printing...") stands while
+  // the spooler takes it, which may take a while.
+  present();
+  return backend_.printerFinish(title);
 }
 
 std::string Console::startProgram(const std::string& name) {

@@ -127,8 +127,9 @@ Key HeadlessBackend::pollKey() {
   return key;
 }
 
-std::string HeadlessBackend::printerFinish() {
+std::string HeadlessBackend::printerFinish(std::string_view title) {
   ++printouts_;
+  printoutTitles_.emplace_back(title);
   return printerFailure_;
 }
 

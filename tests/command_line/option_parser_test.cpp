@@ -27,6 +27,22 @@ TEST(OptionParser, ReadsValuesFlagsAndRepeats) {
   EXPECT_EQ(parseOptions(std::vector<std::string>{"--name="}, kTable).value("name"), "");
 }
 
+// The GNU conventions: -h is --help, a beginning of one option's name is
+// that option, and "--" ends the options.
+TEST(OptionParser, ShortHelpAbbreviationsAndTheEndOfOptions) {
+  constexpr std::array<OptionSpec, 3> kShared = {{{"help"}, {"format", true}, {"future"}}};
+  EXPECT_TRUE(parseOptions(std::vector<std::string>{"-h"}, kShared).has("help"));
+  ParsedOptions options = parseOptions(std::vector<std::string>{"--form=csv", "--fut", "--"}, kShared);
+  EXPECT_EQ(options.value("format"), "csv");
+  EXPECT_TRUE(options.has("future"));
+  try {
+    parseOptions(std::vector<std::string>{"--f"}, kShared);
+    ADD_FAILURE() << "accepted";
+  } catch (const UsageError& error) {
+    EXPECT_STREQ(error.what(), "option '--f' is ambiguous: --format, --future");
+  }
+}
+
 TEST(OptionParser, Refusals) {
   const struct {
     const char* name;
@@ -39,8 +55,11 @@ TEST(OptionParser, Refusals) {
       {"given twice", {"--name", "a", "--name", "b"}, "--name is given more than once"},
       {"flag twice", {"--flag", "--flag"}, "--flag is given more than once"},
       {"bare word", {"word"}, "unexpected argument 'word'"},
-      {"single dash", {"-n"}, "unexpected argument '-n'"},
-      {"double dash alone", {"--"}, "unexpected argument '--'"},
+      {"single dash", {"-n"}, "unknown option '-n'; did you mean --name?"},
+      {"near a known option", {"--flga"}, "unknown option '--flga'; did you mean --flag?"},
+      {"far from every option", {"--zzzzzz"}, "unknown option '--zzzzzz'"},
+      {"an operand after the end of the options", {"--flag", "--", "--name"},
+       "unexpected argument '--name'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

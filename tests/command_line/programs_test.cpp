@@ -88,7 +88,7 @@ TEST_F(Programs, AddTakesTheDayOrvanteDateNames) {
 TEST_F(Programs, StatusesOfRefusalsAndFailures) {
   ProgramOutput wrong = runProgram(dir, "orv", "--lsit");
   EXPECT_EQ(wrong.status, 2);
-  EXPECT_EQ(wrong.out, "orv: unknown option '--lsit' (see orv --help)\n");
+  EXPECT_EQ(wrong.out, "orv: unknown option '--lsit'; did you mean --list? (see orv --help)\n");
   EXPECT_EQ(runProgram(dir, "orvhist", "--export").status, 2);
   ProgramOutput unwritable = runProgram(dir, "orv", "--list", ">/dev/full 2>&1");
   EXPECT_EQ(unwritable.status, 1);
@@ -98,7 +98,7 @@ TEST_F(Programs, HelpNamesEveryOption) {
   ProgramOutput orvHelp = runProgram(dir, "orv", "--help");
   EXPECT_EQ(orvHelp.status, 0);
   for (const char* option : {"--add TEXT", "--priority P", "--function NAME", "--due YYYY-MM-DD",
-                             "--list", "--future", "--format F", "--ical", "--help", "--version"}) {
+                             "--list", "--future", "--format F", "--ical", "-h, --help", "--version"}) {
     EXPECT_NE(orvHelp.out.find("  " + std::string(option)), std::string::npos) << option;
   }
   ProgramOutput orvhistHelp = runProgram(dir, "orvhist", "--help");
