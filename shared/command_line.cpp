@@ -181,8 +181,12 @@ std::vector<std::string> argumentsOf(int argc, char** argv) {
 }
 
 bool isHelpOrVersion(std::span<const std::string> arguments) {
-  return arguments.size() == 1 && (arguments[0] == kLongHelp || arguments[0] == kShortHelp ||
-                                   arguments[0] == "--version");
+  if (arguments.size() != 1) return false;
+  std::string_view argument = arguments[0];
+  if (argument == kShortHelp) return true;
+  if (!argument.starts_with(kOptionLead) || argument.size() == kOptionLead.size()) return false;
+  std::string_view name = argument.substr(kOptionLead.size());
+  return kHelpName.starts_with(name) || kVersionName.starts_with(name);
 }
 
 }  // namespace orvante

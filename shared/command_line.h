@@ -94,8 +94,8 @@ int runCommand(const char* program, std::span<const std::string> arguments,
 
 // The arguments of main without the program name.
 std::vector<std::string> argumentsOf(int argc, char** argv);
-// Whether the arguments are only --help or only --version, which every
-// program answers itself.
+// Whether the arguments are only --help (-h) or only --version (or the
+// beginning of either), which every program answers itself.
 bool isHelpOrVersion(std::span<const std::string> arguments);
 
 }  // namespace orvante

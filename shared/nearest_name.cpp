@@ -6,9 +6,10 @@
 namespace orvante {
 namespace {
 
-// More edits than this, or than half the typed name, and a suggestion would
-// more likely mislead than help.
+// More edits than this, or than a third of the typed name, and a suggestion
+// would more likely mislead than help.
 constexpr std::size_t kMostEdits = 3;
+constexpr std::size_t kTypedPerEdit = 3;
 
 // The optimal string alignment distance between a and b.
 std::size_t editDistance(std::string_view a, std::string_view b) {
@@ -43,7 +44,7 @@ std::string nearestName(std::string_view typed, std::span<const std::string_view
       bestDistance = distance;
     }
   }
-  std::size_t limit = std::min(kMostEdits, std::max<std::size_t>(1, typed.size() / 2));
+  std::size_t limit = std::min(kMostEdits, std::max<std::size_t>(1, typed.size() / kTypedPerEdit));
   if (best.empty() || bestDistance > limit) return "";
   return std::string(best);
 }

@@ -1,6 +1,8 @@
 #include "user_settings.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,8 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "nearest_name.h"
 
@@ -94,6 +94,21 @@ std::string expandHome(const std::string& value, const EnvironmentLookup& enviro
   return home ? *home + value.substr(1) : value;
 }
 
+// Reads all of fd into text; 0, or the errno of the failure.
+int readWhole(int fd, std::string& text) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return errno;
+  if (S_ISDIR(status.st_mode)) return EISDIR;
+  char buffer[4096];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
 }  // namespace
 
 ColorSetting ConfigFile::colorValue() const {
@@ -152,16 +167,15 @@ ConfigFile readConfigFile(const EnvironmentLookup& environment) {
   ConfigFile file;
   file.path = configFilePath(environment);
   if (file.path.empty()) return file;
-  std::ifstream in(file.path, std::ios::binary);
-  if (!in) {
-    int error = errno;
-    if (error == ENOENT || error == ENOTDIR) return file;
+  int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return file;
+  std::string text;
+  int error = fd < 0 ? errno : readWhole(fd, text);
+  if (fd >= 0) ::close(fd);
+  if (error != 0) {
     throw SettingsError(file.path + ": cannot be read (" + std::strerror(error) + ")");
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw SettingsError(file.path + ": cannot be read");
-  ConfigFile read = parseConfigFile(file.path, text.str());
+  ConfigFile read = parseConfigFile(file.path, text);
   if (read.data) read.data->value = expandHome(read.data->value, environment);
   if (read.vdir) read.vdir->value = expandHome(read.vdir->value, environment);
   if (read.printer && read.printer->value.starts_with(kPrinterFilePrefix)) {
