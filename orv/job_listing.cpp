@@ -125,6 +125,8 @@ ExportTable futureJobsTable(const CurrentJobs& jobs, const FutureJobsRead& futur
 
 int listJobsFromCommandLine(const ParsedOptions& options, CommandContext& context) {
   ListFormat format = formatFrom(options);
+  requireDataSet(context.dataPrefix, options.has("future") ? DataSetNeed::CurrentAndFutureJobs
+                                                           : DataSetNeed::CurrentJobs);
   CurrentJobs jobs = loadCurrentJobs(jobFileToRead(context.dataPrefix, kCurrentFileName));
   if (options.has("future")) {
     FutureJobsRead future = readFutureJobs(jobFileToRead(context.dataPrefix, kFutureFileName));

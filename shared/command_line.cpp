@@ -2,12 +2,16 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 
 #include "console/terminal_backend.h"
+#include "current_file.h"
 #include "data_dir.h"
 #include "data_prefix.h"
+#include "future_file.h"
 #include "nearest_name.h"
+#include "sequence_save.h"
 
 namespace orvante {
 namespace {
@@ -129,6 +133,21 @@ void requireWith(const ParsedOptions& options, std::string_view required,
     if (options.has(name)) {
       throw UsageError(optionText(name) + " goes with " + optionText(required));
     }
+  }
+}
+
+void requireDataSet(const std::string& prefix, DataSetNeed need) {
+  std::error_code ignored;
+  std::string current = jobFileToRead(prefix, kCurrentFileName);
+  if (!std::filesystem::exists(current, ignored)) {
+    throw FatalError("no data set yet (" + current +
+                     " does not exist): start orv to create one; it asks first");
+  }
+  if (need == DataSetNeed::CurrentJobs) return;
+  std::string future = jobFileToRead(prefix, kFutureFileName);
+  if (!std::filesystem::exists(future, ignored)) {
+    throw FatalError(future +
+                     " does not exist: start orv to have an empty one made; it asks first");
   }
 }
 
