@@ -143,4 +143,14 @@ int listJobsFromCommandLine(const ParsedOptions& options, CommandContext& contex
   return kCommandOk;
 }
 
+int listFunctionsFromCommandLine(const ParsedOptions&, CommandContext& context) {
+  requireDataSet(context.dataPrefix, DataSetNeed::CurrentJobs);
+  CurrentJobs jobs = loadCurrentJobs(jobFileToRead(context.dataPrefix, kCurrentFileName));
+  for (int slot = 1; slot <= kStoredFunctions; ++slot) {
+    if (jobs.isFunctionFree(slot)) continue;
+    context.out << textFromCodePage437(trimRight(jobs.functionName(slot))) << '\n';
+  }
+  return kCommandOk;
+}
+
 }  // namespace orvante

@@ -10,7 +10,7 @@
 namespace orvante {
 namespace {
 
-constexpr std::array<OptionSpec, 8> kOrvOptions = {{
+constexpr std::array<OptionSpec, 9> kOrvOptions = {{
     {"add", true},
     {"priority", true},
     {"function", true},
@@ -19,16 +19,19 @@ constexpr std::array<OptionSpec, 8> kOrvOptions = {{
     {"future"},
     {"format", true},
     {"ical"},
+    {"functions"},
 }};
 
 int runOrvCommand(const ParsedOptions& options, CommandContext& context) {
-  int commands = options.has("add") + options.has("list") + options.has("ical");
-  if (commands == 0) throw UsageError("give one of --add, --list or --ical");
-  if (commands > 1) throw UsageError("--add, --list and --ical go one at a time");
+  int commands = options.has("add") + options.has("list") + options.has("ical") +
+                 options.has("functions");
+  if (commands == 0) throw UsageError("give one of --add, --list, --ical or --functions");
+  if (commands > 1) throw UsageError("--add, --list, --ical and --functions go one at a time");
   requireWith(options, "add", {"priority", "function", "due"});
   requireWith(options, "list", {"future", "format"});
   if (options.has("add")) return addJobFromCommandLine(options, context);
   if (options.has("list")) return listJobsFromCommandLine(options, context);
+  if (options.has("functions")) return listFunctionsFromCommandLine(options, context);
   return exportCalendarFromCommandLine(options, context);
 }
 
@@ -39,6 +42,7 @@ const char* const kOrvCommandLineHelp =
     "  orv --add TEXT [--priority P] [--function NAME] [--due YYYY-MM-DD]\n"
     "  orv --list [--future] [--format text|csv|json]\n"
     "  orv --ical\n"
+    "  orv --functions\n"
     "\n"
     "  --add TEXT          add a current job with this description; one longer\n"
     "                      than 55 characters is cut, with a warning\n"
@@ -55,6 +59,8 @@ const char* const kOrvCommandLineHelp =
     "  --format F          text (the default), csv or json\n"
     "  --ical              the future jobs as an iCalendar file (RFC 5545), one\n"
     "                      to-do each, for import into a calendar program\n"
+    "  --functions         the function names, one a line (for --function and\n"
+    "                      the shell's completion)\n"
     "\n"
     "Dates are YYYY-MM-DD; text is UTF-8. --add waits for no one: while another\n"
     "program of the suite works on the data directory it is refused.\n"
