@@ -23,8 +23,8 @@ constexpr std::array<OptionSpec, 9> kOrvOptions = {{
 }};
 
 int runOrvCommand(const ParsedOptions& options, CommandContext& context) {
-  int commands = options.has("add") + options.has("list") + options.has("ical") +
-                 options.has("functions");
+  int commands =
+      options.has("add") + options.has("list") + options.has("ical") + options.has("functions");
   if (commands == 0) throw UsageError("give one of --add, --list, --ical or --functions");
   if (commands > 1) throw UsageError("--add, --list, --ical and --functions go one at a time");
   requireWith(options, "add", {"priority", "function", "due"});

@@ -86,7 +86,8 @@ int refuseOtherVersion(Console& console, const DataSetFindings& findings) {
                          : "carries the tag \"" + findings.futureTag + "\" where \"" +
                                kFutureVersionTag + "\" belongs";
   return refuse(console, path + " holds future jobs that this version cannot read: it " + what +
-                             ". orvfix does not convert such a file; nothing was changed. " + kSetAsideRemedy);
+                             ". orvfix does not convert such a file; nothing was changed. " +
+                             kSetAsideRemedy);
 }
 
 void listMissing(Console& console, const DataSetFindings& findings) {

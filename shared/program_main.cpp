@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/terminal_backend.h"
 #include "command_line.h"
+#include "console/terminal_backend.h"
 #include "data_prefix.h"
 #include "user_settings.h"
 

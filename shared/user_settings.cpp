@@ -200,8 +200,8 @@ UserSettings readUserSettings(const EnvironmentLookup& environment) {
   const ConfigFile& file = settings.file;
   if (std::optional<std::string> printer = environment(kPrinterVariable);
       printer && !printer->empty()) {
-    settings.printer = EffectiveSetting{std::string(kPrinterFilePrefix) + *printer,
-                                        kPrinterVariable};
+    settings.printer =
+        EffectiveSetting{std::string(kPrinterFilePrefix) + *printer, kPrinterVariable};
   } else if (file.printer) {
     settings.printer = EffectiveSetting{file.printer->value, file.printer->origin};
   }
@@ -241,19 +241,19 @@ std::string settingsInUseText(const UserSettings& settings, bool printsOut) {
   if (settings.file.path.empty()) {
     text += "Config file: none (no home directory)\n";
   } else {
-    text += "Config file: " + settings.file.path + (settings.file.found ? "" : " (none there)") +
-            "\n";
+    text +=
+        "Config file: " + settings.file.path + (settings.file.found ? "" : " (none there)") + "\n";
   }
   if (printsOut && settings.printer) {
-    text += "Printer now: " + settings.printer->value + " (from " + settings.printer->origin +
-            ")\n";
+    text +=
+        "Printer now: " + settings.printer->value + " (from " + settings.printer->origin + ")\n";
   } else if (printsOut) {
     text += "Printer now: the print spooler's default queue (lp)\n";
   }
-  text += std::string("Colour now: ") +
-          (settings.color == ColorSetting::Never ? "never" : "auto") +
-          (settings.colorOrigin.empty() ? " (the default)" : " (from " + settings.colorOrigin + ")") +
-          "\n";
+  text +=
+      std::string("Colour now: ") + (settings.color == ColorSetting::Never ? "never" : "auto") +
+      (settings.colorOrigin.empty() ? " (the default)" : " (from " + settings.colorOrigin + ")") +
+      "\n";
   if (settings.vdir) {
     text += "Calendar directory now: " + settings.vdir->value + " (from " + settings.vdir->origin +
             ")\n";

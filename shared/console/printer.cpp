@@ -138,8 +138,7 @@ std::string runSpooler(const std::string& program, const std::vector<std::string
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   pid_t child = 0;
-  int spawnError =
-      ::posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+  int spawnError = ::posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(input[0]);
   ::close(errors[1]);

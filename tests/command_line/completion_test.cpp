@@ -28,11 +28,10 @@ class BashCompletion : public testing::Test {
   // test's data set, runs script after loading the completion file.
   std::string bash(const std::string& script) const {
     int status = -1;
-    std::string out = runCommand({"env", "CAL=" + dir.prefix(),
-                                  "PATH=" + std::string(ORVANTE_BIN_DIR) + ":/usr/bin:/bin", "bash",
-                                  "--norc", "--noprofile", "-c",
-                                  "source '" + kBashFile + "' && " + script},
-                                 &status);
+    std::string out = runCommand(
+        {"env", "CAL=" + dir.prefix(), "PATH=" + std::string(ORVANTE_BIN_DIR) + ":/usr/bin:/bin",
+         "bash", "--norc", "--noprofile", "-c", "source '" + kBashFile + "' && " + script},
+        &status);
     EXPECT_EQ(status, 0) << out;
     return out;
   }

@@ -76,11 +76,12 @@ TEST_F(ConfigFileRun, HelpSaysWhereEachSettingCameFrom) {
   int status = -1;
   std::string help = run("orvhist", {"--help"}, &status, {"ORVANTE_VDIR=/srv/cal"});
   EXPECT_EQ(status, 0);
-  for (const std::string& line : {"Printer now: office (from " + configPath() + ", line 1)",
-                                  "Colour now: never (from " + configPath() + ", line 2)",
-                                  std::string("Calendar directory now: /srv/cal (from ORVANTE_VDIR)"),
-                                  std::string("Data directory now: ") + home.file("share") +
-                                      "/orvante/ (CAL is not set; from XDG_DATA_HOME)"}) {
+  for (const std::string& line :
+       {"Printer now: office (from " + configPath() + ", line 1)",
+        "Colour now: never (from " + configPath() + ", line 2)",
+        std::string("Calendar directory now: /srv/cal (from ORVANTE_VDIR)"),
+        std::string("Data directory now: ") + home.file("share") +
+            "/orvante/ (CAL is not set; from XDG_DATA_HOME)"}) {
     EXPECT_NE(help.find(line + "\n"), std::string::npos) << line << "\n" << help;
   }
   std::string withNoColor = run("orvseq", {"--help"}, &status, {"NO_COLOR=1"});
@@ -97,8 +98,12 @@ TEST_F(ConfigFileRun, ABadLineStopsEveryProgramBeforeItStarts) {
     const char* program;
     std::vector<std::string> arguments;
   } runs[] = {
-      {"orv", {}},     {"orv", {"--list"}},    {"orv", {"--add", "Buy milk"}},
-      {"orvhist", {}}, {"orvhist", {"--export", "csv"}}, {"orvseq", {}},
+      {"orv", {}},
+      {"orv", {"--list"}},
+      {"orv", {"--add", "Buy milk"}},
+      {"orvhist", {}},
+      {"orvhist", {"--export", "csv"}},
+      {"orvseq", {}},
       {"orvfix", {}},
   };
   const std::string before = data.read(kCurrentFileName);

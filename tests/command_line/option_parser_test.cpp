@@ -32,7 +32,8 @@ TEST(OptionParser, ReadsValuesFlagsAndRepeats) {
 TEST(OptionParser, ShortHelpAbbreviationsAndTheEndOfOptions) {
   constexpr std::array<OptionSpec, 3> kShared = {{{"help"}, {"format", true}, {"future"}}};
   EXPECT_TRUE(parseOptions(std::vector<std::string>{"-h"}, kShared).has("help"));
-  ParsedOptions options = parseOptions(std::vector<std::string>{"--form=csv", "--fut", "--"}, kShared);
+  ParsedOptions options =
+      parseOptions(std::vector<std::string>{"--form=csv", "--fut", "--"}, kShared);
   EXPECT_EQ(options.value("format"), "csv");
   EXPECT_TRUE(options.has("future"));
   try {
@@ -58,7 +59,8 @@ TEST(OptionParser, Refusals) {
       {"single dash", {"-n"}, "unknown option '-n'; did you mean --name?"},
       {"near a known option", {"--flga"}, "unknown option '--flga'; did you mean --flag?"},
       {"far from every option", {"--zzzzzz"}, "unknown option '--zzzzzz'"},
-      {"an operand after the end of the options", {"--flag", "--", "--name"},
+      {"an operand after the end of the options",
+       {"--flag", "--", "--name"},
        "unexpected argument '--name'"},
   };
   for (const auto& c : cases) {
@@ -89,8 +91,10 @@ TEST_F(CommandRefusal, OrvRefusesWrongArgumentsAndWritesNothing) {
     std::vector<std::string> args;
     const char* message;
   } cases[] = {
-      {"no command", {"--future"}, "give one of --add, --list or --ical"},
-      {"two commands", {"--list", "--ical"}, "--add, --list and --ical go one at a time"},
+      {"no command", {"--future"}, "give one of --add, --list, --ical or --functions"},
+      {"two commands",
+       {"--list", "--ical"},
+       "--add, --list, --ical and --functions go one at a time"},
       {"priority without add", {"--list", "--priority", "A"}, "--priority goes with --add"},
       {"due without add", {"--ical", "--due", "2027-01-01"}, "--due goes with --add"},
       {"format without list", {"--add", "x", "--format", "csv"}, "--format goes with --list"},

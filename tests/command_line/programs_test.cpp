@@ -97,8 +97,9 @@ TEST_F(Programs, StatusesOfRefusalsAndFailures) {
 TEST_F(Programs, HelpNamesEveryOption) {
   ProgramOutput orvHelp = runProgram(dir, "orv", "--help");
   EXPECT_EQ(orvHelp.status, 0);
-  for (const char* option : {"--add TEXT", "--priority P", "--function NAME", "--due YYYY-MM-DD",
-                             "--list", "--future", "--format F", "--ical", "-h, --help", "--version"}) {
+  for (const char* option :
+       {"--add TEXT", "--priority P", "--function NAME", "--due YYYY-MM-DD", "--list", "--future",
+        "--format F", "--ical", "-h, --help", "--version"}) {
     EXPECT_NE(orvHelp.out.find("  " + std::string(option)), std::string::npos) << option;
   }
   ProgramOutput orvhistHelp = runProgram(dir, "orvhist", "--help");
@@ -116,8 +117,7 @@ TEST_F(Programs, GnuOptionConventions) {
     SCOPED_TRACE(program);
     ProgramOutput help = runProgram(dir, program, "-h");
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: " + std::string(program) + " [OPTION]\n", 0), 0u)
-        << help.out;
+    EXPECT_EQ(help.out.rfind("Usage: " + std::string(program) + " [OPTION]\n", 0), 0u) << help.out;
     EXPECT_EQ(runProgram(dir, program, "--vers").out, program + std::string(" (ORVANTE) 4.06\n"));
   }
   const struct {
@@ -133,7 +133,8 @@ TEST_F(Programs, GnuOptionConventions) {
        "orvfix: unknown option '-x' (the program takes only --help and --version; see orvfix "
        "--help)\n"},
       {"orv", "--f csv --list", 2,
-       "orv: option '--f' is ambiguous: --function, --future, --format (see orv --help)\n"},
+       "orv: option '--f' is ambiguous: --function, --future, --format, --functions (see orv "
+       "--help)\n"},
       {"orv", "--lis --form=csv", 0, "priority,function,description,entered\r\n"},
       {"orv", "--list --", 0, nullptr},
       {"orv", "--list -- extra", 2,

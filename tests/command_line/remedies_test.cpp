@@ -36,28 +36,43 @@ TEST(Remedies, EachRefusalNamesARemedyThatWorks) {
     const char* says;
     std::function<void(const TempDataDir&)> remedy;
   } cases[] = {
-      {"add before the first run", [](const TempDataDir&) {}, Program::Orv, {"--add", "Buy milk"},
-       "no data set yet", startOrvAndAnswerYes},
-      {"list before the first run", [](const TempDataDir&) {}, Program::Orv, {"--list"},
-       "start orv to create one", startOrvAndAnswerYes},
-      {"export before the first run", [](const TempDataDir&) {}, Program::Orvhist,
-       {"--export", "csv"}, "start orv to create one", startOrvAndAnswerYes},
+      {"add before the first run",
+       [](const TempDataDir&) {},
+       Program::Orv,
+       {"--add", "Buy milk"},
+       "no data set yet",
+       startOrvAndAnswerYes},
+      {"list before the first run",
+       [](const TempDataDir&) {},
+       Program::Orv,
+       {"--list"},
+       "start orv to create one",
+       startOrvAndAnswerYes},
+      {"export before the first run",
+       [](const TempDataDir&) {},
+       Program::Orvhist,
+       {"--export", "csv"},
+       "start orv to create one",
+       startOrvAndAnswerYes},
       {"a future add without the future file",
-       [](const TempDataDir& dir) { writeStore(dir, storeWith({"Home"}, {})); }, Program::Orv,
-       {"--add", "Renew the passport", "--due", "2084-01-01"}, "start orv to have an empty one made",
+       [](const TempDataDir& dir) { writeStore(dir, storeWith({"Home"}, {})); },
+       Program::Orv,
+       {"--add", "Renew the passport", "--due", "2084-01-01"},
+       "start orv to have an empty one made",
        startOrvAndAnswerYes},
       {"a damaged future file",
        [](const TempDataDir& dir) {
          writeStore(dir, storeWith({"Home"}, {}));
          dir.write(kFutureFileName, std::string(200, 'x'));
        },
-       Program::Orv, {"--list", "--future"}, "rename it",
+       Program::Orv,
+       {"--list", "--future"},
+       "rename it",
        [](const TempDataDir& dir) {
          // orvfix, where orv hands over, says the same and changes nothing.
          HeadlessBackend orvfixRun = backendFor(dir, "y ");
          RunOutcome refused = runProgram(runOrvfix, orvfixRun);
-         EXPECT_NE(refused.exitMessage.find("rename it"), std::string::npos)
-             << refused.exitMessage;
+         EXPECT_NE(refused.exitMessage.find("rename it"), std::string::npos) << refused.exitMessage;
          EXPECT_EQ(dir.read(kFutureFileName), std::string(200, 'x'));
          std::filesystem::rename(dir.file(kFutureFileName), dir.file("FUTDAT.OLD"));
          startOrvAndAnswerYes(dir);

@@ -1,11 +1,11 @@
 // ./run.sh from the source tree: the arguments go on to orv, and with
 // nothing to build it says nothing of the build.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 #include "support/program_run.h"
 

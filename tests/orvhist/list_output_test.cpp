@@ -242,7 +242,8 @@ TEST_F(ListOutput, TheFileNameIsTheOneTheUserSaw) {
   run(listingKeys("C", "fliste_\u00e9t\u00e9.txt<Enter>", "N") + "<snap:end>");
   ASSERT_TRUE(dir.exists("liste_\u00e9t\u00e9.txt"));
   EXPECT_FALSE(dir.exists("liste_\x82t\x82.txt"));
-  EXPECT_EQ(dir.read("liste_\u00e9t\u00e9.txt"), fileHeader("Current") + itemLines(entries, 0, 3) + kClosing);
+  EXPECT_EQ(dir.read("liste_\u00e9t\u00e9.txt"),
+            fileHeader("Current") + itemLines(entries, 0, 3) + kClosing);
   EXPECT_ROW(snap("end"), snap("end").cursor.row - 2,
              "     Sending data to disk file named: liste_\u00e9t\u00e9.txt");
 }

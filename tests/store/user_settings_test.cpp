@@ -38,8 +38,8 @@ TEST(ConfigFile, ReadsEachKeyPastCommentsAndBlankLines) {
        "/srv/a b @ line 1", "-", "-", "auto @ line 2"},
       {"a printer file", "# raw stream\nprinter = file:/dev/usb/lp0", "-",
        "file:/dev/usb/lp0 @ line 2", "-", "-"},
-      {"a # inside a value is part of it", "data = /srv/job#1/\n", "/srv/job#1/ @ line 1", "-",
-       "-", "-"},
+      {"a # inside a value is part of it", "data = /srv/job#1/\n", "/srv/job#1/ @ line 1", "-", "-",
+       "-"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -71,7 +71,8 @@ TEST(ConfigFile, EveryFaultNamesTheFileTheLineAndTheKey) {
       {"queue name with a blank", "printer = office laser\n",
        "line 1: printer names a print queue, which has no blank"},
       {"no = at all", "data /srv/jobs\n", "line 1: 'data /srv/jobs' is no setting"},
-      {"a key twice", "vdir = /a\nvdir = /b\n", "line 2: vdir is set a second time (first at line 1)"},
+      {"a key twice", "vdir = /a\nvdir = /b\n",
+       "line 2: vdir is set a second time (first at line 1)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,8 +131,8 @@ TEST_F(UserSettingsTest, TheEnvironmentWinsOverTheFile) {
   EXPECT_EQ(fromFile.printer->origin, line + "2");
   EXPECT_EQ(fromFile.vdir->value, "/home/ann/cal") << "~/ is the home directory";
   EXPECT_EQ(fromFile.colorOrigin, line + "4");
-  DataPrefix data = resolveDataPrefix({std::nullopt, std::nullopt, "/home/ann"},
-                                      readConfigFile(lookup()).data);
+  DataPrefix data =
+      resolveDataPrefix({std::nullopt, std::nullopt, "/home/ann"}, readConfigFile(lookup()).data);
   EXPECT_EQ(data.prefix, "/home/ann/jobs");
   EXPECT_EQ(data.origin, "data in " + line + "1");
   EXPECT_TRUE(fromConfigFile(data));
@@ -146,8 +147,8 @@ TEST_F(UserSettingsTest, TheEnvironmentWinsOverTheFile) {
   EXPECT_EQ(fromEnvironment.vdir->origin, "ORVANTE_VDIR");
   EXPECT_EQ(fromEnvironment.color, ColorSetting::Never);
   EXPECT_EQ(fromEnvironment.colorOrigin, "NO_COLOR");
-  DataPrefix cal = resolveDataPrefix({dir.prefix(), std::nullopt, "/home/ann"},
-                                     readConfigFile(lookup()).data);
+  DataPrefix cal =
+      resolveDataPrefix({dir.prefix(), std::nullopt, "/home/ann"}, readConfigFile(lookup()).data);
   EXPECT_EQ(cal.prefix, dir.prefix());
   EXPECT_EQ(cal.origin, "CAL");
 
