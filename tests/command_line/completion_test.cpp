@@ -85,3 +85,54 @@ TEST_F(BashCompletion, OptionsValuesAndFunctionNames) {
 
 }  // namespace
 }  // namespace orvante::test
+
+namespace orvante::test {
+namespace {
+
+// zsh, where it is installed: an interactive zsh on a pseudo-terminal
+// (zsh/zpty) loads the completion with compinit, a Tab is pressed after each
+// command line, and the matches offered are read back.
+TEST(ZshCompletion, OptionsValuesAndFunctionNames) {
+  int status = -1;
+  runCommand({"zsh", "--version"}, &status);
+  if (status != 0) GTEST_SKIP() << "zsh is not installed";
+  TempDataDir dir;
+  writeStore(dir, storeWith({"Home", "Work", "My car"}, {}));
+  writeFuture(dir, {});
+  const struct {
+    const char* typed;
+    const char* offered;
+  } cases[] = {
+      {"orv --f", "--format|--function|--functions|--future"},
+      {"orv --list --format ", "csv|json|text"},
+      {"orv --list --format=c", "csv"},
+      {"orv --add x --priority ", "A|B|C|D|E"},
+      {"orv --add x --function ", "Home|My\\ car|Work"},  // quoted for the shell
+      {"orvhist --export csv --function W", "Work"},
+      {"orvhist --export ", "csv|json"},
+      {"orvseq --", "--help|--version"},
+      {"orvfix -", "--help|--version|-h"},
+  };
+  std::vector<std::string> command = {
+      "timeout",
+      "60",  // not a measure: only that a broken terminal exchange cannot hang the run
+      "env",
+      "CAL=" + dir.prefix(),
+      "PATH=" + std::string(ORVANTE_BIN_DIR) + ":/usr/bin:/bin",
+      "HOME=" + dir.path(),
+      "zsh",
+      "-f",
+      std::string(ORVANTE_SOURCE_DIR) + "/tests/command_line/zsh_complete.zsh",
+      std::string(ORVANTE_SOURCE_DIR) + "/completion"};
+  std::string expected;
+  for (const auto& c : cases) {
+    command.push_back(c.typed);
+    expected += std::string(c.typed) + "=>" + c.offered + "\n";
+  }
+  std::string out = runCommand(command, &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out, expected);
+}
+
+}  // namespace
+}  // namespace orvante::test
