@@ -109,6 +109,18 @@ int readWhole(int fd, std::string& text) {
   }
 }
 
+// The path a setting names, "~/" expanded; one that is neither absolute nor
+// from the home directory would depend on where a program is started.
+std::string fullPath(std::string_view key, const FileSetting& setting,
+                     const EnvironmentLookup& environment) {
+  std::string path = expandHome(setting.value, environment);
+  if (path.front() != kSeparator) {
+    throw SettingsError(setting.origin + ": " + std::string(key) +
+                        " names a path from / or ~/, not '" + setting.value + "'");
+  }
+  return path;
+}
+
 }  // namespace
 
 ColorSetting ConfigFile::colorValue() const {
@@ -176,12 +188,12 @@ ConfigFile readConfigFile(const EnvironmentLookup& environment) {
     throw SettingsError(file.path + ": cannot be read (" + std::strerror(error) + ")");
   }
   ConfigFile read = parseConfigFile(file.path, text);
-  if (read.data) read.data->value = expandHome(read.data->value, environment);
-  if (read.vdir) read.vdir->value = expandHome(read.vdir->value, environment);
+  if (read.data) read.data->value = fullPath(kDataKey, *read.data, environment);
+  if (read.vdir) read.vdir->value = fullPath(kVdirKey, *read.vdir, environment);
   if (read.printer && read.printer->value.starts_with(kPrinterFilePrefix)) {
+    FileSetting file{read.printer->value.substr(kPrinterFilePrefix.size()), read.printer->origin};
     read.printer->value =
-        std::string(kPrinterFilePrefix) +
-        expandHome(read.printer->value.substr(kPrinterFilePrefix.size()), environment);
+        std::string(kPrinterFilePrefix) + fullPath(kPrinterKey, file, environment);
   }
   return read;
 }
@@ -227,6 +239,14 @@ std::optional<EffectiveSetting> vdirSettingWithOrigin() {
     return readUserSettings(processEnvironment()).vdir;
   } catch (const SettingsError&) {
     return std::nullopt;
+  }
+}
+
+ColorSetting colorSetting() {
+  try {
+    return readUserSettings(processEnvironment()).color;
+  } catch (const SettingsError&) {
+    return ColorSetting::Auto;
   }
 }
 

@@ -90,6 +90,10 @@ UserSettings readUserSettings(const EnvironmentLookup& environment);
 std::optional<EffectiveSetting> vdirSettingWithOrigin();
 std::optional<std::string> vdirSetting();
 
+// The colour setting in use: Never for NO_COLOR (set, not empty) or
+// color = never in the file, else Auto.
+ColorSetting colorSetting();
+
 // Lines for --help: each setting in use and where it came from (the printer
 // only for a program that prints).
 std::string settingsInUseText(const UserSettings& settings, bool printsOut);

@@ -86,7 +86,9 @@ class PrinterTest : public testing::Test {
   }
   PrinterSettings spooled(const std::string& spooler) {
     fs::create_directory(dir_ / "data");
-    return PrinterSettings{"", (dir_ / "data").string() + "/", spooler};
+    PrinterSettings settings{"", (dir_ / "data").string() + "/", spooler};
+    settings.followUserSettings = false;  // the user's own config file has no say here
+    return settings;
   }
 
   fs::path dir_;

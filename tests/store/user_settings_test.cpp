@@ -163,6 +163,24 @@ TEST_F(UserSettingsTest, TheEnvironmentWinsOverTheFile) {
   EXPECT_EQ(emptied.color, ColorSetting::Auto);
 }
 
+TEST_F(UserSettingsTest, APathFromNeitherRootNorHomeIsAFault) {
+  variables["XDG_CONFIG_HOME"] = dir.file("config");
+  for (const char* line : {"data = jobs", "vdir = ./calendar", "printer = file:out.prn"}) {
+    SCOPED_TRACE(line);
+    writeConfig(std::string("# where\n") + line + "\n");
+    try {
+      readUserSettings(lookup());
+      ADD_FAILURE() << "accepted";
+    } catch (const SettingsError& error) {
+      std::string key(line, std::string_view(line).find(' '));
+      EXPECT_EQ(std::string(error.what())
+                    .rfind(configPath() + ", line 2: " + key + " names a path from / or ~/", 0),
+                0u)
+          << error.what();
+    }
+  }
+}
+
 TEST_F(UserSettingsTest, AFileThatCannotBeReadIsAFault) {
   variables["XDG_CONFIG_HOME"] = dir.file("config");
   std::filesystem::create_directories(configPath());  // a directory where the file belongs
