@@ -93,7 +93,9 @@ TEST(DebianPackage, PassesLintianWithNoErrorAndNoWarning) {
   std::string package = buildPackage(work);
   ASSERT_FALSE(package.empty());
   int status = -1;
-  std::string report = runCommand({"lintian", "--no-tag-display-limit", package}, &status);
+  // Its temporary files go into the test's directory, removed with it.
+  std::string report = runCommand(
+      {"env", "TMPDIR=" + work.path(), "lintian", "--no-tag-display-limit", package}, &status);
   EXPECT_EQ(status, 0) << report;
   // Its notes ("I:", "P:", "N:") may stand.
   for (const char* severity : {"\nE: ", "\nW: "}) {

@@ -106,7 +106,10 @@ TmuxSession::TmuxSession(const std::string& programPath, const std::string& data
                                                  {"TERM", "xterm-256color"},
                                                  {"LANG", "C.UTF-8"},
                                                  {"PATH", "/usr/bin:/bin"},
-                                                 {"HOME", directory_}};
+                                                 {"HOME", directory_},
+                                                 // a shell run in the pane keeps no history
+                                                 // file, which it would write as it is hung up
+                                                 {"HISTFILE", ""}};
   for (const auto& [name, value] : environment) settings[name] = value;
   if (dataPrefix == std::string(kUnsetCal)) settings.erase("CAL");
   // The program runs under a shell that writes its exit status to a file
