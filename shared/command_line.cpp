@@ -199,6 +199,14 @@ std::vector<std::string> argumentsOf(int argc, char** argv) {
   return arguments;
 }
 
+bool asksForHelp(std::span<const std::string> arguments) {
+  for (std::string_view argument : arguments) {
+    if (argument == kOptionLead) return false;
+    if (argument == kShortHelp || argument == kLongHelp) return true;
+  }
+  return false;
+}
+
 bool isHelpOrVersion(std::span<const std::string> arguments) {
   if (arguments.size() != 1) return false;
   std::string_view argument = arguments[0];

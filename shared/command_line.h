@@ -102,6 +102,8 @@ int runCommand(const char* program, std::span<const std::string> arguments,
 
 // The arguments of main without the program name.
 std::vector<std::string> argumentsOf(int argc, char** argv);
+// Whether -h or --help is among the options (before a "--").
+bool asksForHelp(std::span<const std::string> arguments);
 // Whether the arguments are only --help (-h) or only --version (or the
 // beginning of either), which every program answers itself.
 bool isHelpOrVersion(std::span<const std::string> arguments);

@@ -159,10 +159,16 @@ int programMain(int argc, char** argv, const ProgramInfo& info,
   // which every save reports, instead of ending the program on the spot:
   // the commands without the screen save too.
   std::signal(SIGXFSZ, SIG_IGN);
+  const std::vector<std::string> arguments = argumentsOf(argc, argv);
+  // -h or --help among the options asks for the help, whatever else is
+  // given, as GNU programs answer it.
+  if (asksForHelp(arguments)) {
+    printHelp(info);
+    return 0;
+  }
   // Help and the version are there even when the settings are not good;
   // nothing else starts on a half-read setting.
-  if (std::string fault = settingsFault();
-      !fault.empty() && !isHelpOrVersion(argumentsOf(argc, argv))) {
+  if (std::string fault = settingsFault(); !fault.empty() && !isHelpOrVersion(arguments)) {
     printError(info, fault);
     return kExitUsage;
   }

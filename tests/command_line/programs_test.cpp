@@ -115,9 +115,14 @@ TEST_F(Programs, HelpNamesEveryOption) {
 TEST_F(Programs, GnuOptionConventions) {
   for (const char* program : {"orv", "orvhist", "orvseq", "orvfix"}) {
     SCOPED_TRACE(program);
-    ProgramOutput help = runProgram(dir, program, "-h");
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: " + std::string(program) + " [OPTION]\n", 0), 0u) << help.out;
+    // -h anywhere among the options asks for the help.
+    for (const char* arguments : {"-h", "--list -h", "--version --help"}) {
+      ProgramOutput help = runProgram(dir, program, arguments);
+      EXPECT_EQ(help.status, 0) << arguments;
+      EXPECT_EQ(help.out.rfind("Usage: " + std::string(program) + " [OPTION]\n", 0), 0u)
+          << arguments << "\n"
+          << help.out;
+    }
     EXPECT_EQ(runProgram(dir, program, "--vers").out, program + std::string(" (ORVANTE) 4.06\n"));
   }
   const struct {
