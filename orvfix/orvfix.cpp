@@ -67,8 +67,11 @@ void showHeading(Console& console, const OrvfixRun& run) {
   // A prefix that is not a directory begins the file names themselves.
   std::string stem = std::filesystem::path(run.prefix).filename().string();
   if (!stem.empty()) {
-    console.printLine("CAL does not end with /, so every file name begins with \"" + stem + "\".");
-    console.printLine("For a directory of that name instead, end CAL with a /.");
+    const std::string setting =
+        fromConfigFile(DataPrefix{run.prefix, run.origin}) ? "data" : kDataDirVariable;
+    console.printLine(setting + " does not end with /, so every file name begins with \"" + stem +
+                      "\".");
+    console.printLine("For a directory of that name instead, end " + setting + " with a /.");
   }
   console.endLine();
 }
