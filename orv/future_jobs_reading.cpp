@@ -12,7 +12,8 @@ namespace orvante {
 void takeCheckedHeader(FutureFile& file) {
   if (!file.hasVersionTag()) {
     throw FatalError(file.path() + ": not a future-jobs file of this version (no \"" +
-                     std::string(kFutureVersionTag) + "\" tag); start orv to have it repaired.");
+                     std::string(kFutureVersionTag) + "\" tag), which nothing converts. " +
+                     kSetAsideRemedy);
   }
   file.takeHeader();
 }

@@ -125,6 +125,8 @@ ExportTable futureJobsTable(const CurrentJobs& jobs, const FutureJobsRead& futur
 
 int listJobsFromCommandLine(const ParsedOptions& options, CommandContext& context) {
   ListFormat format = formatFrom(options);
+  requireDataSet(context.dataPrefix, options.has("future") ? DataSetNeed::CurrentAndFutureJobs
+                                                           : DataSetNeed::CurrentJobs);
   CurrentJobs jobs = loadCurrentJobs(jobFileToRead(context.dataPrefix, kCurrentFileName));
   if (options.has("future")) {
     FutureJobsRead future = readFutureJobs(jobFileToRead(context.dataPrefix, kFutureFileName));
@@ -137,6 +139,16 @@ int listJobsFromCommandLine(const ParsedOptions& options, CommandContext& contex
     writeCurrentText(context.out, jobs);
   } else {
     writeTable(context.out, currentJobsTable(jobs), format);
+  }
+  return kCommandOk;
+}
+
+int listFunctionsFromCommandLine(const ParsedOptions&, CommandContext& context) {
+  requireDataSet(context.dataPrefix, DataSetNeed::CurrentJobs);
+  CurrentJobs jobs = loadCurrentJobs(jobFileToRead(context.dataPrefix, kCurrentFileName));
+  for (int slot = 1; slot <= kStoredFunctions; ++slot) {
+    if (jobs.isFunctionFree(slot)) continue;
+    context.out << textFromCodePage437(trimRight(jobs.functionName(slot))) << '\n';
   }
   return kCommandOk;
 }

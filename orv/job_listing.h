@@ -18,4 +18,8 @@ ExportTable futureJobsTable(const CurrentJobs& jobs, const FutureJobsRead& futur
 // The command: --list [--future] [--format text|csv|json].
 int listJobsFromCommandLine(const ParsedOptions& options, CommandContext& context);
 
+// The command --functions: the names of the functions, one a line, in
+// UTF-8, in the order of their slots.
+int listFunctionsFromCommandLine(const ParsedOptions& options, CommandContext& context);
+
 }  // namespace orvante

@@ -11,7 +11,7 @@
 namespace orvante {
 namespace {
 
-constexpr std::array<OptionSpec, 9> kOrvOptions = {{
+constexpr std::array<OptionSpec, 10> kOrvOptions = {{
     {"add", true},
     {"priority", true},
     {"function", true},
@@ -21,18 +21,22 @@ constexpr std::array<OptionSpec, 9> kOrvOptions = {{
     {"format", true},
     {"ical"},
     {"sync"},
+    {"functions"},
 }};
 
 int runOrvCommand(const ParsedOptions& options, CommandContext& context) {
-  int commands =
-      options.has("add") + options.has("list") + options.has("ical") + options.has("sync");
-  if (commands == 0) throw UsageError("give one of --add, --list, --ical or --sync");
-  if (commands > 1) throw UsageError("--add, --list, --ical and --sync go one at a time");
+  int commands = options.has("add") + options.has("list") + options.has("ical") +
+                 options.has("sync") + options.has("functions");
+  if (commands == 0) throw UsageError("give one of --add, --list, --ical, --sync or --functions");
+  if (commands > 1) {
+    throw UsageError("--add, --list, --ical, --sync and --functions go one at a time");
+  }
   requireWith(options, "add", {"priority", "function", "due"});
   requireWith(options, "list", {"future", "format"});
   if (options.has("add")) return addJobFromCommandLine(options, context);
   if (options.has("list")) return listJobsFromCommandLine(options, context);
   if (options.has("sync")) return syncFromCommandLine(options, context);
+  if (options.has("functions")) return listFunctionsFromCommandLine(options, context);
   return exportCalendarFromCommandLine(options, context);
 }
 
@@ -44,6 +48,7 @@ const char* const kOrvCommandLineHelp =
     "  orv --list [--future] [--format text|csv|json]\n"
     "  orv --ical\n"
     "  orv --sync\n"
+    "  orv --functions\n"
     "\n"
     "  --add TEXT          add a current job with this description; one longer\n"
     "                      than 55 characters is cut, with a warning\n"
@@ -63,6 +68,8 @@ const char* const kOrvCommandLineHelp =
     "  --sync              merge the jobs with the vdir ORVANTE_VDIR names (a folder\n"
     "                      of .ics files that vdirsyncer keeps in step with a\n"
     "                      CalDAV server), both ways; one line per change\n"
+    "  --functions         the function names, one a line (for --function and\n"
+    "                      the shell's completion)\n"
     "\n"
     "Dates are YYYY-MM-DD; text is UTF-8. --add waits for no one: while another\n"
     "program of the suite works on the data directory it is refused, as is --sync.\n"

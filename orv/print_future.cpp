@@ -96,7 +96,7 @@ FuturePrintEnd printFutureJobs(const FuturePrintout& printout, FutureReminderLis
          futureReminderLines(printout.today, printout.functionNames, list)) {
       console.printerLine(line);
     }
-    endPrintout(console);
+    endPrintout(console, PrintoutKind::FutureJobs);
   }
   console.setColor(kWhite, kBlack);
   console.clearScreen();

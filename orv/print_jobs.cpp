@@ -83,7 +83,7 @@ Next printJobs(OrvState& state) {
   orderView(state);
   if (printerReady(state.console)) {
     for (const std::string& line : jobSheetLines(state)) state.console.printerLine(line);
-    endPrintout(state.console);
+    endPrintout(state.console, PrintoutKind::CurrentJobs);
   }
   return Next::SavedOrderFromTop;
 }

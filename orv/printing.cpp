@@ -56,9 +56,10 @@ std::string printoutTitleLine(const Today& today) {
          std::to_string(today.fullYear);
 }
 
-bool endPrintout(Console& console) {
+bool endPrintout(Console& console, PrintoutKind kind) {
   console.printerLine(glyph(kFormFeed));
-  std::string failure = console.printerFinish();
+  std::string failure = console.printerFinish(kind == PrintoutKind::CurrentJobs ? kCurrentJobsTitle
+                                                                                : kFutureJobsTitle);
   if (failure.empty()) return true;
   showFailure(console, failure);
   return false;

@@ -18,6 +18,9 @@ inline constexpr const char* kPrinterQuestion =
     " Printer ready?...Hit <Esc> to cancel, <Enter> to continue";
 inline constexpr const char* kPrintingText = " Printing...";
 inline constexpr const char* kContinuePrompt = "Hit any key to continue";
+// The print spooler's job titles of the two printouts.
+inline constexpr const char* kCurrentJobsTitle = "ORVANTE to-do sheet";
+inline constexpr const char* kFutureJobsTitle = "ORVANTE future reminders";
 
 // The saving step, as at exit and with nothing shown: CURDAT.OVT when
 // something changed, then the future file's maintenance pass. The current-jobs
@@ -38,9 +41,9 @@ bool printerReady(Console& console);
 // columns, ", " and the full year: "\x0e  ORVANTE - July 22, 1987".
 std::string printoutTitleLine(const Today& today);
 
-// The closing form feed and the end of the printout. When the printer failed,
+// The closing form feed and the end of the printout, titled for its kind. When the printer failed,
 // the bell, the message (the cause and the file the printout is kept in) and
 // a key wait. Returns true when the printout reached the printer.
-bool endPrintout(Console& console);
+bool endPrintout(Console& console, PrintoutKind kind);
 
 }  // namespace orvante

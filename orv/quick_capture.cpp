@@ -232,6 +232,8 @@ int addJobFromCommandLine(const ParsedOptions& options, CommandContext& context)
   }
   if (options.has("priority")) job.priority = priorityNamed(options.value("priority"));
 
+  requireDataSet(context.dataPrefix,
+                 future ? DataSetNeed::CurrentAndFutureJobs : DataSetNeed::CurrentJobs);
   DataDirLock lock = DataDirLock::acquire(context.dataPrefix);
   const std::string& prefix = context.dataPrefix;
   std::string currentPath = dataPath(prefix, kCurrentFileName);

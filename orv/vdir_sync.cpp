@@ -16,6 +16,7 @@
 #include "orv/future_jobs_reading.h"
 #include "orv/orv_tables.h"
 #include "sequence_save.h"
+#include "user_settings.h"
 
 namespace orvante {
 namespace {
@@ -62,9 +63,15 @@ bool isFile(const std::string& path) {
 }  // namespace
 
 std::optional<std::string> vdirSetting(const EnvironmentLookup& lookup) {
-  std::optional<std::string> value = lookup(kVdirVariable);
-  if (!value || value->empty()) return std::nullopt;
-  while (value->size() > 1 && value->back() == '/') value->pop_back();
+  std::optional<EffectiveSetting> setting;
+  try {
+    setting = readUserSettings(lookup).vdir;  // ORVANTE_VDIR, else the config file's vdir
+  } catch (const SettingsError&) {
+    return std::nullopt;  // every program refuses a bad config file before it gets here
+  }
+  if (!setting || setting->value.empty()) return std::nullopt;
+  std::string value = setting->value;
+  while (value.size() > 1 && value.back() == '/') value.pop_back();
   return value;
 }
 
@@ -206,6 +213,7 @@ int syncFromCommandLine(const ParsedOptions&, CommandContext& context) {
                      " (ORVANTE_DATE or the clock) is not a date. Nothing was written.");
   }
   const std::string& prefix = context.dataPrefix;
+  requireDataSet(prefix, DataSetNeed::CurrentAndFutureJobs);
   DataDirLock lock = DataDirLock::acquire(prefix);
   recoverDataDirectory(prefix);
   std::string currentPath = dataPath(prefix, kCurrentFileName);

@@ -20,13 +20,12 @@
 #include "history_file.h"
 #include "orv/orv_state.h"
 #include "orv/sync_merge.h"
+#include "user_settings.h"
 
 namespace orvante {
 
-inline constexpr const char* kVdirVariable = "ORVANTE_VDIR";
-
-using EnvironmentLookup = std::function<std::optional<std::string>(const std::string&)>;
-// The vdir to merge with: ORVANTE_VDIR, when set and not empty.
+// The vdir to merge with: ORVANTE_VDIR, else the config file's vdir key;
+// nothing when neither names one.
 std::optional<std::string> vdirSetting(const EnvironmentLookup& lookup);
 
 // Reads the vdir's items. Throws FatalError naming the folder or the file

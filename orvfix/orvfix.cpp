@@ -47,6 +47,9 @@ void showWhereFrom(Console& console, const OrvfixRun& run) {
   if (run.origin == kXdgDataHomeVariable || run.origin == kHomeVariable) {
     console.printLine("CAL is not set: the data files belong in your data directory,");
     console.printLine("${XDG_DATA_HOME:-$HOME/.local/share}/orvante/.");
+  } else if (fromConfigFile(DataPrefix{run.prefix, run.origin})) {
+    console.printLine("CAL is not set: the config file names the data files,");
+    console.printLine(run.origin.substr(run.origin.find(' ') + 1) + ".");
   } else if (run.prefix.empty()) {
     console.printLine("CAL is empty: the data files belong in the current directory.");
   } else {
@@ -64,8 +67,11 @@ void showHeading(Console& console, const OrvfixRun& run) {
   // A prefix that is not a directory begins the file names themselves.
   std::string stem = std::filesystem::path(run.prefix).filename().string();
   if (!stem.empty()) {
-    console.printLine("CAL does not end with /, so every file name begins with \"" + stem + "\".");
-    console.printLine("For a directory of that name instead, end CAL with a /.");
+    const std::string setting =
+        fromConfigFile(DataPrefix{run.prefix, run.origin}) ? "data" : kDataDirVariable;
+    console.printLine(setting + " does not end with /, so every file name begins with \"" + stem +
+                      "\".");
+    console.printLine("For a directory of that name instead, end " + setting + " with a /.");
   }
   console.endLine();
 }
@@ -83,7 +89,8 @@ int refuseOtherVersion(Console& console, const DataSetFindings& findings) {
                          : "carries the tag \"" + findings.futureTag + "\" where \"" +
                                kFutureVersionTag + "\" belongs";
   return refuse(console, path + " holds future jobs that this version cannot read: it " + what +
-                             ". orvfix does not convert such a file; nothing was changed.");
+                             ". orvfix does not convert such a file; nothing was changed. " +
+                             kSetAsideRemedy);
 }
 
 void listMissing(Console& console, const DataSetFindings& findings) {

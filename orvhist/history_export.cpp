@@ -111,9 +111,7 @@ int exportHistory(const ParsedOptions& options, CommandContext& context) {
   ExportPeriod period = periodFrom(options);
   std::string path = dataPath(context.dataPrefix, kHistoryFileName);
   // No history file yet is an empty history, once the data set is there.
-  if (!fileExists(path) && !fileExists(dataPath(context.dataPrefix, kCurrentFileName))) {
-    throw FatalError(fileErrorText(path, "cannot open", ENOENT));
-  }
+  if (!fileExists(path)) requireDataSet(context.dataPrefix, DataSetNeed::CurrentJobs);
   std::vector<HistoryRecord> records = readHistoryRecords(path, context.err);
   ExportTable table = historyTable(records, period, functionsFrom(options, records));
   if (format == "csv") {

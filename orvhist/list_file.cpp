@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "archive_file.h"
+#include "console/cp437.h"
 #include "current_file.h"
 #include "data_dir.h"
 #include "future_file.h"
@@ -70,7 +71,10 @@ ListFileOpening ListFileOpening::open(const std::string& prefix, const std::stri
     opening.refusal = *refusal;
     return opening;
   }
-  std::string path = dataPath(prefix, typed);
+  // The name as the screen showed it while it was typed: its letters in
+  // UTF-8, not the code page 437 bytes the keys arrive as, which the shell
+  // and other programs would show as something else.
+  std::string path = dataPath(prefix, cp437ToUtf8(typed));
   // Opened first without emptying it, so a data file reached through a link
   // is found out before anything of it is lost.
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kNewFileMode);

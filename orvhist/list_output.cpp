@@ -12,6 +12,7 @@ namespace orvante::viewer {
 namespace {
 
 constexpr int kRuleWidth = 79;
+constexpr const char* kHistoryListTitle = "ORVANTE completed jobs";
 constexpr int kFirstListRow = 5;
 constexpr int kPromptRow = 25;
 constexpr int kMorePromptColumn = 2;
@@ -208,7 +209,7 @@ void closePrinterPage(Console& console) {
 
 // Sends the printout on its way; a failure is told on the screen.
 void finishPrintout(Console& console) {
-  std::string failure = console.printerFinish();
+  std::string failure = console.printerFinish(kHistoryListTitle);
   if (failure.empty()) return;
   console.beep();
   printWrapped(console, failure);

@@ -2,26 +2,61 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 
 #include "console/terminal_backend.h"
+#include "current_file.h"
 #include "data_dir.h"
 #include "data_prefix.h"
+#include "future_file.h"
+#include "nearest_name.h"
+#include "sequence_save.h"
 
 namespace orvante {
 namespace {
 
 constexpr std::string_view kOptionLead = "--";
-
-const OptionSpec* findOption(std::span<const OptionSpec> table, std::string_view name) {
-  for (const OptionSpec& spec : table) {
-    if (name == spec.name) return &spec;
-  }
-  return nullptr;
-}
+constexpr std::string_view kShortHelp = "-h";
+constexpr std::string_view kLongHelp = "--help";
+constexpr std::string_view kHelpName = "help";
+constexpr std::string_view kVersionName = "version";
 
 std::string optionText(std::string_view name) {
   return std::string(kOptionLead) + std::string(name);
+}
+
+// The option named, or the one option the name begins (--fut for
+// --future); nothing when there is none. A beginning that several options
+// share is refused, naming them.
+const OptionSpec* findOption(std::span<const OptionSpec> table, std::string_view name) {
+  std::vector<const OptionSpec*> begun;
+  for (const OptionSpec& spec : table) {
+    std::string_view known = spec.name;
+    if (name == known) return &spec;
+    if (!name.empty() && known.starts_with(name)) begun.push_back(&spec);
+  }
+  if (begun.empty()) return nullptr;
+  if (begun.size() == 1) return begun.front();
+  std::string candidates;
+  for (const OptionSpec* spec : begun) {
+    candidates += (candidates.empty() ? "" : ", ") + optionText(spec->name);
+  }
+  throw UsageError("option '" + optionText(name) + "' is ambiguous: " + candidates);
+}
+
+// " (did you mean --list?)" for the known option nearest to name, or empty.
+std::string suggestion(std::string_view name, std::span<const OptionSpec> table) {
+  std::vector<std::string_view> names = {kHelpName, kVersionName};
+  for (const OptionSpec& spec : table) names.push_back(spec.name);
+  std::string nearest = nearestName(name, names);
+  if (nearest.empty()) return "";
+  return "; did you mean " + optionText(nearest) + "?";
+}
+
+UsageError unexpectedArgument(std::string_view argument) {
+  return UsageError("unexpected argument '" + std::string(argument) +
+                    "' (a text with spaces goes in quotes after its option)");
 }
 
 std::string timeText(const std::tm& moment, const char* format) {
@@ -48,9 +83,19 @@ ParsedOptions parseOptions(std::span<const std::string> arguments,
   ParsedOptions options;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string_view argument = arguments[i];
-    if (!argument.starts_with(kOptionLead) || argument.size() == kOptionLead.size()) {
-      throw UsageError("unexpected argument '" + std::string(argument) +
-                       "' (a text with spaces goes in quotes after its option)");
+    if (argument == kOptionLead) {
+      // The end of the options: what follows would be operands, which no
+      // program of the suite takes.
+      if (i + 1 < arguments.size()) throw unexpectedArgument(arguments[i + 1]);
+      break;
+    }
+    if (argument == kShortHelp) argument = kLongHelp;
+    if (!argument.starts_with(kOptionLead)) {
+      if (argument.size() > 1 && argument.front() == '-') {
+        throw UsageError("unknown option '" + std::string(argument) + "'" +
+                         suggestion(argument.substr(1), table));
+      }
+      throw unexpectedArgument(argument);
     }
     std::string_view name = argument.substr(kOptionLead.size());
     std::string_view inlineValue;
@@ -61,7 +106,10 @@ ParsedOptions parseOptions(std::span<const std::string> arguments,
       hasInlineValue = true;
     }
     const OptionSpec* spec = findOption(table, name);
-    if (spec == nullptr) throw UsageError("unknown option '" + optionText(name) + "'");
+    if (spec == nullptr) {
+      throw UsageError("unknown option '" + optionText(name) + "'" + suggestion(name, table));
+    }
+    name = spec->name;
     if (options.has(name) && !spec->repeatable) {
       throw UsageError(optionText(name) + " is given more than once");
     }
@@ -85,6 +133,21 @@ void requireWith(const ParsedOptions& options, std::string_view required,
     if (options.has(name)) {
       throw UsageError(optionText(name) + " goes with " + optionText(required));
     }
+  }
+}
+
+void requireDataSet(const std::string& prefix, DataSetNeed need) {
+  std::error_code ignored;
+  std::string current = jobFileToRead(prefix, kCurrentFileName);
+  if (!std::filesystem::exists(current, ignored)) {
+    throw FatalError("no data set yet (" + current +
+                     " does not exist): start orv to create one; it asks first");
+  }
+  if (need == DataSetNeed::CurrentJobs) return;
+  std::string future = jobFileToRead(prefix, kFutureFileName);
+  if (!std::filesystem::exists(future, ignored)) {
+    throw FatalError(future +
+                     " does not exist: start orv to have an empty one made; it asks first");
   }
 }
 
@@ -136,8 +199,21 @@ std::vector<std::string> argumentsOf(int argc, char** argv) {
   return arguments;
 }
 
+bool asksForHelp(std::span<const std::string> arguments) {
+  for (std::string_view argument : arguments) {
+    if (argument == kOptionLead) return false;
+    if (argument == kShortHelp || argument == kLongHelp) return true;
+  }
+  return false;
+}
+
 bool isHelpOrVersion(std::span<const std::string> arguments) {
-  return arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "--version");
+  if (arguments.size() != 1) return false;
+  std::string_view argument = arguments[0];
+  if (argument == kShortHelp) return true;
+  if (!argument.starts_with(kOptionLead) || argument.size() == kOptionLead.size()) return false;
+  std::string_view name = argument.substr(kOptionLead.size());
+  return kHelpName.starts_with(name) || kVersionName.starts_with(name);
 }
 
 }  // namespace orvante

@@ -75,6 +75,14 @@ struct CommandContext {
   DiskCalls disk = {};  // the disk calls of whole-file saves
 };
 
+// What a run needs of the data set before it reads or takes anything.
+enum class DataSetNeed { CurrentJobs, CurrentAndFutureJobs };
+
+// Refuses a run on a data set that is not there yet, or lacks its future
+// file, with the remedy that works: starting orv, which (through orvfix)
+// asks before it makes what is missing. Throws FatalError.
+void requireDataSet(const std::string& prefix, DataSetNeed need);
+
 // The context of a real run: CAL from the environment, the system clock,
 // standard output and standard error.
 CommandContext systemCommandContext();
@@ -94,8 +102,10 @@ int runCommand(const char* program, std::span<const std::string> arguments,
 
 // The arguments of main without the program name.
 std::vector<std::string> argumentsOf(int argc, char** argv);
-// Whether the arguments are only --help or only --version, which every
-// program answers itself.
+// Whether -h or --help is among the options (before a "--").
+bool asksForHelp(std::span<const std::string> arguments);
+// Whether the arguments are only --help (-h) or only --version (or the
+// beginning of either), which every program answers itself.
 bool isHelpOrVersion(std::span<const std::string> arguments);
 
 }  // namespace orvante

@@ -14,6 +14,7 @@ namespace {
 
 constexpr char kSeparator = '/';
 constexpr const char* kUserDataBelowHome = "/.local/share";
+constexpr std::string_view kConfigOriginLead = "data in ";
 
 bool namesDirectory(const std::string& path) {
   std::error_code ignored;
@@ -41,6 +42,15 @@ std::optional<std::string> homeOrAccount(std::optional<std::string> home) {
   return home;
 }
 
+// The config file's data key, when CAL leaves it to the file.
+std::optional<FileSetting> configDataOf(const EnvironmentLookup& environment) {
+  try {
+    return readConfigFile(environment).data;
+  } catch (const SettingsError&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::string defaultDataPrefix(const PrefixSources& sources) {
@@ -58,13 +68,24 @@ std::string defaultDataPrefix(const PrefixSources& sources) {
   return "";
 }
 
-DataPrefix resolveDataPrefix(const PrefixSources& sources) {
+bool fromConfigFile(const DataPrefix& where) {
+  return where.origin.starts_with(kConfigOriginLead);
+}
+
+DataPrefix resolveDataPrefix(const PrefixSources& sources,
+                             const std::optional<FileSetting>& configData) {
   if (sources.cal) {
     const std::string& value = *sources.cal;
     if (!value.empty() && value.back() != kSeparator && namesDirectory(value)) {
       return {withSeparator(value), std::string(kDataDirVariable) + ", a directory"};
     }
     return {value, kDataDirVariable};
+  }
+  if (configData) {
+    const std::string& value = configData->value;
+    std::string origin = std::string(kConfigOriginLead) + configData->origin;
+    if (value.back() != kSeparator && namesDirectory(value)) return {withSeparator(value), origin};
+    return {value, origin};
   }
   bool fromXdg = sources.xdgDataHome && !sources.xdgDataHome->empty() &&
                  sources.xdgDataHome->front() == kSeparator;
@@ -75,15 +96,19 @@ DataPrefix dataPrefix(Console& console) {
   PrefixSources sources{console.lookupEnvironment(kDataDirVariable),
                         console.lookupEnvironment(kXdgDataHomeVariable),
                         console.lookupEnvironment(kHomeVariable)};
-  if (!sources.cal) sources.home = homeOrAccount(sources.home);
-  return resolveDataPrefix(sources);
+  if (sources.cal) return resolveDataPrefix(sources);
+  sources.home = homeOrAccount(sources.home);
+  return resolveDataPrefix(sources, configDataOf([&console](const std::string& name) {
+                             return console.lookupEnvironment(name);
+                           }));
 }
 
 DataPrefix dataPrefixFromProcess() {
   PrefixSources sources{processVariable(kDataDirVariable), processVariable(kXdgDataHomeVariable),
                         processVariable(kHomeVariable)};
-  if (!sources.cal) sources.home = homeOrAccount(sources.home);
-  return resolveDataPrefix(sources);
+  if (sources.cal) return resolveDataPrefix(sources);
+  sources.home = homeOrAccount(sources.home);
+  return resolveDataPrefix(sources, configDataOf(processEnvironment()));
 }
 
 }  // namespace orvante

@@ -1,7 +1,8 @@
 // Where the data files are: the prefix put in front of every data file name.
 // CAL, when it is set (even to an empty text), names it; a value without a
 // trailing separator that names an existing directory is that directory.
-// Without CAL the data files live in the user's data directory,
+// Without CAL the config file's data key names it the same way; without
+// either the data files live in the user's data directory,
 // ${XDG_DATA_HOME:-$HOME/.local/share}/orvante/.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "user_settings.h"
 
 namespace orvante {
 
@@ -26,7 +28,7 @@ struct PrefixSources {
 struct DataPrefix {
   std::string prefix;  // put directly in front of every data file name
   // How it was found, for --help and orvfix: "CAL", "CAL, a directory",
-  // "XDG_DATA_HOME" or "HOME".
+  // the config file and line, "XDG_DATA_HOME" or "HOME".
   std::string origin;
 };
 
@@ -35,11 +37,18 @@ struct DataPrefix {
 // HOME/.local/share/orvante/; empty when neither is known.
 std::string defaultDataPrefix(const PrefixSources& sources);
 
-// The prefix the programs use, from the three variables.
-DataPrefix resolveDataPrefix(const PrefixSources& sources);
+// Whether the prefix was named by the config file.
+bool fromConfigFile(const DataPrefix& where);
+
+// The prefix the programs use, from the three variables and the config
+// file's data key.
+DataPrefix resolveDataPrefix(const PrefixSources& sources,
+                             const std::optional<FileSetting>& configData = std::nullopt);
 
 // The prefix from the console's environment (HOME unset: the home directory
-// of the user's account).
+// of the user's account) and the config file it names. A config file that
+// cannot be read or holds a bad setting is left out here: every program
+// refuses to start on one before it asks where the data files are.
 DataPrefix dataPrefix(Console& console);
 // The same from this process's environment.
 DataPrefix dataPrefixFromProcess();

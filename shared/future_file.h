@@ -13,6 +13,12 @@
 
 namespace orvante {
 
+// What works for a future file that this version cannot read: nothing
+// converts it, and only a missing one is made anew.
+inline constexpr const char* kSetAsideRemedy =
+    "To go on without its jobs, rename it (it stays for reading) and start orv, which then "
+    "offers to make an empty one.";
+
 inline constexpr const char* kFutureFileName = "FUTDAT.OVT";
 inline constexpr int kFutureRecordSize = 75;
 inline constexpr int kMaxFutureRecords = 100;  // the header and 99 jobs

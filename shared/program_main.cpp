@@ -2,15 +2,19 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "command_line.h"
 #include "console/terminal_backend.h"
 #include "data_prefix.h"
+#include "user_settings.h"
 
 namespace orvante {
 namespace {
@@ -36,6 +40,16 @@ std::string dataDirectoryLine(const DataPrefix& where) {
          ")\n";
 }
 
+// The settings in use and where each came from, or what is wrong with the
+// config file.
+std::string settingsLines(const ProgramInfo& info) {
+  try {
+    return settingsInUseText(readUserSettings(processEnvironment()), info.printsOut);
+  } catch (const SettingsError& error) {
+    return std::string("Config file: ") + error.what() + "\n";
+  }
+}
+
 }  // namespace
 
 std::string helpText(const ProgramInfo& info) {
@@ -43,26 +57,42 @@ std::string helpText(const ProgramInfo& info) {
                      ".\n"
                      "Runs full screen in a terminal of at least 80 columns by 25 rows.\n"
                      "\n" +
-                     dataDirectoryLine(dataPrefixFromProcess()) +
+                     dataDirectoryLine(dataPrefixFromProcess()) + settingsLines(info) +
                      "\n"
-                     "Settings (environment variables):\n"
-                     "  CAL            an existing data directory (CAL=$HOME/orvante), or a\n"
-                     "                 prefix put in front of every data file name\n"
-                     "                 (CAL=$HOME/orvante/ or CAL=$HOME/work-); set but empty:\n"
-                     "                 the current directory\n"
-                     "  XDG_DATA_HOME  with CAL unset, the data directory is\n"
-                     "                 $XDG_DATA_HOME/orvante/, or ~/.local/share/orvante/\n"
-                     "                 when XDG_DATA_HOME is unset\n";
+                     "Settings: the config file ${XDG_CONFIG_HOME:-~/.config}/orvante/config\n"
+                     "holds key = value lines and # comments; each variable below wins over\n"
+                     "its key.\n"
+                     "  data = DIR     the data directory (or prefix), as CAL names it\n";
+  if (info.printsOut) {
+    text +=
+        "  printer = Q    the print queue for lp -d; file:PATH appends the raw\n"
+        "                 printer stream to PATH instead (as ORV_PRINTER does)\n";
+  }
+  text +=
+      "  color = C      auto (the default) or never: attributes only, no colour\n"
+      "  vdir = DIR     the calendar directory the future jobs are kept in step with\n"
+      "\n"
+      "Environment:\n"
+      "  CAL            an existing data directory (CAL=$HOME/orvante), or a\n"
+      "                 prefix put in front of every data file name\n"
+      "                 (CAL=$HOME/orvante/ or CAL=$HOME/work-); set but empty:\n"
+      "                 the current directory\n"
+      "  XDG_DATA_HOME  with CAL and data unset, the data directory is\n"
+      "                 $XDG_DATA_HOME/orvante/, or ~/.local/share/orvante/\n"
+      "                 when XDG_DATA_HOME is unset\n";
   if (info.printsOut) {
     text +=
         "  ORV_PRINTER    a file to which printer output is appended as raw bytes;\n"
-        "                 when unset, printouts go to the print spooler (lp), or\n"
-        "                 into a PRINTOUT-*.TXT file in the data directory when\n"
-        "                 that fails\n";
+        "                 when neither it nor printer is set, printouts go to the\n"
+        "                 print spooler (lp), or into a PRINTOUT-*.TXT file in the\n"
+        "                 data directory when that fails\n";
   }
+  text +=
+      "  NO_COLOR       set and not empty: as color = never\n"
+      "  ORVANTE_VDIR   the calendar directory, over vdir\n";
   text += "\nOptions:\n";
   text +=
-      "  --help         show this help and end\n"
+      "  -h, --help     show this help and end\n"
       "  --version      show the version and end\n"
       "\n";
   if (info.commandLineHelp != nullptr) text += std::string(info.commandLineHelp) + "\n";
@@ -80,22 +110,45 @@ void printError(const ProgramInfo& info, const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", info.name, message.c_str());
 }
 
-// --help and --version; returns the exit status when the arguments settle
-// the run, or -1 to go on.
+constexpr std::array<OptionSpec, 2> kEveryProgramOptions = {{{"help"}, {"version"}}};
+
+// --help and --version (and "--", which ends no options); returns the exit
+// status when the arguments settle the run, or -1 to go on.
 int answerArguments(int argc, char** argv, const ProgramInfo& info) {
   if (argc <= 1) return -1;
-  std::string_view argument = argv[1];
-  if (argc == 2 && argument == "--help") {
+  std::vector<std::string> arguments = argumentsOf(argc, argv);
+  ParsedOptions options;
+  try {
+    options = parseOptions(arguments, kEveryProgramOptions);
+    if (options.has("help") && options.has("version")) {
+      throw UsageError("--help and --version go one at a time");
+    }
+  } catch (const UsageError& error) {
+    printError(info, std::string(error.what()) + " (the program takes only --help and --version" +
+                         (info.commandLine != nullptr ? " besides the options --help shows" : "") +
+                         "; see " + info.name + " --help)");
+    return kExitUsage;
+  }
+  if (options.has("help")) {
     printHelp(info);
     return 0;
   }
-  if (argc == 2 && argument == "--version") {
+  if (options.has("version")) {
     std::printf("%s (ORVANTE) %s\n", info.name, kSuiteVersion);
     return 0;
   }
-  printError(info, "unknown argument '" + std::string(argc == 2 ? argument : argv[argc - 1]) +
-                       "' (the program takes none; see " + info.name + " --help)");
-  return kExitUsage;
+  return -1;
+}
+
+// A config file that cannot be read or holds a bad setting, as a message;
+// empty when the settings are good.
+std::string settingsFault() {
+  try {
+    readUserSettings(processEnvironment());
+    return "";
+  } catch (const SettingsError& error) {
+    return error.what();
+  }
 }
 
 }  // namespace
@@ -106,6 +159,19 @@ int programMain(int argc, char** argv, const ProgramInfo& info,
   // which every save reports, instead of ending the program on the spot:
   // the commands without the screen save too.
   std::signal(SIGXFSZ, SIG_IGN);
+  const std::vector<std::string> arguments = argumentsOf(argc, argv);
+  // -h or --help among the options asks for the help, whatever else is
+  // given, as GNU programs answer it.
+  if (asksForHelp(arguments)) {
+    printHelp(info);
+    return 0;
+  }
+  // Help and the version are there even when the settings are not good;
+  // nothing else starts on a half-read setting.
+  if (std::string fault = settingsFault(); !fault.empty() && !isHelpOrVersion(arguments)) {
+    printError(info, fault);
+    return kExitUsage;
+  }
   if (argc > 1 && info.commandLine != nullptr) {
     if (int status = info.commandLine(argc, argv); status != kNotACommandLineRun) return status;
   }

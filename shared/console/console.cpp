@@ -222,12 +222,19 @@ void Console::setCellCharacter(int row, int column, std::uint8_t character) {
 
 Key Console::readKey() {
   backend_.present(page_);
-  return backend_.nextKey(page_);
+  for (;;) {
+    Key key = backend_.nextKey(page_);
+    if (!key.isExtended(kScanUnencodable)) return key;
+    backend_.bell();
+  }
 }
 
 Key Console::pollKey() {
   backend_.present(page_);
-  return backend_.pollKey();
+  Key key = backend_.pollKey();
+  if (!key.isExtended(kScanUnencodable)) return key;
+  backend_.bell();
+  return Key{};
 }
 
 std::string Console::inputLine(std::string_view prompt) {
@@ -298,8 +305,11 @@ void Console::printerLine(std::string_view text) {
   backend_.printerWrite(line);
 }
 
-std::string Console::printerFinish() {
-  return backend_.printerFinish();
+std::string Console::printerFinish(std::string_view title) {
+  // What the screen says about the printout (" Printing...") stands while
+  // the spooler takes it, which may take a while.
+  present();
+  return backend_.printerFinish(title);
 }
 
 std::string Console::startProgram(const std::string& name) {

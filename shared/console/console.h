@@ -94,11 +94,12 @@ class Console {
   void playTune();  // the two-note chirp
 
   // Printer: one line, with the control characters 12, 13 and 14 passed
-  // through, ended with CR LF; printerFinish ends one printout.
+  // through, ended with CR LF; printerFinish ends one printout, its title
+  // naming the spooler's job, the screen shown first.
   void printerLine(std::string_view text);
   // Printer text without a line end (a closing line before a form feed).
   void printerText(std::string_view text) { backend_.printerWrite(text); }
-  std::string printerFinish();
+  std::string printerFinish(std::string_view title);
 
   std::string environment(const std::string& name) { return backend_.environment(name); }
   std::optional<std::string> lookupEnvironment(const std::string& name) {

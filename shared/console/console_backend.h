@@ -30,9 +30,10 @@ class ConsoleBackend {
   // The raw printer stream: CP437 bytes, control characters 12, 13 and 14
   // as sent, each printed line ended with CR LF.
   virtual void printerWrite(std::string_view bytes) = 0;
-  // The end of one printout: a spooler can send the job now. Returns an empty
-  // text on success, else a message for the screen (where the printout went).
-  virtual std::string printerFinish() = 0;
+  // The end of one printout: a spooler can send the job now, under title.
+  // Returns an empty text on success, else a message for the screen (where
+  // the printout went).
+  virtual std::string printerFinish(std::string_view title) = 0;
 
   virtual std::string environment(const std::string& name) = 0;
   // The value of a variable, or nothing when it is not set at all (an empty

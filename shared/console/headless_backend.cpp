@@ -45,15 +45,33 @@ std::optional<Key> keyNamed(std::string_view name) {
   return std::nullopt;
 }
 
+// The length of the UTF-8 sequence a lead byte begins.
+std::size_t utf8Length(std::uint8_t lead) {
+  if (lead < 0x80) return 1;
+  if ((lead >> 5) == 6) return 2;
+  if ((lead >> 4) == 14) return 3;
+  return 4;
+}
+
 }  // namespace
 
 HeadlessBackend::HeadlessBackend() = default;
 
 HeadlessBackend& HeadlessBackend::keys(std::string_view script) {
   std::string plain;
+  // Each character typed: its CP437 byte, or the key of one that CP437
+  // lacks, as the terminal's key decoder gives it.
   auto flushPlain = [&] {
-    for (char c : utf8ToCp437(plain)) {
-      script_.push_back({Step::Press, Key::character(static_cast<std::uint8_t>(c)), {}});
+    for (std::size_t at = 0; at < plain.size();) {
+      std::size_t length = utf8Length(static_cast<std::uint8_t>(plain[at]));
+      std::string cp437 = utf8ToCp437(std::string_view(plain).substr(at, length));
+      at += length;
+      if (cp437.empty()) {
+        script_.push_back({Step::Press, Key::extended(kScanUnencodable), {}});
+      }
+      for (char c : cp437) {
+        script_.push_back({Step::Press, Key::character(static_cast<std::uint8_t>(c)), {}});
+      }
     }
     plain.clear();
   };
@@ -127,8 +145,9 @@ Key HeadlessBackend::pollKey() {
   return key;
 }
 
-std::string HeadlessBackend::printerFinish() {
+std::string HeadlessBackend::printerFinish(std::string_view title) {
   ++printouts_;
+  printoutTitles_.emplace_back(title);
   return printerFailure_;
 }
 

@@ -45,6 +45,8 @@ class HeadlessBackend : public ConsoleBackend {
 
   const std::string& printerBytes() const { return printer_; }
   int printoutsFinished() const { return printouts_; }
+  // The spooler job title of each printout finished, in order.
+  const std::vector<std::string>& printoutTitles() const { return printoutTitles_; }
   const std::vector<std::string>& startedPrograms() const { return started_; }
   int bells() const { return bells_; }
   int chirps() const { return chirps_; }
@@ -58,7 +60,7 @@ class HeadlessBackend : public ConsoleBackend {
   void bell() override { ++bells_; }
   void chirp() override { ++chirps_; }
   void printerWrite(std::string_view bytes) override { printer_.append(bytes); }
-  std::string printerFinish() override;
+  std::string printerFinish(std::string_view title) override;
   std::string environment(const std::string& name) override;
   std::optional<std::string> lookupEnvironment(const std::string& name) override;
   std::string systemDate() override { return date_; }
@@ -83,6 +85,7 @@ class HeadlessBackend : public ConsoleBackend {
   std::string printerFailure_;
   std::vector<std::string> started_;
   int printouts_ = 0;
+  std::vector<std::string> printoutTitles_;
   int bells_ = 0;
   int chirps_ = 0;
   int keyWaits_ = 0;

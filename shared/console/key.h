@@ -48,6 +48,11 @@ inline constexpr std::uint8_t kScanAlt1 = 120;
 inline constexpr std::uint8_t kScanAltEquals = 131;
 inline constexpr std::uint8_t kScanAltOther = 255;
 
+// A character typed that code page 437 lacks (such as the euro sign or
+// Japanese): nothing of the suite can hold it. The console answers it with
+// the bell and hands it to no screen.
+inline constexpr std::uint8_t kScanUnencodable = 254;
+
 struct Key {
   std::uint8_t ch = 0;    // the character; 0 for an extended key
   std::uint8_t scan = 0;  // the scan code of an extended key, else 0

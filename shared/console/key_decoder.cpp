@@ -316,7 +316,11 @@ void KeyDecoder::utf8(std::uint8_t byte) {
 }
 
 void KeyDecoder::character(char32_t codePoint) {
-  if (auto c = unicodeToCp437(codePoint)) emit(Key::character(*c));
+  if (auto c = unicodeToCp437(codePoint)) {
+    emit(Key::character(*c));
+  } else {
+    emit(Key::extended(kScanUnencodable));
+  }
 }
 
 }  // namespace orvante

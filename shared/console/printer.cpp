@@ -12,6 +12,7 @@
 
 #include "console/cp437.h"
 #include "console/key.h"
+#include "user_settings.h"
 
 extern char** environ;
 
@@ -20,6 +21,8 @@ namespace {
 
 constexpr int kMaxSameSecondPrintouts = 100;  // PRINTOUT-...-2.TXT and so on
 constexpr std::size_t kMaxCauseLength = 120;
+constexpr const char* kTitleOption = "-t";  // the spooler's job title
+constexpr const char* kQueueOption = "-d";  // the spooler's queue
 
 std::string errnoText(int error) {
   return std::strerror(error);
@@ -109,7 +112,14 @@ std::string printoutText(std::string_view stream) {
   return out;
 }
 
-std::string runSpooler(const std::string& program, const std::string& text) {
+std::string withoutClosingPageBreak(std::string text) {
+  std::size_t last = text.find_last_not_of('\n');
+  if (last != std::string::npos && text[last] == '\f') text.erase(last);
+  return text;
+}
+
+std::string runSpooler(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::string& text) {
   int input[2];
   int errors[2];
   if (::pipe2(input, O_CLOEXEC) != 0) return errnoText(errno);
@@ -124,9 +134,11 @@ std::string runSpooler(const std::string& program, const std::string& text) {
   posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   pid_t child = 0;
-  int spawnError = ::posix_spawnp(&child, program.c_str(), &actions, nullptr, argv, environ);
+  int spawnError = ::posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(input[0]);
   ::close(errors[1]);
@@ -157,6 +169,22 @@ std::string runSpooler(const std::string& program, const std::string& text) {
   return program + " was stopped by signal " + std::to_string(WTERMSIG(status));
 }
 
+Printer::Printer(PrinterSettings settings) : settings_(std::move(settings)) {
+  if (!settings_.followUserSettings || !settings_.rawFile.empty()) return;
+  std::optional<EffectiveSetting> printer;
+  try {
+    printer = readUserSettings(processEnvironment()).printer;
+  } catch (const SettingsError&) {
+    return;  // refused before any printer is made
+  }
+  if (!printer) return;
+  if (printer->value.starts_with(kPrinterFilePrefix)) {
+    settings_.rawFile = printer->value.substr(kPrinterFilePrefix.size());
+  } else {
+    settings_.queue = printer->value;
+  }
+}
+
 void Printer::write(std::string_view bytes) {
   printout_.append(bytes);
   if (!settings_.rawFile.empty()) appendToRawFile(bytes);
@@ -174,7 +202,7 @@ void Printer::appendToRawFile(std::string_view bytes) {
   }
 }
 
-std::string Printer::finish() {
+std::string Printer::finish(std::string_view title) {
   std::string text = printoutText(printout_);
   printout_.clear();
   std::string cause;
@@ -182,7 +210,12 @@ std::string Printer::finish() {
     cause = rawFailure_;
     rawFailure_.clear();
   } else {
-    cause = runSpooler(settings_.spooler, text);
+    std::vector<std::string> arguments;
+    if (!title.empty()) arguments = {kTitleOption, std::string(title)};
+    if (!settings_.queue.empty()) {
+      arguments.insert(arguments.end(), {kQueueOption, settings_.queue});
+    }
+    cause = runSpooler(settings_.spooler, arguments, withoutClosingPageBreak(text));
   }
   if (cause.empty()) return "";
   return keepInFile(text, cause);

@@ -41,7 +41,7 @@ class TerminalBackend : public ConsoleBackend {
   void bell() override;
   void chirp() override { bell(); }
   void printerWrite(std::string_view bytes) override { printer_.write(bytes); }
-  std::string printerFinish() override { return printer_.finish(); }
+  std::string printerFinish(std::string_view title) override { return printer_.finish(title); }
   std::string environment(const std::string& name) override;
   std::optional<std::string> lookupEnvironment(const std::string& name) override;
   std::string systemDate() override;

@@ -139,8 +139,10 @@ TEST_F(HistoryExport, NoHistoryYetAndAShortFile) {
   TempDataDir noDataSet;
   CommandResult missing = orvhist(noDataSet, {"--export", "csv"});
   EXPECT_EQ(missing.status, kCommandFailed);
-  EXPECT_NE(missing.err.find(noDataSet.file(kHistoryFileName) + ": cannot open"),
-            std::string::npos);
+  EXPECT_NE(missing.err.find("no data set yet (" + noDataSet.file(kCurrentFileName) +
+                             " does not exist): start orv to create one"),
+            std::string::npos)
+      << missing.err;
 
   // The header names more records than the file holds.
   std::string bytes = dir.read(kHistoryFileName);

@@ -163,8 +163,8 @@ TEST_F(JobListing, DamagedOrMissingFilesEndWithTheScreensMessage) {
   TempDataDir empty;
   CommandResult missing = orv(empty, {"--list"});
   EXPECT_EQ(missing.status, kCommandFailed);
-  EXPECT_EQ(missing.err,
-            "orv: " + empty.file(kCurrentFileName) + ": cannot open (No such file or directory)\n");
+  EXPECT_EQ(missing.err, "orv: no data set yet (" + empty.file(kCurrentFileName) +
+                             " does not exist): start orv to create one; it asks first\n");
 }
 
 }  // namespace

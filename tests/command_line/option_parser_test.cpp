@@ -27,6 +27,23 @@ TEST(OptionParser, ReadsValuesFlagsAndRepeats) {
   EXPECT_EQ(parseOptions(std::vector<std::string>{"--name="}, kTable).value("name"), "");
 }
 
+// The GNU conventions: -h is --help, a beginning of one option's name is
+// that option, and "--" ends the options.
+TEST(OptionParser, ShortHelpAbbreviationsAndTheEndOfOptions) {
+  constexpr std::array<OptionSpec, 3> kShared = {{{"help"}, {"format", true}, {"future"}}};
+  EXPECT_TRUE(parseOptions(std::vector<std::string>{"-h"}, kShared).has("help"));
+  ParsedOptions options =
+      parseOptions(std::vector<std::string>{"--form=csv", "--fut", "--"}, kShared);
+  EXPECT_EQ(options.value("format"), "csv");
+  EXPECT_TRUE(options.has("future"));
+  try {
+    parseOptions(std::vector<std::string>{"--f"}, kShared);
+    ADD_FAILURE() << "accepted";
+  } catch (const UsageError& error) {
+    EXPECT_STREQ(error.what(), "option '--f' is ambiguous: --format, --future");
+  }
+}
+
 TEST(OptionParser, Refusals) {
   const struct {
     const char* name;
@@ -39,8 +56,12 @@ TEST(OptionParser, Refusals) {
       {"given twice", {"--name", "a", "--name", "b"}, "--name is given more than once"},
       {"flag twice", {"--flag", "--flag"}, "--flag is given more than once"},
       {"bare word", {"word"}, "unexpected argument 'word'"},
-      {"single dash", {"-n"}, "unexpected argument '-n'"},
-      {"double dash alone", {"--"}, "unexpected argument '--'"},
+      {"single dash", {"-n"}, "unknown option '-n'; did you mean --name?"},
+      {"near a known option", {"--flga"}, "unknown option '--flga'; did you mean --flag?"},
+      {"far from every option", {"--zzzzzz"}, "unknown option '--zzzzzz'"},
+      {"an operand after the end of the options",
+       {"--flag", "--", "--name"},
+       "unexpected argument '--name'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -70,8 +91,10 @@ TEST_F(CommandRefusal, OrvRefusesWrongArgumentsAndWritesNothing) {
     std::vector<std::string> args;
     const char* message;
   } cases[] = {
-      {"no command", {"--future"}, "give one of --add, --list, --ical or --sync"},
-      {"two commands", {"--list", "--ical"}, "--add, --list, --ical and --sync go one at a time"},
+      {"no command", {"--future"}, "give one of --add, --list, --ical, --sync or --functions"},
+      {"two commands",
+       {"--list", "--ical"},
+       "--add, --list, --ical, --sync and --functions go one at a time"},
       {"priority without add", {"--list", "--priority", "A"}, "--priority goes with --add"},
       {"due without add", {"--ical", "--due", "2027-01-01"}, "--due goes with --add"},
       {"format without list", {"--add", "x", "--format", "csv"}, "--format goes with --list"},

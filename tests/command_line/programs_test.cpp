@@ -88,7 +88,7 @@ TEST_F(Programs, AddTakesTheDayOrvanteDateNames) {
 TEST_F(Programs, StatusesOfRefusalsAndFailures) {
   ProgramOutput wrong = runProgram(dir, "orv", "--lsit");
   EXPECT_EQ(wrong.status, 2);
-  EXPECT_EQ(wrong.out, "orv: unknown option '--lsit' (see orv --help)\n");
+  EXPECT_EQ(wrong.out, "orv: unknown option '--lsit'; did you mean --list? (see orv --help)\n");
   EXPECT_EQ(runProgram(dir, "orvhist", "--export").status, 2);
   ProgramOutput unwritable = runProgram(dir, "orv", "--list", ">/dev/full 2>&1");
   EXPECT_EQ(unwritable.status, 1);
@@ -97,8 +97,9 @@ TEST_F(Programs, StatusesOfRefusalsAndFailures) {
 TEST_F(Programs, HelpNamesEveryOption) {
   ProgramOutput orvHelp = runProgram(dir, "orv", "--help");
   EXPECT_EQ(orvHelp.status, 0);
-  for (const char* option : {"--add TEXT", "--priority P", "--function NAME", "--due YYYY-MM-DD",
-                             "--list", "--future", "--format F", "--ical", "--help", "--version"}) {
+  for (const char* option :
+       {"--add TEXT", "--priority P", "--function NAME", "--due YYYY-MM-DD", "--list", "--future",
+        "--format F", "--ical", "--functions", "-h, --help", "--version"}) {
     EXPECT_NE(orvHelp.out.find("  " + std::string(option)), std::string::npos) << option;
   }
   ProgramOutput orvhistHelp = runProgram(dir, "orvhist", "--help");
@@ -106,6 +107,55 @@ TEST_F(Programs, HelpNamesEveryOption) {
     EXPECT_NE(orvhistHelp.out.find("  " + std::string(option)), std::string::npos) << option;
   }
   EXPECT_EQ(runProgram(dir, "orvseq", "--list").status, 2) << "orvseq takes none of them";
+}
+
+// The GNU conventions for every program: -h is --help, "--" ends the
+// options, a beginning of a name is the option, and an unknown option names
+// the nearest known one.
+TEST_F(Programs, GnuOptionConventions) {
+  for (const char* program : {"orv", "orvhist", "orvseq", "orvfix"}) {
+    SCOPED_TRACE(program);
+    // -h anywhere among the options asks for the help.
+    for (const char* arguments : {"-h", "--list -h", "--version --help"}) {
+      ProgramOutput help = runProgram(dir, program, arguments);
+      EXPECT_EQ(help.status, 0) << arguments;
+      EXPECT_EQ(help.out.rfind("Usage: " + std::string(program) + " [OPTION]\n", 0), 0u)
+          << arguments << "\n"
+          << help.out;
+    }
+    EXPECT_EQ(runProgram(dir, program, "--vers").out, program + std::string(" (ORVANTE) 4.06\n"));
+  }
+  const struct {
+    const char* program;
+    const char* arguments;
+    int status;
+    const char* out;
+  } cases[] = {
+      {"orvseq", "--hlep", 2,
+       "orvseq: unknown option '--hlep'; did you mean --help? (the program takes only --help and "
+       "--version; see orvseq --help)\n"},
+      {"orvfix", "-x", 2,
+       "orvfix: unknown option '-x' (the program takes only --help and --version; see orvfix "
+       "--help)\n"},
+      {"orv", "--f csv --list", 2,
+       "orv: option '--f' is ambiguous: --function, --future, --format, --functions (see orv "
+       "--help)\n"},
+      {"orv", "--lis --form=csv", 0, "priority,function,description,entered\r\n"},
+      {"orv", "--list --", 0, nullptr},
+      {"orv", "--list -- extra", 2,
+       "orv: unexpected argument 'extra' (a text with spaces goes in quotes after its option) "
+       "(see orv --help)\n"},
+      {"orvhist", "--export=csv --function=Home", 0,
+       "completed,function,description\r\n1999-12-31,Home,Party\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
+    ProgramOutput got = runProgram(dir, c.program, c.arguments);
+    EXPECT_EQ(got.status, c.status) << got.out;
+    if (c.out != nullptr) {
+      EXPECT_EQ(got.out.substr(0, std::string(c.out).size()), c.out);
+    }
+  }
 }
 
 TEST_F(Programs, AddIsRefusedWhileOrvRunsAndListingGoesOn) {

@@ -147,14 +147,14 @@ const Case kCases[] = {
     {"UTF-8 e acute", "\xc3\xa9", {ch(130)}},
     {"UTF-8 u umlaut and pound", "\xc3\xbc\xc2\xa3", {ch(129), ch(156)}},
     {"UTF-8 box line", "\xe2\x94\x80", {ch(196)}},
-    {"UTF-8 not in CP437 ignored",
+    {"UTF-8 not in CP437 is a key of its own",
      "\xe2\x82\xac"
      "a",
-     {ch('a')}},
-    {"UTF-8 four-byte ignored",
+     {ext(kScanUnencodable), ch('a')}},
+    {"UTF-8 four-byte not in CP437",
      "\xf0\x9f\x98\x80"
      "b",
-     {ch('b')}},
+     {ext(kScanUnencodable), ch('b')}},
     {"broken UTF-8 dropped",
      "\xc3"
      "a",

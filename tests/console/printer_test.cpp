@@ -88,7 +88,9 @@ class PrinterTest : public testing::Test {
   }
   PrinterSettings spooled(const std::string& spooler) {
     fs::create_directory(dir_ / "data");
-    return PrinterSettings{"", (dir_ / "data").string() + "/", spooler};
+    PrinterSettings settings{"", (dir_ / "data").string() + "/", spooler};
+    settings.followUserSettings = false;  // the user's own config file has no say here
+    return settings;
   }
 
   fs::path dir_;
@@ -152,7 +154,8 @@ TEST_F(PrinterTest, SpoolerGetsThePrintoutAsText) {
   printer.write("\x0eHI\r\n");
   printer.write("line \xb3\r\n\x0c\r\n");
   EXPECT_EQ(printer.finish(), "");
-  EXPECT_EQ(readFile(received), "H I \nline \u2502\n\f\n");
+  EXPECT_EQ(readFile(received), "H I \nline \u2502\n")
+      << "the closing page break would feed a blank sheet";
   EXPECT_TRUE(keptPrintouts().empty());
   // The next printout starts empty.
   printer.write("next\r\n");

@@ -1,6 +1,7 @@
 // The to-do sheet from a real orv in a real terminal: 7, Enter, Enter sends
 // it byte for byte to the printer file named by ORV_PRINTER, and, without
-// one, as UTF-8 text to the print spooler lp found on PATH.
+// one, as UTF-8 text to the print spooler lp found on PATH, under the job's
+// title, to the queue the config file names, without the closing page break.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -53,6 +54,8 @@ std::string spooledSheet(const std::string& date) {
     if (line.rfind("\x0e", 0) == 0) continue;  // the title, above
     text += line + "\n";
   }
+  // No closing page break: the spooler would feed a blank sheet for it.
+  text.erase(text.rfind("\f\n"));
   // The CP437 characters as UTF-8.
   for (auto [cp437, utf8] : {std::pair{"\xfb", "\u221a"}, std::pair{"\x82", "\u00e9"}}) {
     text.replace(text.find(cp437), 1, utf8);
@@ -68,7 +71,10 @@ class PrintInATerminal : public testing::Test {
   }
 
   // 7, Enter (all jobs), Enter (the printer is ready); the list comes back.
-  void printAndExit(const std::map<std::string, std::string>& environment) {
+  // With a gate, the spooler waits for it, and the screen says the sheet is
+  // printing meanwhile.
+  void printAndExit(const std::map<std::string, std::string>& environment,
+                    const std::string& gate = "") {
     before_ = systemDateUtc();
     TmuxSession orv(suiteProgram("orv"), dir_.prefix(), environment);
     ASSERT_TRUE(orv.waitFor("COMMANDS")) << orv.screen();
@@ -77,6 +83,10 @@ class PrintInATerminal : public testing::Test {
     orv.press({"Enter"});
     ASSERT_TRUE(orv.waitFor("Printer ready?")) << orv.screen();
     orv.press({"Enter"});
+    if (!gate.empty()) {
+      EXPECT_TRUE(orv.waitFor(" Printing...")) << orv.screen();
+      std::ofstream(gate) << "go\n";
+    }
     ASSERT_TRUE(orv.waitFor("****CURRENT ORVANTE****")) << orv.screen();
     orv.type("x");
     EXPECT_EQ(orv.waitForExit(), 0) << orv.screen();
@@ -101,21 +111,50 @@ TEST_F(PrintInATerminal, ThePrinterFileGetsTheSheetByteForByte) {
                   [](const std::string& date) { return sheet(date, kBody, 10); });
 }
 
-TEST_F(PrintInATerminal, TheSpoolerOnPathGetsTheSheetAsUtf8TextWithNoArguments) {
-  const std::string bin = dir_.file("bin");
+// A stand-in lp on PATH that writes its arguments one a line and its input
+// to files, once the gate file is there.
+void writeStandInSpooler(const TempDataDir& dir, const std::string& bin) {
   std::filesystem::create_directory(bin);
   const std::string lp = bin + "/lp";
   std::ofstream(lp) << "#!/bin/sh\n"
-                    << "echo \"$#:$*\" > '" << dir_.file("lp-arguments") << "'\n"
-                    << "cat > '" << dir_.file("lp-input") << "'\n";
+                    << "while [ ! -e '" << dir.file("gate") << "' ]; do sleep 0.02; done\n"
+                    << "printf '%s\\n' \"$@\" > '" << dir.file("lp-arguments") << "'\n"
+                    << "cat > '" << dir.file("lp-input") << "'\n";
   std::filesystem::permissions(lp, std::filesystem::perms::owner_all);
-  printAndExit({{"TZ", "UTC"}, {"PATH", bin + ":/usr/bin:/bin"}});
+}
+
+TEST_F(PrintInATerminal, TheSpoolerOnPathGetsTheSheetAsUtf8TextUnderItsTitle) {
+  const std::string bin = dir_.file("bin");
+  writeStandInSpooler(dir_, bin);
+  printAndExit({{"TZ", "UTC"}, {"PATH", bin + ":/usr/bin:/bin"}}, dir_.file("gate"));
   ASSERT_TRUE(dir_.exists("lp-input"));
-  EXPECT_EQ(dir_.read("lp-arguments"), "0:\n");
+  EXPECT_EQ(dir_.read("lp-arguments"), "-t\nORVANTE to-do sheet\n");
   expectForRunDay(dir_.read("lp-input"), spooledSheet);
   for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
     EXPECT_NE(entry.path().filename().string().rfind("PRINTOUT-", 0), 0u) << entry.path();
   }
+}
+
+// printer = QUEUE in the config file sends the job to that queue; ORV_PRINTER
+// wins over it.
+TEST_F(PrintInATerminal, TheConfigFileNamesTheQueueAndOrvPrinterWinsOverIt) {
+  const std::string bin = dir_.file("bin");
+  writeStandInSpooler(dir_, bin);
+  std::filesystem::create_directories(dir_.file("config/orvante"));
+  dir_.write("config/orvante/config", "# the office printer\nprinter = office-laser\n");
+  std::ofstream(dir_.file("gate")) << "open\n";
+  const std::map<std::string, std::string> environment = {
+      {"TZ", "UTC"}, {"PATH", bin + ":/usr/bin:/bin"}, {"XDG_CONFIG_HOME", dir_.file("config")}};
+  printAndExit(environment);
+  EXPECT_EQ(dir_.read("lp-arguments"), "-t\nORVANTE to-do sheet\n-d\noffice-laser\n");
+
+  std::map<std::string, std::string> overridden = environment;
+  overridden["ORV_PRINTER"] = dir_.file("printer.prn");
+  std::filesystem::remove(dir_.file("lp-arguments"));
+  printAndExit(overridden);
+  EXPECT_FALSE(dir_.exists("lp-arguments"));
+  expectForRunDay(dir_.read("printer.prn"),
+                  [](const std::string& date) { return sheet(date, kBody, 10); });
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST(ProgramArguments, HelpVersionAndRefusals) {
 
   out = runCommand({suiteProgram("orvseq"), "--bogus"}, &status);
   EXPECT_EQ(status, 2);
-  EXPECT_NE(out.find("unknown argument '--bogus'"), std::string::npos) << out;
+  EXPECT_NE(out.find("unknown option '--bogus'"), std::string::npos) << out;
 
   // Not on a terminal: standard input is /dev/null here.
   out = runCommand({suiteProgram("orv")}, &status);

@@ -146,9 +146,10 @@ std::set<std::string> helpOptions(const std::string& help) {
 }
 
 // The options the page's item lists explain: the first word of the bold
-// line that follows each ".TP", when it is an option ("\\-\\-add").
+// line that follows each ".TP", when it is an option ("\\-\\-add"), or
+// the long one after a short one ("\\-h ", " \\-\\-help").
 std::set<std::string> explainedOptions(const std::string& page) {
-  static const std::regex kItem(R"(^\.B[IR]? \\-\\-([a-z]+))");
+  static const std::regex kItem(R"(^\.B[IR]? (?:\\-[a-z] ", " )?\\-\\-([a-z]+))");
   std::set<std::string> options;
   std::istringstream lines(page);
   std::string line;

@@ -106,3 +106,37 @@ TEST_F(JobsTest, EditorCursorNeverLeavesTheField) {
 
 }  // namespace
 }  // namespace orvante::test
+
+namespace orvante::test {
+namespace {
+
+// A character the job files cannot hold (outside code page 437) rings the
+// bell and leaves the field and the cursor as they were, in both modes;
+// one the code page holds (e acute) is typed as any other.
+class UnencodableCharacter : public JobsTest {};
+
+TEST_F(UnencodableCharacter, RingsTheBellAndTypesNothing) {
+  const struct {
+    const char* name;
+    const char* keys;
+    const char* result;
+    int bells;
+  } cases[] = {
+      {"euro sign in overwrite mode", "Pay \u20ac5", "Pay 5", 1},
+      {"Japanese in insert mode", "ab<Left><Ins>\u65e5\u672cX", "aXb", 2},
+      {"e acute is in the code page", "caf\u00e9", "caf\x82", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessBackend fresh;
+    fresh.keys(std::string(c.keys) + "<Enter>");
+    Console screen(fresh);
+    std::string result = lineEditor(screen, 5, pad("", kDescriptionLength));
+    EXPECT_EQ(result, pad(c.result, kDescriptionLength));
+    EXPECT_EQ(fresh.bells(), c.bells);
+    EXPECT_EQ(fresh.keysLeft(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace orvante::test

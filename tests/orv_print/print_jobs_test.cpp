@@ -260,9 +260,9 @@ class RealPrinterBackend : public RecordingBackend {
     RecordingBackend::printerWrite(bytes);
     printer_.write(bytes);
   }
-  std::string printerFinish() override {
-    RecordingBackend::printerFinish();
-    return printer_.finish();
+  std::string printerFinish(std::string_view title) override {
+    RecordingBackend::printerFinish(title);
+    return printer_.finish(title);
   }
 
  private:

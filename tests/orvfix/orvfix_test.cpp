@@ -276,5 +276,26 @@ TEST_F(Orvfix, HoldsTheReservationFromTheAnswerYesUntilOrvStarts) {
   }
 }
 
+// With CAL unset, the config file's data key names the data set orvfix
+// makes, and the heading says so, naming the file and its line.
+TEST(OrvfixConfigFile, TheDataKeyNamesTheDataSetAndTheHeadingSaysSo) {
+  forgetHandedOverReservation();
+  TempDataDir dir;
+  std::filesystem::create_directories(dir.file("config/orvante"));
+  dir.write("config/orvante/config", "# mine\ndata = " + dir.file("jobs/work-") + "\n");
+  HeadlessBackend backend = backendFor(dir, "<snap:asked>y ");
+  backend.unsetEnv("CAL");
+  backend.setEnv("XDG_CONFIG_HOME", dir.file("config"));
+  std::filesystem::create_directory(dir.file("jobs"));
+  RunOutcome outcome = runProgram(runOrvfix, backend);
+  EXPECT_EQ(outcome.status, 0);
+  const TextPage& asked = backend.snapshot("asked");
+  EXPECT_SCREEN_CONTAINS(asked, "CAL is not set: the config file names the data files,");
+  EXPECT_SCREEN_CONTAINS(asked, dir.file("config/orvante/config") + ", line 2.");
+  EXPECT_SCREEN_CONTAINS(asked, "data does not end with /, so every file name begins with");
+  EXPECT_TRUE(dir.exists("jobs/work-CURDAT.OVT"));
+  EXPECT_TRUE(dir.exists("jobs/work-FUTDAT.OVT"));
+}
+
 }  // namespace
 }  // namespace orvante::test

@@ -235,6 +235,19 @@ TEST_F(ListOutput, APrinterFailureIsToldAndTheViewerGoesOn) {
   EXPECT_EQ(history(), before);
 }
 
+// A name with letters outside ASCII is created as the screen showed it,
+// in UTF-8, where the shell finds it by the same letters.
+TEST_F(ListOutput, TheFileNameIsTheOneTheUserSaw) {
+  auto entries = writeEntries(3);
+  run(listingKeys("C", "fliste_\u00e9t\u00e9.txt<Enter>", "N") + "<snap:end>");
+  ASSERT_TRUE(dir.exists("liste_\u00e9t\u00e9.txt"));
+  EXPECT_FALSE(dir.exists("liste_\x82t\x82.txt"));
+  EXPECT_EQ(dir.read("liste_\u00e9t\u00e9.txt"),
+            fileHeader("Current") + itemLines(entries, 0, 3) + kClosing);
+  EXPECT_ROW(snap("end"), snap("end").cursor.row - 2,
+             "     Sending data to disk file named: liste_\u00e9t\u00e9.txt");
+}
+
 TEST_F(ListOutput, FileOf45ItemsByteForByte) {
   auto entries = writeEntries(45);
   dir.write("list.txt", "an older list that is replaced");

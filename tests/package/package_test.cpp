@@ -45,6 +45,15 @@ void expectInstalledSuite(const std::string& root) {
     EXPECT_TRUE(std::filesystem::exists(root + "/share/man/man1/" + program + ".1.gz"));
   }
   EXPECT_TRUE(std::filesystem::exists(root + "/share/doc/orvante/README.md"));
+  EXPECT_TRUE(std::filesystem::exists(root + "/share/doc/orvante/copyright"));
+  EXPECT_TRUE(std::filesystem::exists(root + "/share/doc/orvante/changelog.gz"));
+  // Shell completion where bash-completion (by the command's name) and zsh
+  // look for it.
+  for (const char* program : kPrograms) {
+    EXPECT_TRUE(std::filesystem::exists(root + "/share/bash-completion/completions/" + program))
+        << program;
+  }
+  EXPECT_TRUE(std::filesystem::exists(root + "/share/zsh/vendor-completions/_orvante"));
 }
 
 TEST(Install, PutsTheStrippedProgramsManualPagesAndReadmeUnderThePrefix) {
@@ -57,6 +66,43 @@ TEST(Install, PutsTheStrippedProgramsManualPagesAndReadmeUnderThePrefix) {
   expectInstalledSuite(prefix.path());
 }
 
+// The Debian package cpack makes in work; empty, with the failure recorded,
+// when it cannot be made.
+std::string buildPackage(const TempDataDir& work) {
+  int status = -1;
+  std::string output = runCommand({ORVANTE_CPACK_COMMAND, "-G", "DEB", "-B", work.path(),
+                                   "--config", std::string(ORVANTE_BIN_DIR) + "/CPackConfig.cmake"},
+                                  &status);
+  EXPECT_EQ(status, 0) << output;
+  std::string package;
+  for (const auto& entry : std::filesystem::directory_iterator(work.path())) {
+    if (entry.path().extension() == ".deb") package = entry.path().string();
+  }
+  EXPECT_FALSE(package.empty()) << output;
+  return package;
+}
+
+TEST(DebianPackage, PassesLintianWithNoErrorAndNoWarning) {
+  if (!runs({"dpkg-deb", "--version"})) {
+    GTEST_SKIP() << "dpkg-deb is not installed: no Debian package can be built here";
+  }
+  if (!runs({"lintian", "--version"})) {
+    GTEST_SKIP() << "lintian is not installed: the package is not checked against Debian's policy";
+  }
+  TempDataDir work;
+  std::string package = buildPackage(work);
+  ASSERT_FALSE(package.empty());
+  int status = -1;
+  // Its temporary files go into the test's directory, removed with it.
+  std::string report = runCommand(
+      {"env", "TMPDIR=" + work.path(), "lintian", "--no-tag-display-limit", package}, &status);
+  EXPECT_EQ(status, 0) << report;
+  // Its notes ("I:", "P:", "N:") may stand.
+  for (const char* severity : {"\nE: ", "\nW: "}) {
+    EXPECT_FALSE(contains("\n" + report, severity)) << report;
+  }
+}
+
 TEST(DebianPackage, UnpacksToASuiteThatRunsWithItsManualPages) {
   if (!runs({"dpkg-deb", "--version"})) {
     GTEST_SKIP() << "dpkg-deb is not installed: no Debian package can be built or unpacked here";
@@ -64,15 +110,8 @@ TEST(DebianPackage, UnpacksToASuiteThatRunsWithItsManualPages) {
   if (!runs({"readelf", "--version"})) GTEST_SKIP() << "readelf (binutils) is not installed";
   TempDataDir work;
   int status = -1;
-  std::string output = runCommand({ORVANTE_CPACK_COMMAND, "-G", "DEB", "-B", work.path(),
-                                   "--config", std::string(ORVANTE_BIN_DIR) + "/CPackConfig.cmake"},
-                                  &status);
-  ASSERT_EQ(status, 0) << output;
-  std::string package;
-  for (const auto& entry : std::filesystem::directory_iterator(work.path())) {
-    if (entry.path().extension() == ".deb") package = entry.path().string();
-  }
-  ASSERT_TRUE(std::filesystem::exists(package)) << output;
+  std::string package = buildPackage(work);
+  ASSERT_FALSE(package.empty());
 
   std::string control = runCommand({"dpkg-deb", "-f", package});
   EXPECT_TRUE(contains(control, "Package: orvante\n")) << control;

@@ -4,10 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -89,10 +89,15 @@ bool TmuxSession::available() {
 TmuxSession::TmuxSession(const std::string& programPath, const std::string& dataPrefix,
                          const std::map<std::string, std::string>& environment,
                          const std::vector<std::string>& arguments, int columns, int rows) {
-  static std::atomic<int> sessions{0};
-  std::string id = std::to_string(getpid()) + "-" + std::to_string(++sessions);
-  socket_ = "orvante-test-" + id;
-  configFile_ = "/tmp/orvante-tmux-" + id + ".conf";
+  // The server's socket, its configuration and the exit status all live in
+  // a directory of the session's own, removed with it.
+  std::string pattern = (std::filesystem::temp_directory_path() / "orvante-tmux-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("cannot make a directory for the tmux session");
+  }
+  directory_ = pattern;
+  socket_ = directory_ + "/socket";
+  configFile_ = directory_ + "/tmux.conf";
   // No status line (the pane is the whole 80x25), and a pane whose program
   // ended stays, so that its last screen and exit status can be read.
   std::ofstream(configFile_) << "set -g status off\nset -g remain-on-exit on\n";
@@ -101,14 +106,16 @@ TmuxSession::TmuxSession(const std::string& programPath, const std::string& data
                                                  {"TERM", "xterm-256color"},
                                                  {"LANG", "C.UTF-8"},
                                                  {"PATH", "/usr/bin:/bin"},
-                                                 {"HOME", "/tmp"}};
+                                                 {"HOME", directory_},
+                                                 // a shell run in the pane keeps no history
+                                                 // file, which it would write as it is hung up
+                                                 {"HISTFILE", ""}};
   for (const auto& [name, value] : environment) settings[name] = value;
   if (dataPrefix == std::string(kUnsetCal)) settings.erase("CAL");
   // The program runs under a shell that writes its exit status to a file
   // when it ends: tmux's own record of a dead pane's status is not always
   // there to read.
-  statusFile_ = "/tmp/orvante-tmux-" + id + ".status";
-  std::remove(statusFile_.c_str());
+  statusFile_ = directory_ + "/status";
   std::string run = "env -i";
   for (const auto& [name, value] : settings) run += " " + shellQuoted(name + "=" + value);
   run += " " + shellQuoted(programPath);
@@ -124,12 +131,12 @@ TmuxSession::TmuxSession(const std::string& programPath, const std::string& data
 
 TmuxSession::~TmuxSession() {
   tmux({"kill-server"});
-  std::remove(configFile_.c_str());
-  std::remove(statusFile_.c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(directory_, ignored);
 }
 
 std::string TmuxSession::tmux(std::vector<std::string> arguments, int* status) {
-  arguments.insert(arguments.begin(), {"tmux", "-L", socket_, "-f", configFile_});
+  arguments.insert(arguments.begin(), {"tmux", "-S", socket_, "-f", configFile_});
   return runCommand(arguments, status);
 }
 

@@ -2,7 +2,8 @@
 // detached tmux session of exactly 80x25 (TERM=xterm-256color, LANG=C.UTF-8,
 // CAL naming a data directory), driven with keys and read back as text, with
 // or without its colour escapes. Each session has a tmux server of its own,
-// ended with the session.
+// ended with the session, and a temporary directory of its own (the
+// server's socket, the program's HOME), removed with it.
 #pragma once
 
 #include <chrono>
@@ -78,6 +79,7 @@ class TmuxSession {
  private:
   std::string tmux(std::vector<std::string> arguments, int* status = nullptr);
 
+  std::string directory_;  // the session's own: its socket, configuration and status file
   std::string socket_;
   std::string configFile_;
   std::string statusFile_;
