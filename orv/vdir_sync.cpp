@@ -16,6 +16,7 @@
 #include "orv/future_jobs_reading.h"
 #include "orv/orv_tables.h"
 #include "sequence_save.h"
+#include "suite_files.h"
 #include "user_settings.h"
 
 namespace orvante {
@@ -85,6 +86,13 @@ std::vector<VdirItem> readVdir(const std::string& vdir) {
   while (dirent* entry = ::readdir(folder)) {
     std::string name = entry->d_name;
     if (name[0] != '.' && endsWith(name, kItemExtension)) names.push_back(name);
+    // The new copy of an item whose write a crash cut short: orv's own,
+    // never an item (vdirsyncer reads only names ending in .ics).
+    std::size_t mark = name.rfind(kNewCopyMark);
+    if (mark != std::string::npos && endsWith(name.substr(0, mark), kItemExtension) &&
+        isNewCopyOf(name, name.substr(0, mark))) {
+      ::unlink(vdirFile(vdir, name).c_str());
+    }
   }
   int err = errno;
   ::closedir(folder);

@@ -132,7 +132,13 @@ TEST(SyncFiles, StateOwnerOnlyItemsNamedFromTheirUidOthersLeftAlone) {
   SyncWorld world;
   world.writeItem("notes.txt", "not an item\n");
   world.writeItem(".hidden.ics", "not an item either\n");
+  // The new copy of an item a crash cut short goes; a name like it that is
+  // no such copy stays.
+  world.writeItem("orvante-x.ics.saving-k3Xz9Q", "BEGIN:VCALENDAR\r\n");
+  world.writeItem("notes.txt.saving-k3Xz9Q", "mine\n");
   syncedOnce(world);
+  EXPECT_EQ(world.readItem("notes.txt.saving-k3Xz9Q"), "mine\n");
+  std::filesystem::remove(world.vdir() + "/notes.txt.saving-k3Xz9Q");
   struct stat st {};
   ASSERT_EQ(::stat(world.dir.file(kSyncStateFileName).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
