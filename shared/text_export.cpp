@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "console/cp437.h"
 
@@ -141,8 +142,9 @@ std::string csvField(std::string_view text) {
 }
 
 void writeCsv(std::ostream& out, const ExportTable& table) {
-  writeCsvLine(out, {table.columns.begin(), table.columns.end()});
-  for (const auto& row : table.rows) writeCsvLine(out, row);
+  ExportWriter writer(out, ExportFormat::Csv, table.columns);
+  for (const auto& row : table.rows) writer.row(row);
+  writer.finish();
 }
 
 std::string jsonString(std::string_view text) {
@@ -180,17 +182,36 @@ std::string jsonString(std::string_view text) {
 }
 
 void writeJson(std::ostream& out, const ExportTable& table) {
-  out << '[';
-  for (std::size_t r = 0; r < table.rows.size(); ++r) {
-    out << (r == 0 ? "\n  {" : ",\n  {");
-    const auto& row = table.rows[r];
-    for (std::size_t i = 0; i < table.columns.size() && i < row.size(); ++i) {
-      if (i > 0) out << ", ";
-      out << jsonString(table.columns[i]) << ": " << (row[i] ? jsonString(*row[i]) : "null");
-    }
-    out << '}';
+  ExportWriter writer(out, ExportFormat::Json, table.columns);
+  for (const auto& row : table.rows) writer.row(row);
+  writer.finish();
+}
+
+ExportWriter::ExportWriter(std::ostream& out, ExportFormat format, std::vector<std::string> columns)
+    : out_(out), format_(format), columns_(std::move(columns)) {
+  if (format_ == ExportFormat::Csv) {
+    writeCsvLine(out_, {columns_.begin(), columns_.end()});
+  } else {
+    out_ << '[';
   }
-  out << (table.rows.empty() ? "]\n" : "\n]\n");
+}
+
+void ExportWriter::row(const ExportRow& fields) {
+  if (format_ == ExportFormat::Csv) {
+    writeCsvLine(out_, fields);
+  } else {
+    out_ << (anyRow_ ? ",\n  {" : "\n  {");
+    for (std::size_t i = 0; i < columns_.size() && i < fields.size(); ++i) {
+      if (i > 0) out_ << ", ";
+      out_ << jsonString(columns_[i]) << ": " << (fields[i] ? jsonString(*fields[i]) : "null");
+    }
+    out_ << '}';
+  }
+  anyRow_ = true;
+}
+
+void ExportWriter::finish() {
+  if (format_ == ExportFormat::Json) out_ << (anyRow_ ? "\n]\n" : "]\n");
 }
 
 }  // namespace orvante

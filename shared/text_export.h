@@ -33,6 +33,8 @@ struct ExportTable {
   std::vector<std::vector<std::optional<std::string>>> rows;
 };
 
+using ExportRow = std::vector<std::optional<std::string>>;
+
 // CSV as spreadsheets read it: a header line of the column names, then one
 // line per record, each ended by CR LF; a field holding a comma, a double
 // quote, a line break or spaces at either end stands in double quotes, with
@@ -43,5 +45,23 @@ std::string csvField(std::string_view text);
 // record per line.
 void writeJson(std::ostream& out, const ExportTable& table);
 std::string jsonString(std::string_view text);
+
+enum class ExportFormat { Csv, Json };
+
+// The same CSV or JSON written record by record, as the records come: the
+// start goes out when it is made, each row at once, and finish ends the
+// text. Nothing is held but the column names.
+class ExportWriter {
+ public:
+  ExportWriter(std::ostream& out, ExportFormat format, std::vector<std::string> columns);
+  void row(const ExportRow& fields);
+  void finish();
+
+ private:
+  std::ostream& out_;
+  ExportFormat format_;
+  std::vector<std::string> columns_;
+  bool anyRow_ = false;
+};
 
 }  // namespace orvante
