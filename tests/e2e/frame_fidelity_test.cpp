@@ -3,12 +3,15 @@
 // list's order (rows changing colour), shows after every key exactly the
 // page the same keys leave in memory on the headless console: every
 // character, and every colour and attribute as the terminal type draws
-// them, for terminals with 16 colours, 8 colours and bold, and none.
+// them, for terminals with 16 colours, 8 colours and bold, and none (or
+// NO_COLOR set: reverse video and bold only); and the terminal's cursor where
+// the page has it (on the bar's row while the bar is shown).
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <clocale>
 #include <cwchar>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +37,7 @@ enum class Colors { Sixteen, EightAndBold, None };
 struct Terminal {
   const char* term;
   Colors colors;
+  const char* noColor = nullptr;  // NO_COLOR, unset when null
 };
 
 struct Step {
@@ -261,8 +265,10 @@ TEST_P(FrameFidelity, EveryKeyLeavesTheTerminalShowingThePageInMemory) {
 
   TempDataDir dir;
   writeJobs(dir);
-  TmuxSession orv(suiteProgram("orv"), dir.prefix(),
-                  {{"TERM", GetParam().term}, {"ORVANTE_DATE", "07-22-1987"}});
+  std::map<std::string, std::string> environment = {{"TERM", GetParam().term},
+                                                    {"ORVANTE_DATE", "07-22-1987"}};
+  if (GetParam().noColor != nullptr) environment["NO_COLOR"] = GetParam().noColor;
+  TmuxSession orv(suiteProgram("orv"), dir.prefix(), environment);
   for (std::size_t i = 0; i <= std::size(kSteps); ++i) {
     if (i > 0) orv.press({kSteps[i - 1].tmuxKey});
     const TextPage& page = pages.pages[i];
@@ -286,9 +292,11 @@ INSTANTIATE_TEST_SUITE_P(Terminals, FrameFidelity,
                          testing::Values(Terminal{"xterm-256color", Colors::Sixteen},
                                          Terminal{"screen", Colors::EightAndBold},
                                          Terminal{"linux", Colors::EightAndBold},
-                                         Terminal{"vt100", Colors::None}),
+                                         Terminal{"vt100", Colors::None},
+                                         Terminal{"xterm-256color", Colors::None, "1"}),
                          [](const testing::TestParamInfo<Terminal>& info) {
                            std::string name = info.param.term;
+                           if (info.param.noColor != nullptr) name += "_NO_COLOR";
                            for (char& c : name)
                              c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                            return name;
