@@ -84,12 +84,15 @@ bool needsCsvQuotes(std::string_view text) {
   return text.find_first_of(",\"\r\n") != std::string_view::npos;
 }
 
-void writeCsvLine(std::ostream& out, const std::vector<std::optional<std::string>>& fields) {
+// Text written is gathered up to this much, then sent on in one go.
+constexpr std::size_t kExportChunk = 64 * 1024;
+
+void appendCsvLine(std::string& out, const std::vector<std::optional<std::string>>& fields) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) out << ',';
-    if (fields[i]) out << csvField(*fields[i]);
+    if (i > 0) out += ',';
+    if (fields[i]) out += csvField(*fields[i]);
   }
-  out << "\r\n";
+  out += "\r\n";
 }
 
 }  // namespace
@@ -190,28 +193,37 @@ void writeJson(std::ostream& out, const ExportTable& table) {
 ExportWriter::ExportWriter(std::ostream& out, ExportFormat format, std::vector<std::string> columns)
     : out_(out), format_(format), columns_(std::move(columns)) {
   if (format_ == ExportFormat::Csv) {
-    writeCsvLine(out_, {columns_.begin(), columns_.end()});
+    appendCsvLine(pending_, {columns_.begin(), columns_.end()});
   } else {
-    out_ << '[';
+    pending_ += '[';
   }
 }
 
 void ExportWriter::row(const ExportRow& fields) {
   if (format_ == ExportFormat::Csv) {
-    writeCsvLine(out_, fields);
+    appendCsvLine(pending_, fields);
   } else {
-    out_ << (anyRow_ ? ",\n  {" : "\n  {");
+    pending_ += anyRow_ ? ",\n  {" : "\n  {";
     for (std::size_t i = 0; i < columns_.size() && i < fields.size(); ++i) {
-      if (i > 0) out_ << ", ";
-      out_ << jsonString(columns_[i]) << ": " << (fields[i] ? jsonString(*fields[i]) : "null");
+      if (i > 0) pending_ += ", ";
+      pending_ += jsonString(columns_[i]);
+      pending_ += ": ";
+      pending_ += fields[i] ? jsonString(*fields[i]) : "null";
     }
-    out_ << '}';
+    pending_ += '}';
   }
   anyRow_ = true;
+  if (pending_.size() >= kExportChunk) sendPending();
 }
 
 void ExportWriter::finish() {
-  if (format_ == ExportFormat::Json) out_ << (anyRow_ ? "\n]\n" : "]\n");
+  if (format_ == ExportFormat::Json) pending_ += anyRow_ ? "\n]\n" : "]\n";
+  sendPending();
+}
+
+void ExportWriter::sendPending() {
+  out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+  pending_.clear();
 }
 
 }  // namespace orvante

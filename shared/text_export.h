@@ -48,9 +48,9 @@ std::string jsonString(std::string_view text);
 
 enum class ExportFormat { Csv, Json };
 
-// The same CSV or JSON written record by record, as the records come: the
-// start goes out when it is made, each row at once, and finish ends the
-// text. Nothing is held but the column names.
+// The same CSV or JSON written record by record, as the records come, and
+// sent on in chunks of a fixed size; finish ends the text and sends the
+// rest. Nothing is held but the column names and one chunk.
 class ExportWriter {
  public:
   ExportWriter(std::ostream& out, ExportFormat format, std::vector<std::string> columns);
@@ -60,7 +60,10 @@ class ExportWriter {
  private:
   std::ostream& out_;
   ExportFormat format_;
+  void sendPending();
+
   std::vector<std::string> columns_;
+  std::string pending_;
   bool anyRow_ = false;
 };
 
