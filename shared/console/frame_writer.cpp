@@ -238,11 +238,13 @@ FrameWriter::Look FrameWriter::lookOf(std::uint8_t attribute, bool blank) const 
   look.blank = blank;
   if (choice_.colors == ColorMode::Mono) {
     // Attributes only: reverse video where a background stands out (the
-    // bars, the marked choices), bold where a colour told text apart.
+    // bars, the marked choices), bold for the bright colours and, with
+    // colour not wanted, where a colour told text apart.
     look.reverse = background != 0;
     if (blank) return look;
     int hue = foreground & 0x07;
-    look.bold = (foreground & kBrightBit) != 0 || (hue != kWhiteColor && hue != 0);
+    bool toldApart = choice_.boldForColors && hue != kWhiteColor && hue != 0;
+    look.bold = (foreground & kBrightBit) != 0 || toldApart;
   } else {
     look.background = kAnsiColor[background];
     if (blank) return look;

@@ -39,10 +39,13 @@ struct TerminalCapabilities {
 enum class ColorMode { Mono, Eight, Sixteen };
 
 // How the cells are drawn: the glyphs (UTF-8, or ASCII and the terminal's
-// line-drawing set) and the colours (attributes only in Mono).
+// line-drawing set) and the colours (attributes only in Mono). Colour not
+// wanted (as against a terminal without it) also draws in bold the text a
+// colour told apart.
 struct DrawingChoice {
   bool utf8 = true;
   ColorMode colors = ColorMode::Sixteen;
+  bool boldForColors = false;
 };
 
 // The colour mode a terminal of these capabilities gets, colour wanted or not.

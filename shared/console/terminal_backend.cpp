@@ -197,7 +197,8 @@ TerminalBackend::TerminalBackend()
                              (term != nullptr ? term : "") + "'");
   }
   terminal_ = TerminalCapabilities::fromTerminfo();
-  writer_.emplace(terminal_, DrawingChoice{utf8_, colorModeFor(terminal_, colorWanted())});
+  bool color = colorWanted();
+  writer_.emplace(terminal_, DrawingChoice{utf8_, colorModeFor(terminal_, color), !color});
   active_ = true;
   gActive = this;
   std::atexit(restoreActive);

@@ -32,7 +32,9 @@ constexpr int kJobs = 40;
 constexpr int kMostReported = 12;                   // differences told in a failure
 constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // PC colours 0-7 as the terminal numbers them
 
-enum class Colors { Sixteen, EightAndBold, None };
+// None: a terminal without colours (reverse video, bold for the bright
+// colours); NotWanted: NO_COLOR (bold also for every other colour but white).
+enum class Colors { Sixteen, EightAndBold, None, NotWanted };
 
 struct Terminal {
   const char* term;
@@ -161,8 +163,10 @@ Expected expectedCell(const TextPage& page, int row, int column, Colors colors) 
       e.look.bold = (foreground & 8) != 0;
       break;
     case Colors::None:
+    case Colors::NotWanted:
       e.look.reverse = background != 0;
-      e.look.bold = (foreground & 8) != 0 || ((foreground & 7) != 7 && (foreground & 7) != 0);
+      e.look.bold = (foreground & 8) != 0 ||
+                    (colors == Colors::NotWanted && (foreground & 7) != 7 && (foreground & 7) != 0);
       break;
   }
   return e;
@@ -293,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, FrameFidelity,
                                          Terminal{"screen", Colors::EightAndBold},
                                          Terminal{"linux", Colors::EightAndBold},
                                          Terminal{"vt100", Colors::None},
-                                         Terminal{"xterm-256color", Colors::None, "1"}),
+                                         Terminal{"xterm-256color", Colors::NotWanted, "1"}),
                          [](const testing::TestParamInfo<Terminal>& info) {
                            std::string name = info.param.term;
                            if (info.param.noColor != nullptr) name += "_NO_COLOR";
