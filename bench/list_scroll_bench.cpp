@@ -1,11 +1,24 @@
-// How many bytes orv sends to the terminal to move its job list: runs orv on
-// 40 jobs under a pseudo-terminal of 80x25 (TERM=xterm-256color) and counts
-// the output of one Down-arrow scroll, one PgDn and one full redraw of the
-// list screen. A one-line scroll should cost at most 0.15 of a full redraw.
+// How many bytes orv sends to the terminal for each change of its screen,
+// against the least the change needs (its limit). Runs orv on 40 jobs under
+// a pseudo-terminal of 80x25 (TERM=xterm-256color) and counts the output of
+// the first screen, the job list, one-line scrolls down and up, a page and a
+// full redraw; the same keys run in-process on the headless console give the
+// pages before and after each step, and from them the limit in the
+// terminal's own terms (its terminfo strings):
+//   - every row that changed: a move to its first changed cell and its
+//     UTF-8 text to the last changed cell, with a colour sent only where the
+//     foreground (or the background) changes;
+//   - a step that scrolled a rectangle by one row: the scroll region set, a
+//     move to its edge row, one line feed (reverse index upwards), the rows
+//     then still wrong as above, and the region reset in its short form;
+//   - the first screen: the screen cleared, then its rows as above.
+// Two job lists: rows of several colours (each priority its colour, the box
+// lines white) and rows of one colour (every job of the white priority).
+// Target: every step at most 1.1 times its limit.
 //
 // Usage: list_scroll_bench [--program PATH] [--show]
 //   --program  the program to run (default: orv of this build)
-//   --show     also print the bytes of the one-line scroll, escaped
+//   --show     also print the bytes of each steady one-line scroll, escaped
 // Exit status 0 when the target is met, 1 when not, 2 on a setup failure.
 #include <fcntl.h>
 #include <poll.h>
@@ -15,6 +28,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +37,16 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/headless_backend.h"
+#include "data_dir.h"
+#include "orv/orv.h"
+
+// Last: term.h names capabilities by macros.
+#include <term.h>
+#undef lines
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -30,7 +54,8 @@ namespace fs = std::filesystem;
 constexpr int kJobs = 40;
 constexpr int kQuietMs = 400;  // output has ended when none came for this long
 constexpr int kLongestWaitMs = 10000;
-constexpr double kTargetRatio = 0.15;
+constexpr double kTargetRatio = 1.1;
+constexpr const char* kToday = "07-22-1987";
 constexpr int kFutureRecordBytes = 75;
 
 // A program under a pseudo-terminal, with its output counted.
@@ -100,8 +125,9 @@ std::string quoted(const std::string& text) {
   return "\"" + text + "\"";
 }
 
-// CURDAT.OVT with kJobs jobs over three functions and all five priorities.
-std::string currentJobsFile() {
+// CURDAT.OVT with kJobs jobs over three functions, of all five priorities
+// (or, with oneColor, all of the white priority E).
+std::string currentJobsFile(bool oneColor) {
   std::string crlf = "\r\n";
   std::string file =
       quoted("07-22-1987") + "," + quoted("12:00:00") + "," + std::to_string(kJobs) + ",0" + crlf;
@@ -112,7 +138,7 @@ std::string currentJobsFile() {
   }
   for (int job = 1; job <= kJobs; ++job) {
     int function = (job % 3) + 1;
-    int priority = (job % 5) + 1;
+    int priority = oneColor ? 5 : (job % 5) + 1;
     file += "1," + std::to_string(function) + "," + std::to_string(priority) + "," +
             quoted(" 7-22-87") + crlf;
     std::string description = "Job number " + std::to_string(job) + " of the benchmark list";
@@ -155,6 +181,189 @@ void writeFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+
+// The headless console, keeping the page at every key wait and the
+// rectangles scrolled before it.
+class PagesBackend : public orvante::HeadlessBackend {
+ public:
+  void present(orvante::TextPage& page) override {
+    for (const orvante::ScrollEvent& e : page.takeScrolls()) pending_.push_back(e);
+    HeadlessBackend::present(page);
+  }
+  orvante::Key nextKey(const orvante::TextPage& page) override {
+    pages.push_back(page);
+    scrolls.push_back(pending_);
+    pending_.clear();
+    return HeadlessBackend::nextKey(page);
+  }
+  std::vector<orvante::TextPage> pages;
+  std::vector<std::vector<orvante::ScrollEvent>> scrolls;
+
+ private:
+  std::vector<orvante::ScrollEvent> pending_;
+};
+
+// The least a terminal of the terminfo description set up needs for a
+// change of page.
+class Limit {
+ public:
+  std::size_t firstScreen(const orvante::TextPage& page) const {
+    return text("clear").size() + rows(orvante::TextPage(), page);
+  }
+  std::size_t step(const orvante::TextPage& before, const orvante::TextPage& after,
+                   const std::vector<orvante::ScrollEvent>& scrolls) const {
+    std::size_t least = rows(before, after);
+    for (const orvante::ScrollEvent& e : scrolls) {
+      if (e.lines != 1) continue;
+      orvante::TextPage moved = before;
+      bool up = e.direction == orvante::ScrollDirection::Up;
+      for (int r = e.top; r <= e.bottom; ++r) {
+        int from = up ? r + 1 : r - 1;
+        bool freed = from < e.top || from > e.bottom;
+        for (int c = 1; c <= orvante::kScreenColumns; ++c) {
+          moved.put(r, c, freed ? ' ' : before.character(from, c),
+                    freed ? e.attribute : before.attribute(from, c));
+        }
+      }
+      std::size_t framing = param("csr", e.top - 1, e.bottom - 1).size() +
+                            text(up ? "ind" : "ri").size() + std::string("\x1b[r").size();
+      least = std::min(least, framing + rows(moved, after));
+    }
+    return least;
+  }
+
+ private:
+  static std::string text(const char* name) {
+    char* value = tigetstr(name);
+    return value == nullptr || value == reinterpret_cast<char*>(-1) ? "" : value;
+  }
+  static std::string param(const char* name, int a, int b = 0) {
+    return tiparm(text(name).c_str(), a, b);
+  }
+  static bool blank(std::uint8_t c) { return c == 0 || c == ' ' || c == 255; }
+  static bool same(const orvante::TextPage& a, const orvante::TextPage& b, int r, int c) {
+    if (blank(a.character(r, c)) && blank(b.character(r, c))) {
+      return (a.attribute(r, c) & 0x70) == (b.attribute(r, c) & 0x70);
+    }
+    return a.character(r, c) == b.character(r, c) && a.attribute(r, c) == b.attribute(r, c);
+  }
+  // Every changed row: a move, then the text of its changed span.
+  std::size_t rows(const orvante::TextPage& before, const orvante::TextPage& after) const {
+    static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    std::size_t total = 0;
+    int foreground = -1, background = 0;
+    for (int r = 1; r <= orvante::kScreenRows; ++r) {
+      int first = 0, last = 0;
+      for (int c = 1; c <= orvante::kScreenColumns; ++c) {
+        if (same(before, after, r, c)) continue;
+        if (first == 0) first = c;
+        last = c;
+      }
+      if (first == 0) continue;
+      total += param("cup", r - 1, first - 1).size();
+      for (int c = first; c <= last; ++c) {
+        std::uint8_t ch = after.character(r, c), attribute = after.attribute(r, c);
+        int bg = kAnsi[(attribute >> 4) & 7];
+        if (bg != background) total += param("setab", background = bg).size();
+        if (blank(ch)) {
+          total += 1;
+          continue;
+        }
+        int fg = kAnsi[attribute & 7] + ((attribute & 8) ? 8 : 0);
+        if (fg != foreground) total += param("setaf", foreground = fg).size();
+        std::string utf8;
+        orvante::appendUtf8(utf8, orvante::cp437ToUnicode(ch));
+        total += utf8.size();
+      }
+    }
+    return total;
+  }
+};
+
+struct Step {
+  const char* name;
+  const char* keys;    // as the terminal sends them
+  const char* script;  // as the headless console takes them
+  bool scroll;         // a one-line scroll: shown with --show
+};
+constexpr Step kSteps[] = {
+    {"job list from the menu", "\r", "<Enter>", false},
+    {"first scroll (Down)", "\x1b[B", "<Down>", false},
+    {"one-line scroll (Down)", "\x1b[B", "<Down>", true},
+    {"one-line scroll (Down)", "\x1b[B", "<Down>", true},
+    {"one page (PgDn)", "\x1b[6~", "<PgDn>", false},
+    {"one-line scroll (Up)", "\x1b[A", "<Up>", true},
+    {"full redraw (Enter)", "\r", "<Enter>", false},
+};
+
+// The pages at every key wait of orv on the jobs, run in-process.
+PagesBackend headlessRun(const fs::path& dir) {
+  ::unsetenv(orvante::kLockFdVariable);
+  PagesBackend backend;
+  backend.setEnv("CAL", dir.string() + "/");
+  backend.setDate(kToday);
+  std::string script;
+  for (const Step& step : kSteps) script += step.script;
+  backend.keys(script);
+  orvante::Console console(backend);
+  try {
+    orvante::runOrv(console);
+  } catch (const orvante::ScriptEnded&) {
+  }
+  return backend;
+}
+
+fs::path jobsDirectory(bool oneColor) {
+  char pattern[] = "/tmp/orvante-bench-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) {
+    std::perror("mkdtemp");
+    std::exit(2);
+  }
+  fs::path dir = pattern;
+  writeFile(dir / "CURDAT.OVT", currentJobsFile(oneColor));
+  writeFile(dir / "FUTDAT.OVT", emptyFutureFile());
+  return dir;
+}
+
+// Runs one job list; false when a step is over the target.
+bool measure(const std::string& program, bool oneColor, bool show, bool& setupFailed) {
+  fs::path pagesDir = jobsDirectory(oneColor);
+  PagesBackend pages = headlessRun(pagesDir);
+  fs::remove_all(pagesDir);
+  if (pages.pages.size() < std::size(kSteps) + 1) {
+    std::printf("the headless run stopped early\n");
+    setupFailed = true;
+    return false;
+  }
+  fs::path dir = jobsDirectory(oneColor);
+  Limit limit;
+  bool met = true;
+  std::printf("\nrows of %s:\n", oneColor ? "one colour" : "several colours");
+  std::printf("  %-26s %7s %7s %7s\n", "step", "bytes", "limit", "ratio");
+  auto report = [&](const char* name, std::size_t bytes, std::size_t least) {
+    double ratio = least == 0 ? 0.0 : static_cast<double>(bytes) / static_cast<double>(least);
+    std::printf("  %-26s %7zu %7zu %7.3f\n", name, bytes, least, ratio);
+    if (bytes == 0) setupFailed = true;
+    if (ratio > kTargetRatio) met = false;
+  };
+  {
+    PtyRun run(program, {"CAL=" + dir.string() + "/", "TERM=xterm-256color", "LANG=C.UTF-8",
+                         "HOME=" + dir.string(), "PATH=/usr/bin:/bin",
+                         std::string("ORVANTE_DATE=") + kToday});
+    report("first screen (main menu)", run.readUntilQuiet(), limit.firstScreen(pages.pages[0]));
+    for (std::size_t i = 0; i < std::size(kSteps); ++i) {
+      std::size_t bytes = run.measure(kSteps[i].keys);
+      report(kSteps[i].name, bytes,
+             limit.step(pages.pages[i], pages.pages[i + 1], pages.scrolls[i + 1]));
+      if (show && kSteps[i].scroll) {
+        std::printf("    bytes: %s\n", escaped(run.lastOutput()).c_str());
+      }
+    }
+  }
+  fs::remove_all(dir);
+  return met;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,40 +380,19 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  char pattern[] = "/tmp/orvante-bench-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
-    std::perror("mkdtemp");
+  int found = 0;
+  if (setupterm("xterm-256color", STDOUT_FILENO, &found) != 0) {
+    std::printf("no terminfo description of xterm-256color\n");
     return 2;
   }
-  fs::path dir = pattern;
-  writeFile(dir / "CURDAT.OVT", currentJobsFile());
-  writeFile(dir / "FUTDAT.OVT", emptyFutureFile());
-
-  std::size_t startup, list, scroll, page, redraw;
-  std::string scrollBytes;
-  {
-    PtyRun run(program, {"CAL=" + dir.string() + "/", "TERM=xterm-256color", "LANG=C.UTF-8",
-                         "HOME=" + dir.string(), "PATH=/usr/bin:/bin"});
-    startup = run.readUntilQuiet();
-    list = run.measure("\r");        // Enter on the main menu: the list
-    scroll = run.measure("\x1b[B");  // Down arrow: one line
-    scrollBytes = run.lastOutput();
-    page = run.measure("\x1b[6~");  // PgDn
-    redraw = run.measure("\r");     // Enter on the list: shown again from the top
-  }
-  fs::remove_all(dir);
-
-  double ratio = redraw == 0 ? 1.0 : static_cast<double>(scroll) / static_cast<double>(redraw);
-  std::printf("start-up and main menu   %6zu bytes\n", startup);
-  std::printf("list from the menu       %6zu bytes\n", list);
-  std::printf("one-line scroll (Down)   %6zu bytes\n", scroll);
-  std::printf("one page (PgDn)          %6zu bytes\n", page);
-  std::printf("full redraw of the list  %6zu bytes\n", redraw);
-  std::printf("scroll / redraw          %6.3f (target at most %.2f)\n", ratio, kTargetRatio);
-  if (show) std::printf("scroll bytes: %s\n", escaped(scrollBytes).c_str());
-  if (scroll == 0 || redraw == 0) {
-    std::printf("no output measured: is the job list there yet?\n");
+  bool setupFailed = false;
+  bool met = measure(program, false, show, setupFailed);
+  met = measure(program, true, show, setupFailed) && met;
+  if (setupFailed) {
+    std::printf("no output measured for a step: is the job list there?\n");
     return 2;
   }
-  return ratio <= kTargetRatio ? 0 : 1;
+  std::printf("\nevery step at most %.1f times its limit: %s\n", kTargetRatio,
+              met ? "met" : "NOT met");
+  return met ? 0 : 1;
 }

@@ -139,7 +139,7 @@ std::optional<FutureNext> chooseJob(OrvState& state, JobAction action) {
   for (;;) {
     const int screenRow = kFirstListRow + bar - 1;
     paintBar(console, screenRow, barAttribute);
-    Key key = console.readKey();
+    Key key = console.readKeyWithCursorAt(screenRow, kBarFirstColumn);
     paintBar(console, screenRow, makeAttribute(kWhite, kBlack));
     if (key.isExtended(kScanDown)) {
       if (bar < window.shownRows()) {

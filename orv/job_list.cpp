@@ -16,8 +16,6 @@ constexpr int kUpBoxColumn = 54;    // columns 54-65 of rows 1-3
 constexpr int kDownBoxColumn = 68;  // columns 68-79 of rows 1-3
 constexpr int kBoxInnerWidth = 10;
 constexpr int kIndicatorsWidth = 26;  // columns 54-79
-constexpr int kBarFirstColumn = 22;
-constexpr int kBarLastColumn = 78;
 constexpr int kActionLineColumn = 9;
 constexpr int kCommandLineWidth = 79;
 constexpr int kFunctionColorCycle = 6;  // ByFunction rows: colours 6, 7, 2, 3, 4, 5 ...
@@ -316,7 +314,7 @@ Next selectStep(OrvState& state, JobAction action, JobCommand onEnter) {
     const int screenRow = kFirstListRow + bar - 1;
     const int slot = state.view.slots[state.window.top + bar - 1];
     paintBar(console, screenRow, barAttribute);
-    Key key = console.readKey();
+    Key key = console.readKeyWithCursorAt(screenRow, kBarFirstColumn);
     paintBar(console, screenRow, makeAttribute(rowColor(state, slot), kBlack));
     if (key.isExtended(kScanDown)) {
       bar = bar % shown + 1;

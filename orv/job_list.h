@@ -82,6 +82,10 @@ int actionColor(const OrvState& state, JobAction action);
 // Row 25 blanked from a column to column 79, then from column 9 the action
 // in black on its colour ("  Hit Enter for  EDIT  ") and "    6-eXit    <Esc>-back up".
 void drawActionLine(OrvState& state, JobAction action, int blankFromColumn);
+// The columns of a list row the highlight bar covers.
+inline constexpr int kBarFirstColumn = 22;
+inline constexpr int kBarLastColumn = 78;
+
 // Sets the attribute of columns 22-78 of a list row: the highlight bar when
 // it is the action colour as background, the row's own colour to remove it.
 void paintBar(Console& console, int screenRow, std::uint8_t attribute);

@@ -1,11 +1,14 @@
 #include "orvhist/history_export.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <sstream>
 
 #include "calendar_dates.h"
 #include "current_file.h"
@@ -19,6 +22,8 @@ namespace {
 constexpr int kMonthsPerYear = 12;
 constexpr std::size_t kYearMonthLength = 7;  // YYYY-MM
 constexpr std::size_t kYearLength = 4;
+// Records read at a time: the memory an export holds, whatever the history's size.
+constexpr int kRecordsPerRead = 256;
 
 constexpr std::array<OptionSpec, 4> kOrvhistOptions = {{
     {"export", true},
@@ -65,11 +70,25 @@ std::string shownName(std::string_view function) {
   return name.empty() ? "(none)" : name;
 }
 
+// The distinct function names of the history, in the order they first come.
+std::vector<std::string> functionsHeld(const std::string& path) {
+  std::vector<std::string> names;
+  std::ostringstream ignored;  // the export's own read says it
+  readHistoryRecords(path, ignored, [&](const HistoryRecord& r) {
+    if (std::find(names.begin(), names.end(), r.function) == names.end()) {
+      names.push_back(r.function);
+    }
+  });
+  return names;
+}
+
 // The functions asked for, as the records hold them. A name no record has
-// is refused, with the names the history holds.
-std::vector<std::string> functionsFrom(const ParsedOptions& options,
-                                       const std::vector<HistoryRecord>& records) {
+// is refused, with the names the history holds. Reads the history once
+// through when any is asked for.
+std::vector<std::string> functionsFrom(const ParsedOptions& options, const std::string& path) {
   std::vector<std::string> wanted;
+  if (options.values("function").empty()) return wanted;
+  std::vector<std::string> held = functionsHeld(path);
   for (const std::string& name : options.values("function")) {
     std::string typed;
     try {
@@ -81,15 +100,14 @@ std::vector<std::string> functionsFrom(const ParsedOptions& options,
     // 6 it would pass for a shorter one).
     bool fits = typed.size() <= static_cast<std::size_t>(kHistoryFunctionLength);
     std::string stored = padRight(typed, kHistoryFunctionLength);
-    bool found = fits && std::any_of(records.begin(), records.end(),
-                                     [&](const HistoryRecord& r) { return r.function == stored; });
+    bool found = fits && std::find(held.begin(), held.end(), stored) != held.end();
     // "" (jobs without a function) is always a known choice, even with none
     // such in the history; any other unknown name is a typing mistake.
     bool noFunction = trimRight(stored).empty();
-    if (!found && !noFunction && !records.empty()) {
+    if (!found && !noFunction && !held.empty()) {
       std::vector<std::string> names;
-      for (const HistoryRecord& r : records) {
-        std::string shown = shownName(r.function);
+      for (const std::string& function : held) {
+        std::string shown = shownName(function);
         if (std::find(names.begin(), names.end(), shown) == names.end()) names.push_back(shown);
       }
       std::string list;
@@ -112,13 +130,20 @@ int exportHistory(const ParsedOptions& options, CommandContext& context) {
   std::string path = dataPath(context.dataPrefix, kHistoryFileName);
   // No history file yet is an empty history, once the data set is there.
   if (!fileExists(path)) requireDataSet(context.dataPrefix, DataSetNeed::CurrentJobs);
-  std::vector<HistoryRecord> records = readHistoryRecords(path, context.err);
-  ExportTable table = historyTable(records, period, functionsFrom(options, records));
-  if (format == "csv") {
-    writeCsv(context.out, table);
-  } else {
-    writeJson(context.out, table);
-  }
+  std::vector<std::string> functions = functionsFrom(options, path);
+  ExportFormat shape = format == "csv" ? ExportFormat::Csv : ExportFormat::Json;
+  // The text starts with the first record, once the header has been taken:
+  // a refused header leaves the output empty.
+  std::optional<ExportWriter> writer;
+  auto start = [&] {
+    if (!writer) writer.emplace(context.out, shape, historyColumns());
+  };
+  readHistoryRecords(path, context.err, [&](const HistoryRecord& record) {
+    start();
+    if (std::optional<ExportRow> row = historyRow(record, period, functions)) writer->row(*row);
+  });
+  start();
+  writer->finish();
   return kCommandOk;
 }
 
@@ -145,55 +170,74 @@ int historyMonth(const HistoryRecord& record) {
   return monthNumber(fullYear(date.year), date.month);
 }
 
-std::vector<HistoryRecord> readHistoryRecords(const std::string& path, std::ostream& warnings) {
-  std::vector<HistoryRecord> records;
-  if (!fileExists(path)) return records;
-  std::string bytes = readWholeFile(path);
-  if (bytes.size() < static_cast<std::size_t>(kHistoryRecordSize)) return records;
-  int last = decodeHistoryHeader(bytes).lastRecord;
+void readHistoryRecords(const std::string& path, std::ostream& warnings,
+                        const std::function<void(const HistoryRecord&)>& take) {
+  if (!fileExists(path)) return;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw FatalError(fileErrorText(path, "cannot open", errno));
+  struct FileCloser {
+    int fd;
+    ~FileCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw FatalError(fileErrorText(path, "cannot read", errno));
+  auto size = static_cast<std::size_t>(st.st_size);
+  if (size < static_cast<std::size_t>(kHistoryRecordSize)) return;
+  std::string block(static_cast<std::size_t>(kRecordsPerRead) * kHistoryRecordSize, ' ');
+  if (readAllAt(fd, block.data(), kHistoryRecordSize, 0, path) <
+      static_cast<std::size_t>(kHistoryRecordSize)) {
+    return;
+  }
+  int last = decodeHistoryHeader(std::string_view(block).substr(0, kHistoryRecordSize)).lastRecord;
   if (last < 0) {
     throw FatalError(path + ", record 1: the last record number is " + std::to_string(last) +
                      "; it must be 1 to 32767.");
   }
   // A last record cut short still counts, padded with spaces, as the viewer
   // reads it.
-  int held = static_cast<int>((bytes.size() + kHistoryRecordSize - 1) / kHistoryRecordSize);
-  bytes.resize(static_cast<std::size_t>(held) * kHistoryRecordSize, ' ');
+  int held = static_cast<int>((size + kHistoryRecordSize - 1) / kHistoryRecordSize);
   if (last > held) {
     warnings << "orvhist: " << path << ": the header names " << last
              << " records but the file holds " << held << "; the " << held - 1
              << " jobs it holds are exported.\n";
     last = held;
   }
-  for (int n = 2; n <= last; ++n) {
-    std::size_t at = static_cast<std::size_t>(n - 1) * kHistoryRecordSize;
-    records.push_back(decodeHistoryRecord(std::string_view(bytes).substr(at, kHistoryRecordSize)));
+  for (int first = 2; first <= last; first += kRecordsPerRead) {
+    int count = std::min(kRecordsPerRead, last - first + 1);
+    std::size_t wanted = static_cast<std::size_t>(count) * kHistoryRecordSize;
+    std::fill(block.begin(), block.end(), ' ');
+    readAllAt(fd, block.data(), wanted, static_cast<off_t>(first - 1) * kHistoryRecordSize, path);
+    for (int i = 0; i < count; ++i) {
+      std::size_t at = static_cast<std::size_t>(i) * kHistoryRecordSize;
+      take(decodeHistoryRecord(std::string_view(block).substr(at, kHistoryRecordSize)));
+    }
   }
-  return records;
 }
 
-ExportTable historyTable(const std::vector<HistoryRecord>& records, const ExportPeriod& period,
-                         const std::vector<std::string>& functions) {
-  ExportTable table{{"completed", "function", "description"}, {}};
-  for (const HistoryRecord& record : records) {
-    // A date without a digit lies in no month: exported, without a date,
-    // only when no period is asked for.
-    if (hasNoDigit(record.date)) {
-      if (period.firstMonth != kEarliestMonth || period.lastMonth != kLatestMonth) continue;
-    } else {
-      int month = historyMonth(record);
-      if (month < period.firstMonth || month > period.lastMonth) continue;
+std::vector<std::string> historyColumns() {
+  return {"completed", "function", "description"};
+}
+
+std::optional<ExportRow> historyRow(const HistoryRecord& record, const ExportPeriod& period,
+                                    const std::vector<std::string>& functions) {
+  // A date without a digit lies in no month: exported, without a date, only
+  // when no period is asked for.
+  if (hasNoDigit(record.date)) {
+    if (period.firstMonth != kEarliestMonth || period.lastMonth != kLatestMonth) {
+      return std::nullopt;
     }
-    if (!functions.empty() &&
-        std::find(functions.begin(), functions.end(), record.function) == functions.end()) {
-      continue;
-    }
-    std::optional<CalendarDate> date = realDate(record.date);
-    table.rows.push_back({date ? std::optional<std::string>(isoDate(*date)) : std::nullopt,
-                          textFromCodePage437(trimRight(record.function)),
-                          textFromCodePage437(trimRight(record.description))});
+  } else {
+    int month = historyMonth(record);
+    if (month < period.firstMonth || month > period.lastMonth) return std::nullopt;
   }
-  return table;
+  if (!functions.empty() &&
+      std::find(functions.begin(), functions.end(), record.function) == functions.end()) {
+    return std::nullopt;
+  }
+  std::optional<CalendarDate> date = realDate(record.date);
+  return ExportRow{date ? std::optional<std::string>(isoDate(*date)) : std::nullopt,
+                   textFromCodePage437(trimRight(record.function)),
+                   textFromCodePage437(trimRight(record.description))};
 }
 
 int runOrvhistCommandLine(std::span<const std::string> arguments, CommandContext& context) {

@@ -3,6 +3,8 @@
 // the viewer's listing chooses them.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,15 +31,21 @@ inline constexpr int kLatestMonth = 12 * 9999 + 12;
 // date characters 1-2 and 7-8, the year through the date window.
 int historyMonth(const HistoryRecord& record);
 
-// The records of the history file in file order; a missing file holds none.
-// Writes a warning to warnings when the header names more records than the
-// file holds. Throws FatalError naming the file when it cannot be read.
-std::vector<HistoryRecord> readHistoryRecords(const std::string& path, std::ostream& warnings);
+// Gives each record of the history file to take, in file order, as it is
+// read (a block of records at a time, whatever the file's size); a missing
+// file holds none. Writes a warning to warnings when the header names more
+// records than the file holds. Throws FatalError naming the file when it
+// cannot be read; a header that cannot be used is refused before any record
+// is given.
+void readHistoryRecords(const std::string& path, std::ostream& warnings,
+                        const std::function<void(const HistoryRecord&)>& take);
 
-// The export's rows for the chosen period and functions (code page 437,
-// 6 characters each; none given: every function).
-ExportTable historyTable(const std::vector<HistoryRecord>& records, const ExportPeriod& period,
-                         const std::vector<std::string>& functions);
+// The export's row for a record in the chosen period and functions (code page
+// 437, 6 characters each; none given: every function), nothing for another.
+std::optional<ExportRow> historyRow(const HistoryRecord& record, const ExportPeriod& period,
+                                    const std::vector<std::string>& functions);
+// The export's columns.
+std::vector<std::string> historyColumns();
 
 // Runs the arguments (without the program name); kNotACommandLineRun for
 // --help and --version alone.

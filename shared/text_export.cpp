@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "console/cp437.h"
 
@@ -83,12 +84,15 @@ bool needsCsvQuotes(std::string_view text) {
   return text.find_first_of(",\"\r\n") != std::string_view::npos;
 }
 
-void writeCsvLine(std::ostream& out, const std::vector<std::optional<std::string>>& fields) {
+// Text written is gathered up to this much, then sent on in one go.
+constexpr std::size_t kExportChunk = 64 * 1024;
+
+void appendCsvLine(std::string& out, const std::vector<std::optional<std::string>>& fields) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) out << ',';
-    if (fields[i]) out << csvField(*fields[i]);
+    if (i > 0) out += ',';
+    if (fields[i]) out += csvField(*fields[i]);
   }
-  out << "\r\n";
+  out += "\r\n";
 }
 
 }  // namespace
@@ -141,8 +145,9 @@ std::string csvField(std::string_view text) {
 }
 
 void writeCsv(std::ostream& out, const ExportTable& table) {
-  writeCsvLine(out, {table.columns.begin(), table.columns.end()});
-  for (const auto& row : table.rows) writeCsvLine(out, row);
+  ExportWriter writer(out, ExportFormat::Csv, table.columns);
+  for (const auto& row : table.rows) writer.row(row);
+  writer.finish();
 }
 
 std::string jsonString(std::string_view text) {
@@ -180,17 +185,45 @@ std::string jsonString(std::string_view text) {
 }
 
 void writeJson(std::ostream& out, const ExportTable& table) {
-  out << '[';
-  for (std::size_t r = 0; r < table.rows.size(); ++r) {
-    out << (r == 0 ? "\n  {" : ",\n  {");
-    const auto& row = table.rows[r];
-    for (std::size_t i = 0; i < table.columns.size() && i < row.size(); ++i) {
-      if (i > 0) out << ", ";
-      out << jsonString(table.columns[i]) << ": " << (row[i] ? jsonString(*row[i]) : "null");
-    }
-    out << '}';
+  ExportWriter writer(out, ExportFormat::Json, table.columns);
+  for (const auto& row : table.rows) writer.row(row);
+  writer.finish();
+}
+
+ExportWriter::ExportWriter(std::ostream& out, ExportFormat format, std::vector<std::string> columns)
+    : out_(out), format_(format), columns_(std::move(columns)) {
+  if (format_ == ExportFormat::Csv) {
+    appendCsvLine(pending_, {columns_.begin(), columns_.end()});
+  } else {
+    pending_ += '[';
   }
-  out << (table.rows.empty() ? "]\n" : "\n]\n");
+}
+
+void ExportWriter::row(const ExportRow& fields) {
+  if (format_ == ExportFormat::Csv) {
+    appendCsvLine(pending_, fields);
+  } else {
+    pending_ += anyRow_ ? ",\n  {" : "\n  {";
+    for (std::size_t i = 0; i < columns_.size() && i < fields.size(); ++i) {
+      if (i > 0) pending_ += ", ";
+      pending_ += jsonString(columns_[i]);
+      pending_ += ": ";
+      pending_ += fields[i] ? jsonString(*fields[i]) : "null";
+    }
+    pending_ += '}';
+  }
+  anyRow_ = true;
+  if (pending_.size() >= kExportChunk) sendPending();
+}
+
+void ExportWriter::finish() {
+  if (format_ == ExportFormat::Json) pending_ += anyRow_ ? "\n]\n" : "]\n";
+  sendPending();
+}
+
+void ExportWriter::sendPending() {
+  out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+  pending_.clear();
 }
 
 }  // namespace orvante

@@ -33,6 +33,8 @@ struct ExportTable {
   std::vector<std::vector<std::optional<std::string>>> rows;
 };
 
+using ExportRow = std::vector<std::optional<std::string>>;
+
 // CSV as spreadsheets read it: a header line of the column names, then one
 // line per record, each ended by CR LF; a field holding a comma, a double
 // quote, a line break or spaces at either end stands in double quotes, with
@@ -43,5 +45,26 @@ std::string csvField(std::string_view text);
 // record per line.
 void writeJson(std::ostream& out, const ExportTable& table);
 std::string jsonString(std::string_view text);
+
+enum class ExportFormat { Csv, Json };
+
+// The same CSV or JSON written record by record, as the records come, and
+// sent on in chunks of a fixed size; finish ends the text and sends the
+// rest. Nothing is held but the column names and one chunk.
+class ExportWriter {
+ public:
+  ExportWriter(std::ostream& out, ExportFormat format, std::vector<std::string> columns);
+  void row(const ExportRow& fields);
+  void finish();
+
+ private:
+  std::ostream& out_;
+  ExportFormat format_;
+  void sendPending();
+
+  std::vector<std::string> columns_;
+  std::string pending_;
+  bool anyRow_ = false;
+};
 
 }  // namespace orvante

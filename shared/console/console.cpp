@@ -229,6 +229,15 @@ Key Console::readKey() {
   }
 }
 
+Key Console::readKeyWithCursorAt(int row, int column) {
+  CursorState saved = page_.cursor;
+  page_.cursor.row = std::clamp(row, 1, kScreenRows);
+  page_.cursor.column = std::clamp(column, 1, kScreenColumns);
+  Key key = readKey();
+  page_.cursor = saved;
+  return key;
+}
+
 Key Console::pollKey() {
   backend_.present(page_);
   Key key = backend_.pollKey();

@@ -81,6 +81,10 @@ class Console {
   // waitKey returns only its first character (0 for an extended key).
   Key readKey();
   std::uint8_t waitKey() { return readKey().ch; }
+  // readKey with the terminal's cursor at row, column while it waits (on the
+  // row of a choosing bar, where screen readers and magnifiers follow it);
+  // the print position and the cursor are as they were afterwards.
+  Key readKeyWithCursorAt(int row, int column);
   Key pollKey();
 
   // The prompt unchanged, then a line typed with echo until Enter.

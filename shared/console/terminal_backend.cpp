@@ -1,10 +1,5 @@
 #include "console/terminal_backend.h"
 
-// ncursesw: the wide-character interface.
-#ifndef _XOPEN_SOURCE_EXTENDED
-#define _XOPEN_SOURCE_EXTENDED 1
-#endif
-#include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -25,23 +20,21 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "console/cp437.h"
-#include "console/pc_colors.h"
+#include "console/color_setting.h"
 #include "data_prefix.h"
+
+// Last: term.h names the capabilities by macros, which would hide names of
+// the headers above; the few that would hide ours here go at once.
+#include <term.h>
+#undef bell
+#undef lines
+#undef columns
 
 namespace orvante {
 namespace {
 
 constexpr int kInputChunk = 256;
-constexpr std::uint8_t kBlinkBit = 0x80;
-constexpr std::uint8_t kBrightBit = 0x08;
-constexpr int kPcColors = 8;
-// DECSCUSR cursor styles (blinking, as the PC's cursor blinks).
-constexpr int kCursorStyleBlock = 1;
-constexpr int kCursorStyleUnderline = 3;
-constexpr int kCursorHidden = 0;  // curs_set
-constexpr int kCursorNormal = 1;
-constexpr int kCursorVeryVisible = 2;
+constexpr int kTerminfoOk = 0;  // setupterm's success
 // DECSCUSR 0: the terminal's own default cursor (terminfo's Se often sets a
 // steady block instead).
 constexpr int kCursorStyleDefault = 0;
@@ -50,13 +43,8 @@ constexpr std::uint8_t kRepaintKey = 12;   // Ctrl-L
 constexpr std::uint8_t kSuspendKey = 26;   // Ctrl-Z
 constexpr std::uint8_t kInterruptKey = 3;  // Ctrl-C, only on the too-small screen
 
-// PC colour numbers 0-7 (black, blue, green, cyan, red, magenta, brown,
-// white) as curses colours.
-constexpr short kCursesColor[kPcColors] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                           COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
 // What the signal handlers share with the program. Handlers may only set
-// flags and write to the wake-up pipe (no curses in a handler), and the
+// flags and write to the wake-up pipe (no drawing in a handler), and the
 // crash handler needs the saved terminal settings; so these few live at file
 // scope, owned by the one TerminalBackend of the process.
 volatile std::sig_atomic_t gHangUpSignal = 0;  // the number of the signal that ends the run
@@ -189,82 +177,6 @@ void appendResetText(const char* text) {
   gResetLength += length;
 }
 
-// Plain ASCII stand-ins for terminals that cannot show the PC's glyphs.
-char asciiGlyph(std::uint8_t c) {
-  static constexpr char kAccented[] = "CueaaaaceeeiiiAAEaAooouuyOU";  // 128-154
-  static constexpr char kAccented2[] = "aiounN";                      // 160-165
-  if (c >= ' ' && c < 127) return static_cast<char>(c);
-  if (c == 0 || c == 255) return ' ';
-  if (c >= 128 && c <= 154) return kAccented[c - 128];
-  if (c >= 160 && c <= 165) return kAccented2[c - 160];
-  if (c == 179 || c == 186) return '|';
-  if (c == 196) return '-';
-  if (c == 205) return '=';
-  if (c >= 180 && c <= 218) return '+';  // corners and junctions
-  if ((c >= 176 && c <= 178) || (c >= 219 && c <= 223)) return '#';
-  if (c == 24 || c == 30) return '^';
-  if (c == 25 || c == 31) return 'v';
-  if (c == 16 || c == 26) return '>';
-  if (c == 17 || c == 27) return '<';
-  if (c == 7 || c == 249 || c == 250) return '.';
-  return '?';
-}
-
-// The terminal's line-drawing set (curses' alternate character set): the
-// CP437 glyphs that have a counterpart there, by the set's letter (the VT100
-// letters of ACS_VLINE, ACS_HLINE and so on). Double lines are drawn single.
-struct LineDrawing {
-  char letter;
-  std::array<std::uint8_t, 4> glyphs;  // 0: no more
-};
-constexpr LineDrawing kLineDrawing[] = {
-    {'x', {179, 186}},
-    {'q', {196, 205}},
-    {'l', {218, 201, 213, 214}},
-    {'k', {191, 187, 184, 183}},
-    {'m', {192, 200, 212, 211}},
-    {'j', {217, 188, 190, 189}},
-    {'t', {195, 204, 198, 199}},
-    {'u', {180, 185, 181, 182}},
-    {'w', {194, 203, 209, 210}},
-    {'v', {193, 202, 207, 208}},
-    {'n', {197, 206, 215, 216}},
-    {'0', {219}},
-    {'a', {176, 177, 178}},
-    {'`', {4}},
-    {'f', {248}},
-    {'g', {241}},
-    {'~', {7, 249, 250}},
-    {'-', {24, 30}},
-    {'.', {25, 31}},
-    {'+', {26, 16}},
-    {',', {27, 17}},
-    {'z', {242}},
-    {'y', {243}},
-    {'{', {227}},
-    {'}', {156}},
-};
-
-// The curses character for a glyph of the line-drawing set (with its
-// alternate-set attribute, or curses' own stand-in where the terminal lacks
-// the set), or 0 when the glyph has no counterpart. Valid once curses runs.
-chtype lineDrawing(std::uint8_t c) {
-  for (const LineDrawing& entry : kLineDrawing) {
-    for (std::uint8_t glyph : entry.glyphs) {
-      if (glyph == c && glyph != 0) return acs_map[static_cast<unsigned char>(entry.letter)];
-    }
-  }
-  return 0;
-}
-
-bool isBlank(std::uint8_t c) {
-  return c == 0 || c == ' ' || c == 255;
-}
-
-int cellIndex(int row, int column) {
-  return (row - 1) * kScreenColumns + (column - 1);
-}
-
 }  // namespace
 
 TerminalBackend::TerminalBackend()
@@ -276,48 +188,34 @@ TerminalBackend::TerminalBackend()
   if (gWakePipe[0] < 0 && ::pipe2(gWakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     throw std::runtime_error(std::string("cannot set up signal handling: ") + std::strerror(errno));
   }
-  // Our handlers first: curses then leaves SIGWINCH and the rest to us.
   installSignalHandlers();
-  screen_ = newterm(nullptr, stdout, stdin);
-  if (screen_ != nullptr && !canPlaceCursorAndClear()) {
-    endwin();
-    delscreen(screen_);
-    screen_ = nullptr;
-  }
-  if (screen_ == nullptr) {
+  int found = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &found) != kTerminfoOk || !canPlaceCursorAndClear()) {
     removeSignalHandlers();
     const char* term = std::getenv("TERM");
     throw std::runtime_error(std::string("cannot use the terminal type '") +
                              (term != nullptr ? term : "") + "'");
   }
+  terminal_ = TerminalCapabilities::fromTerminfo();
+  bool color = colorWanted();
+  writer_.emplace(terminal_, DrawingChoice{utf8_, colorModeFor(terminal_, color), !color});
   active_ = true;
   gActive = this;
   std::atexit(restoreActive);
   gPreviousTerminate = std::set_terminate(onTerminate);
   gResetLength = 0;
-  appendResetText(capability("sgr0"));
-  appendResetText(capability("cnorm"));
-  if (const char* setShape = capability("Ss"))
-    appendResetText(tiparm(setShape, kCursorStyleDefault));
-  appendResetText(capability("rmcup"));
-
-  raw();
-  noecho();
-  nonl();
-  meta(stdscr, TRUE);
-  intrflush(stdscr, FALSE);
-  keypad(stdscr, FALSE);  // keys are decoded here, from the raw bytes
-  typeahead(-1);          // never cut a screen update short for waiting input
-  idlok(stdscr, TRUE);    // curses may move lines (scroll) instead of redrawing them
-  scrollok(stdscr, FALSE);
-  leaveok(stdscr, FALSE);
-  setUpColors();
-  checkSize();
+  appendResetText(FrameWriter::filled(terminal_.scrollRegion, 0, terminalRows() - 1).c_str());
+  appendResetText(terminal_.attributesOff.c_str());
+  appendResetText(terminal_.cursorNormal.c_str());
+  if (!terminal_.cursorStyle.empty()) {
+    appendResetText(FrameWriter::filled(terminal_.cursorStyle, kCursorStyleDefault).c_str());
+  }
+  appendResetText(terminal_.leaveFullScreen.c_str());
+  takeTerminal();
 }
 
 TerminalBackend::~TerminalBackend() {
   restore();
-  if (screen_ != nullptr) delscreen(screen_);
 }
 
 void TerminalBackend::restore() {
@@ -328,17 +226,36 @@ void TerminalBackend::restore() {
   gActive = nullptr;
 }
 
-// The terminal as it was found: the cursor's default shape, a visible
-// cursor, the shell's screen and modes.
-void TerminalBackend::leaveTerminal() {
-  if (shownShape_ >= 0) {
-    if (const char* setShape = capability("Ss"))
-      writeToTerminal(tiparm(setShape, kCursorStyleDefault));
+// The terminal's rows as the window has them now.
+int TerminalBackend::terminalRows() const {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
+  return std::max(tigetnum("lines"), 1);
+}
+
+// Keys come byte by byte as typed, nothing echoed or turned into signals,
+// and the output goes out as it is sent (a line feed only moves down).
+void TerminalBackend::takeTerminal() {
+  if (gHaveSavedTermios) {
+    termios raw = gSavedTermios;
+    ::cfmakeraw(&raw);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
   }
-  shownShape_ = -1;
-  curs_set(kCursorNormal);
-  endwin();
-  std::fflush(stdout);
+  std::string start = terminal_.enterFullScreen + terminal_.enableAlternateCharset +
+                      FrameWriter::filled(terminal_.scrollRegion, 0, terminalRows() - 1);
+  writeToTerminal(start.c_str());
+  writer_->forget();
+  checkSize();
+}
+
+// The terminal as it was found: plain attributes, the cursor's default
+// shape, a visible cursor, the shell's screen and modes.
+void TerminalBackend::leaveTerminal() {
+  std::string end = writer_->leaving() + terminal_.leaveFullScreen;
+  writeToTerminal(end.c_str());
+  if (gHaveSavedTermios) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &gSavedTermios);
 }
 
 // Ctrl-Z or SIGTSTP: the terminal goes back to the shell and the program
@@ -365,7 +282,7 @@ void TerminalBackend::suspend() {
     gActive = nullptr;
     return;
   }
-  checkSize();  // the first update after endwin takes the terminal back
+  takeTerminal();
 }
 
 void TerminalBackend::repaint() {
@@ -396,159 +313,34 @@ bool TerminalBackend::consoleKey(Key key) {
   return true;
 }
 
-void TerminalBackend::setUpColors() {
-  if (!has_colors() || start_color() == ERR) return;
-  int foregrounds = kPcColors;
-  if (COLORS >= 2 * kPcColors && COLOR_PAIRS > 2 * kPcColors * kPcColors) {
-    colorMode_ = ColorMode::Sixteen;
-    foregrounds = 2 * kPcColors;
-  } else if (COLOR_PAIRS > kPcColors * kPcColors) {
-    colorMode_ = ColorMode::Eight;
-  } else if (COLOR_PAIRS == kPcColors * kPcColors) {
-    // Exactly 64 pairs (Linux console, screen): pair 0 has to serve as one
-    // of the grid, white on black.
-    colorMode_ = ColorMode::Eight;
-    pairZeroIsWhiteOnBlack_ = true;
-    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-  } else {
-    return;
-  }
-  for (int background = 0; background < kPcColors; ++background) {
-    for (int foreground = 0; foreground < foregrounds; ++foreground) {
-      int pair = colorPair(foreground, background);
-      if (pair == 0) continue;
-      short color = kCursesColor[foreground % kPcColors];
-      if (foreground >= kPcColors) color += kPcColors;  // the bright half of 16 colours
-      init_pair(static_cast<short>(pair), color, kCursesColor[background]);
-    }
-  }
-}
-
-// The fixed pair grid: one pair per foreground (16, or 8 with bold for the
-// bright ones) on each of the 8 backgrounds.
-int TerminalBackend::colorPair(int foreground, int background) const {
-  int foregrounds = colorMode_ == ColorMode::Sixteen ? 2 * kPcColors : kPcColors;
-  int index = background * foregrounds + (foreground % foregrounds);
-  // With 64 pairs, white on black (index 7) and black on black (index 0)
-  // trade places so that white on black is pair 0.
-  return pairZeroIsWhiteOnBlack_ ? (index ^ kWhite) : index + 1;
-}
-
-void TerminalBackend::drawCell(int row, int column, ShownCell cell) {
-  int foreground = cell.attribute & 0x0F;
-  int background = (cell.attribute >> 4) & 0x07;
-  attr_t attributes = A_NORMAL;
-  short pair = 0;
-  if (colorMode_ == ColorMode::Mono) {
-    if (background != 0) attributes |= A_REVERSE;
-  } else {
-    pair = static_cast<short>(colorPair(foreground, background));
-  }
-  if ((foreground & kBrightBit) && colorMode_ != ColorMode::Sixteen) attributes |= A_BOLD;
-  if (cell.attribute & kBlinkBit) attributes |= A_BLINK;
-  char32_t glyph = cp437ToUnicode(cell.character);
-  if (!utf8_) {
-    chtype line = lineDrawing(cell.character);
-    if (line != 0) {
-      glyph = static_cast<char32_t>(line & A_CHARTEXT);
-      attributes |= line & A_ATTRIBUTES;
-    } else {
-      glyph = static_cast<unsigned char>(asciiGlyph(cell.character));
-    }
-  } else if (::wcwidth(static_cast<wchar_t>(glyph)) != 1) {
-    glyph = static_cast<unsigned char>(asciiGlyph(cell.character));
-  }
-  wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
-  cchar_t shown;
-  setcchar(&shown, text, attributes, pair, nullptr);
-  mvwadd_wchnstr(stdscr, row - 1, column - 1, &shown, 1);
-}
-
-// A blank looks the same in every foreground, so it is shown in the
-// foreground of the next character on its row (white at the row's end): the
-// terminal then needs fewer colour changes, and rows that differ only in
-// the colour of blanks stay alike, so they can still be scrolled.
-void TerminalBackend::drawChanges(const TextPage& page) {
-  for (int row = 1; row <= kScreenRows; ++row) {
-    int nextForeground = kWhite;
-    for (int column = kScreenColumns; column >= 1; --column) {
-      ShownCell cell{page.character(row, column), page.attribute(row, column), true};
-      if (isBlank(cell.character)) {
-        cell.character = ' ';
-        cell.attribute = static_cast<std::uint8_t>((cell.attribute & 0x70) | nextForeground);
-      } else {
-        nextForeground = cell.attribute & 0x0F;
-      }
-      ShownCell& shown = shown_[cellIndex(row, column)];
-      if (shown == cell) continue;
-      drawCell(row, column, cell);
-      shown = cell;
-    }
-  }
-}
-
-void TerminalBackend::placeCursor(const CursorState& cursor) {
-  int row = std::clamp(cursor.row, 1, kScreenRows);
-  int column = std::clamp(cursor.column, 1, kScreenColumns);
-  wmove(stdscr, row - 1, column - 1);
-  if (!cursor.visible) {
-    curs_set(kCursorHidden);
-    return;
-  }
-  bool block = cursor.shapeStart <= kHalfBlockStart;
-  const char* setShape = capability("Ss");
-  if (setShape == nullptr) {
-    curs_set(block ? kCursorVeryVisible : kCursorNormal);
-    return;
-  }
-  curs_set(kCursorNormal);
-  int style = block ? kCursorStyleBlock : kCursorStyleUnderline;
-  if (style == shownShape_) return;
-  shownShape_ = style;
-  wnoutrefresh(stdscr);
-  doupdate();
-  writeToTerminal(tiparm(setShape, style));
-}
-
-void TerminalBackend::forgetShown() {
-  shown_.fill(ShownCell{});
-}
-
 void TerminalBackend::redrawAll() {
-  forgetShown();
-  werase(stdscr);
-  clearok(curscr, TRUE);
-  drawChanges(lastPage_);
-  placeCursor(lastPage_.cursor);
-  wnoutrefresh(stdscr);
-  doupdate();
+  writer_->forget();
+  writeToTerminal(writer_->frame(lastPage_, {}).c_str());
 }
 
 void TerminalBackend::showTooSmall() {
-  forgetShown();
-  werase(stdscr);
-  clearok(curscr, TRUE);
-  curs_set(kCursorHidden);
-  std::string now = std::to_string(COLS) + " x " + std::to_string(LINES);
+  std::string now = std::to_string(columns_) + " x " + std::to_string(rows_);
   std::string needed = std::to_string(kScreenColumns) + " x " + std::to_string(kScreenRows);
-  const std::string lines[] = {
+  std::vector<std::string> lines = {
       "This window is too small: " + now + " now.",
       "ORVANTE needs " + needed + " (columns x rows).",
       "Make the window larger to go on,",
       "or press Ctrl-C to save and end.",
   };
-  int row = 0;
-  for (const std::string& line : lines) mvwaddnstr(stdscr, row++, 0, line.c_str(), COLS);
-  wnoutrefresh(stdscr);
-  doupdate();
+  writeToTerminal(writer_->messageScreen(lines, columns_).c_str());
 }
 
 void TerminalBackend::checkSize() {
   winsize size{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    resizeterm(size.ws_row, size.ws_col);
+    rows_ = size.ws_row;
+    columns_ = size.ws_col;
+  } else {
+    rows_ = std::max(tigetnum("lines"), 1);
+    columns_ = std::max(tigetnum("cols"), 1);
   }
-  tooSmall_ = LINES < kScreenRows || COLS < kScreenColumns;
+  writer_->setTerminalRows(rows_);
+  tooSmall_ = rows_ < kScreenRows || columns_ < kScreenColumns;
   if (tooSmall_) {
     showTooSmall();
   } else {
@@ -585,17 +377,12 @@ bool TerminalBackend::takeScreenKey(Key& key) {
 
 void TerminalBackend::present(TextPage& page) {
   serviceSignals();
+  // The rectangles the page scrolled go to the terminal as scrolls, so that
+  // only the rows they free are drawn.
+  std::vector<ScrollEvent> scrolls = page.takeScrolls();
   lastPage_ = page;
-  // Scrolled rectangles need no help here: the changed cells go to curses,
-  // whose line matching sees rows that moved and scrolls them on the
-  // terminal (a scroll region and one line feed), so only the freed row is
-  // drawn. Blanks are shown alike (drawChanges) so that rows stay matchable.
-  page.takeScrolls();
   if (tooSmall_ || !active_) return;
-  drawChanges(page);
-  placeCursor(page.cursor);
-  wnoutrefresh(stdscr);
-  doupdate();
+  writeToTerminal(writer_->frame(page, scrolls).c_str());
 }
 
 // Waits up to timeoutMs (-1: no limit) for key bytes or a signal. Returns
@@ -648,7 +435,7 @@ Key TerminalBackend::pollKey() {
 }
 
 void TerminalBackend::bell() {
-  if (active_) beep();
+  if (active_) writeToTerminal(terminal_.bell.c_str());
 }
 
 std::string TerminalBackend::environment(const std::string& name) {
@@ -753,8 +540,7 @@ void TerminalBackend::resume() {
   installSignalHandlers();
   active_ = true;
   gActive = this;
-  shownShape_ = -1;
-  checkSize();  // the first update after endwin takes the terminal back
+  takeTerminal();
 }
 
 }  // namespace orvante

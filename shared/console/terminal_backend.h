@@ -1,19 +1,18 @@
-// The console on a real terminal, through ncursesw: shows the text page
-// (only the cells that changed, moving scrolled rectangles instead of
-// redrawing them), reads and decodes the keyboard, rings the bell, prints,
-// and hands over to another program of the suite. The only part of the suite
-// that knows curses.
+// The console on a real terminal, drawn in the terms of its terminfo
+// description: shows the text page (only the cells that changed, moving
+// scrolled rectangles instead of redrawing them; see FrameWriter), reads and
+// decodes the keyboard, rings the bell, prints, and hands over to another
+// program of the suite. The only part of the suite that knows the terminal.
 #pragma once
 
-#include <array>
-#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "console/console_backend.h"
+#include "console/frame_writer.h"
 #include "console/key_decoder.h"
 #include "console/printer.h"
-
-struct screen;  // curses' SCREEN
 
 namespace orvante {
 
@@ -49,28 +48,14 @@ class TerminalBackend : public ConsoleBackend {
   std::string startProgram(const std::string& name) override;
 
  private:
-  enum class ColorMode { Mono, Eight, Sixteen };
-  // A cell as shown: the page's character and attribute, with blanks in one
-  // canonical colour (a space looks the same in any foreground).
-  struct ShownCell {
-    std::uint8_t character = 0;
-    std::uint8_t attribute = 0;
-    bool known = false;  // false: the terminal's content here is not ours
-    friend bool operator==(const ShownCell&, const ShownCell&) = default;
-  };
-
   void resume();
+  void takeTerminal();
   void leaveTerminal();
   void suspend();
   void repaint();
   bool consoleKey(Key key);
   bool takeScreenKey(Key& key);
-  void setUpColors();
-  int colorPair(int foreground, int background) const;
-  void drawCell(int row, int column, ShownCell cell);
-  void drawChanges(const TextPage& page);
-  void placeCursor(const CursorState& cursor);
-  void forgetShown();
+  int terminalRows() const;
   void redrawAll();
   void showTooSmall();
   void checkSize();
@@ -78,15 +63,14 @@ class TerminalBackend : public ConsoleBackend {
   bool readInput(int timeoutMs);
   void throwIfHungUp();
 
-  ::screen* screen_ = nullptr;
   bool active_ = false;
   bool utf8_ = true;
-  ColorMode colorMode_ = ColorMode::Mono;
-  bool pairZeroIsWhiteOnBlack_ = false;
   bool tooSmall_ = false;
   int endingSignal_ = 0;
-  int shownShape_ = -1;  // the cursor shape last set (a DECSCUSR number), -1 none yet
-  std::array<ShownCell, kScreenRows * kScreenColumns> shown_{};
+  int rows_ = kScreenRows;
+  int columns_ = kScreenColumns;
+  TerminalCapabilities terminal_;
+  std::optional<FrameWriter> writer_;
   TextPage lastPage_;
   KeyDecoder decoder_;
   Printer printer_;

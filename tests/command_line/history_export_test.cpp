@@ -1,6 +1,11 @@
 // orvhist --export: the history in file order, chosen by month across the
 // turn of the century and by function, as CSV and JSON.
+#include "orvhist/history_export.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
 
 #include "command_fixture.h"
 
@@ -166,6 +171,61 @@ TEST_F(HistoryExport, ALastRecordCutShortIsExported) {
   EXPECT_EQ(cut.err, "");
   EXPECT_TRUE(cut.out.ends_with("\r\n2000-03-01,Garden,March 2000\r\n,,A date that is none\r\n"))
       << cut.out;
+}
+
+// A history of many blocks of records, cut short inside its last one: the
+// export, written as each record is read, is byte for byte the table of all
+// its rows written at once, for both formats and for a choice of months and
+// functions.
+TEST(HistoryExportStream, SameBytesAsTheWholeTableWritten) {
+  TempDataDir dir;
+  writeStore(dir, storeWith({"Home", "Work"}, {}));
+  const char* functions[] = {"Home  ", "Work  ", "      ", "Old,  "};
+  std::vector<HistoryRecord> records;
+  for (int n = 0; n < 1500; ++n) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%2d-%02d-%02d", n % 12 + 1, n % 28 + 1, (n / 40 + 85) % 100);
+    std::string description = "Job " + std::to_string(n) + (n % 5 == 0 ? ", \"quoted\"" : "");
+    records.push_back({date, fitDescription(description), functions[n % 4]});
+  }
+  records.back().date = "13-01-00";  // a date that is none
+  writeHistory(dir, records);
+  std::string bytes = dir.read(kHistoryFileName);
+  dir.write(kHistoryFileName, bytes.substr(0, bytes.size() - 10));
+  records.back().function = "      ";  // the cut-off record as the viewer pads it
+  records.back().description.replace(51, 4, "    ");
+
+  const struct {
+    std::vector<std::string> options;
+    ExportPeriod period;
+    std::vector<std::string> functions;
+  } cases[] = {
+      {{}, {kEarliestMonth, kLatestMonth}, {}},
+      {{"--from", "1990-03", "--to", "2001-11"}, {12 * 1990 + 3, 12 * 2001 + 11}, {}},
+      {{"--function", "Old,", "--function", ""},
+       {kEarliestMonth, kLatestMonth},
+       {"Old,  ", "      "}},
+  };
+  for (const auto& c : cases) {
+    ExportTable table{historyColumns(), {}};
+    for (const HistoryRecord& record : records) {
+      if (auto row = historyRow(record, c.period, c.functions)) table.rows.push_back(*row);
+    }
+    for (const char* format : {"csv", "json"}) {
+      std::vector<std::string> args = {"--export", format};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      CommandResult result = orvhist(dir, args);
+      ASSERT_EQ(result.status, kCommandOk) << result.err;
+      std::ostringstream whole;
+      if (std::string(format) == "csv") {
+        writeCsv(whole, table);
+      } else {
+        writeJson(whole, table);
+      }
+      EXPECT_EQ(result.out, whole.str()) << format << " with " << c.options.size() << " options";
+      EXPECT_GT(table.rows.size(), 100u);
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // orvseq's screen and keys, run whole on the headless console over fixture
 // data directories: the table, the pointer, typing, re-sorting, and leaving.
+#include "orvseq/sequencer_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -112,6 +114,21 @@ TEST_F(SequencerScreen, ThePointerWrapsBothWaysAndTypedDigitsShowInTheField) {
   EXPECT_ATTRIBUTES(backend.snapshot("wrapped"), 10, 44, 44, kBlinkingRedOnBlack);
   EXPECT_SCREEN_READS(backend.snapshot("back"),
                       {{6, tableRow("Home", 1)}, {7, tableRow("Work", 2, true)}});
+}
+
+// The terminal's cursor stays on the pointer's row, wherever it moves and
+// while digits are typed, for screen readers and magnifiers to follow.
+TEST_F(SequencerScreen, TheCursorStandsOnThePointersRow) {
+  run("<snap:start><Down><snap:down><Up><Up><snap:wrapped>4<snap:typed><F10><snap:resorted><Esc>");
+  for (const char* name : {"start", "down", "wrapped", "typed", "resorted"}) {
+    const TextPage& page = backend.snapshot(name);
+    std::vector<int> pointerRows;
+    for (int row = 1; row <= kScreenRows; ++row) {
+      if (page.character(row, 44) == kSequencerPointer) pointerRows.push_back(row);
+    }
+    ASSERT_EQ(pointerRows.size(), 1u) << name;
+    EXPECT_EQ(page.cursor.row, pointerRows.front()) << name;
+  }
 }
 
 struct ResortCase {

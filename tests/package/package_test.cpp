@@ -117,7 +117,7 @@ TEST(DebianPackage, UnpacksToASuiteThatRunsWithItsManualPages) {
   EXPECT_TRUE(contains(control, "Package: orvante\n")) << control;
   EXPECT_TRUE(contains(control, "Version: 4.06\n")) << control;
   EXPECT_TRUE(contains(control, "Maintainer: ")) << control;
-  EXPECT_TRUE(contains(control, "libncursesw6")) << control;
+  EXPECT_TRUE(contains(control, "libtinfo6")) << control;  // the terminal description library
   EXPECT_TRUE(contains(control, "libc6")) << control;
   EXPECT_TRUE(contains(control, "Description: personal to-do list for the terminal")) << control;
   EXPECT_TRUE(contains(control, "\n orvhist, the history viewer")) << "the long description";

@@ -182,6 +182,13 @@ std::string TmuxSession::screenWithColors() {
   return tmux({"capture-pane", "-p", "-e", "-t", kSessionName});
 }
 
+std::pair<int, int> TmuxSession::cursorPosition() {
+  std::string at = tmux({"display-message", "-p", "-t", kSessionName, "#{cursor_y} #{cursor_x}"});
+  int row = -1, column = -1;
+  std::sscanf(at.c_str(), "%d %d", &row, &column);
+  return {row + 1, column + 1};
+}
+
 int TmuxSession::programPid() {
   std::string shell = tmux({"display-message", "-p", "-t", kSessionName, "#{pane_pid}"});
   int shellPid = std::atoi(shell.c_str());

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvante::test {
@@ -64,6 +65,8 @@ class TmuxSession {
   std::string screenWithHistory();
   // The same with the terminal's colour and attribute escapes.
   std::string screenWithColors();
+  // Where the terminal's cursor is: row and column, counted from 1.
+  std::pair<int, int> cursorPosition();
   // The process id of the program started (the child of the pane's shell),
   // -1 when it has none (any more).
   int programPid();
