@@ -7,6 +7,7 @@
 
 #include "current_file.h"
 #include "data_dir.h"
+#include "fingerprint.h"
 #include "orv/future_list.h"
 #include "orv/orv_tables.h"
 #include "orv/recurrence.h"
@@ -27,8 +28,6 @@ constexpr std::size_t kFoldWidth = 75;  // octets of a content line before its l
 constexpr const char* kLineEnd = "\r\n";
 constexpr int kFebruary = 2;
 constexpr int kShortestMonthDays = 28;  // a common year's February
-constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
-constexpr std::uint64_t kFnvPrime = 1099511628211ull;
 constexpr int kYearsPerCentury = 100;
 constexpr int kMostWeeksPerYear = 53;
 // Enough dates to reach from 1985 to 2084 by weeks.
@@ -72,15 +71,6 @@ std::string ruleText(int kind, const DateParts& date, const CalendarDate& until)
             lastDayOfShortMonths(shortestDaysOf(date.month), date.day);
   }
   return rule + ";UNTIL=" + calendarDay(until);
-}
-
-std::uint64_t fnv1a(std::string_view bytes) {
-  std::uint64_t hash = kFnvOffset;
-  for (char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= kFnvPrime;
-  }
-  return hash;
 }
 
 // A job's UID: from its entry date and description, which neither a change

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "calendar_dates.h"
+#include "fingerprint.h"
 #include "orv/calendar_export.h"
 #include "orv/future_jobs_reading.h"
 #include "orv/future_list.h"
@@ -16,8 +17,6 @@
 namespace orvante {
 namespace {
 
-constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
-constexpr std::uint64_t kFnvPrime = 1099511628211ull;
 constexpr const char* kUidPrefix = "orvante-";
 constexpr char kReplacement = '?';
 constexpr unsigned char kFirstPrintable = ' ';
@@ -125,15 +124,6 @@ bool sameDay(const DateText& a, const DateText& b) {
 bool sameKey(const SyncedJob& a, const SyncedJob& b) {
   return sameDay(a.entered, b.entered) && a.description == b.description &&
          a.function == b.function;
-}
-
-std::uint64_t fnv1a(std::string_view bytes) {
-  std::uint64_t hash = kFnvOffset;
-  for (char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= kFnvPrime;
-  }
-  return hash;
 }
 
 std::string isoOf(const DateText& text) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "fingerprint.h"
 #include "future_file.h"
 #include "orv/calendar_export.h"
 #include "orv/orv_tables.h"
@@ -14,8 +15,6 @@
 namespace orvante {
 namespace {
 
-constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
-constexpr std::uint64_t kFnvPrime = 1099511628211ull;
 constexpr int kFullyDone = 100;
 constexpr int kNoItemPriority = 0;
 constexpr int kMonthsPerYear = 12;
@@ -27,12 +26,8 @@ constexpr int kLowestItemPriority = 9;
 constexpr int kPriorityA = 1, kPriorityB = 2, kPriorityC = 3, kPriorityD = 4, kPriorityE = 5;
 
 void addToPrint(std::uint64_t& hash, std::string_view bytes) {
-  for (char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= kFnvPrime;
-  }
-  hash ^= 0xFF;  // a field boundary
-  hash *= kFnvPrime;
+  constexpr char kFieldBoundary[] = {'\xFF'};
+  hash = fnv1a(std::string_view(kFieldBoundary, 1), fnv1a(bytes, hash));
 }
 
 // The local day of a time: a UTC time is turned into local time first.
@@ -135,7 +130,7 @@ ItemStatus statusOf(icalcomponent* todo, const VdirItem& item) {
 }
 
 void readTodo(icalcomponent* todo, VdirItem& item) {
-  std::uint64_t print = kFnvOffset;
+  std::uint64_t print = kFnvOffsetBasis;
   const char* uid = icalcomponent_get_uid(todo);
   item.uid = uid ? uid : "";
   if (item.uid.empty()) item.type = ItemType::NoUid;

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "current_file.h"
+#include "fingerprint.h"
 #include "future_file.h"
 #include "history_file.h"
 
@@ -29,21 +30,10 @@ constexpr std::string_view kCommitWord = "COMMIT ";
 constexpr std::string_view kWholeWord = "WHOLE";
 constexpr std::string_view kAtWord = "AT";
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::uint64_t kChecksumBasis = 14695981039346656037ull;  // FNV-1a, 64 bits
-constexpr std::uint64_t kChecksumPrime = 1099511628211ull;
 constexpr int kChecksumDigits = 16;
 
 bool mayBeJournaled(std::string_view name) {
   return std::find(kJournaledFiles.begin(), kJournaledFiles.end(), name) != kJournaledFiles.end();
-}
-
-std::uint64_t checksumOf(std::string_view bytes) {
-  std::uint64_t sum = kChecksumBasis;
-  for (unsigned char c : bytes) {
-    sum ^= c;
-    sum *= kChecksumPrime;
-  }
-  return sum;
 }
 
 std::string hexOf(std::uint64_t value) {
@@ -131,7 +121,7 @@ bool readChange(JournalReader& reader, std::string_view journal, ChangeSet& chan
   std::string_view covered = journal.substr(start, reader.position() - start);
   std::string sum;
   if (!reader.word(kCommitWord) || !reader.bytes(kChecksumDigits, sum) || !reader.word(kLineEnd) ||
-      sum != hexOf(checksumOf(covered))) {
+      sum != hexOf(fnv1a(covered))) {
     return false;
   }
   for (FileWrite& write : writes) {
@@ -249,7 +239,7 @@ std::string encodeChange(const ChangeSet& change) {
     text += write.bytes;
     text += kLineEnd;
   }
-  std::uint64_t sum = checksumOf(text);
+  std::uint64_t sum = fnv1a(text);
   text += kCommitWord;
   text += hexOf(sum);
   text += kLineEnd;

@@ -12,6 +12,7 @@
 #include "orv/exit_paths.h"
 #include "orv/job_entry.h"
 #include "sequence_save.h"
+#include "support/held_reservation.h"
 
 namespace orvante::test {
 namespace {
@@ -328,47 +329,6 @@ TEST_F(QuickCapture, DamagedFilesAreNamedAndLeftAlone) {
   EXPECT_EQ(damaged.status, kCommandFailed);
   EXPECT_EQ(damaged.err, "orv: " + message + "\n") << "the message the screens give";
 }
-
-// Another program of the suite holds the data directory: a child process
-// keeps the reservation until told to let go.
-class HeldReservation {
- public:
-  explicit HeldReservation(const std::string& prefix) {
-    int ready[2], release[2];
-    if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
-    child_ = ::fork();
-    if (child_ == 0) {
-      ::close(ready[0]);
-      ::close(release[1]);
-      try {
-        DataDirLock lock = DataDirLock::acquire(prefix);
-        char c = 'r';
-        (void)!::write(ready[1], &c, 1);
-        (void)!::read(release[0], &c, 1);
-      } catch (...) {
-        ::_exit(1);
-      }
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    releaseFd_ = release[1];
-    char c = 0;
-    held_ = ::read(ready[0], &c, 1) == 1;
-    ::close(ready[0]);
-  }
-  ~HeldReservation() {
-    if (child_ <= 0) return;
-    ::close(releaseFd_);
-    ::waitpid(child_, nullptr, 0);
-  }
-  bool held() const { return held_; }
-
- private:
-  pid_t child_ = -1;
-  int releaseFd_ = -1;
-  bool held_ = false;
-};
 
 // A sequencer save cut off after both new files were complete (Work moved
 // from slot 2 to slot 1, its jobs with it): --add puts them in place first,
