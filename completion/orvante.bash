@@ -8,7 +8,7 @@ _orvante_options() {
   case $1 in
     orv)
       echo "--add --priority --function --due --list --future --format --ical" \
-        "--functions -h --help --version"
+        "--sync --functions -h --help --version"
       ;;
     orvhist) echo "--export --from --to --function -h --help --version" ;;
     *) echo "-h --help --version" ;;

@@ -26,7 +26,10 @@ void endWithMessage(Console& console, const std::string& message) {
 int runLoaded(OrvState& state) {
   // What other devices did is on the first screen, their due jobs activated.
   syncWithVdirInSession(state);
+  const int jobsBefore = state.jobs.count;
   Next first = activateDueJobs(state);
+  // The jobs just brought in, and their records moved on, go out at once.
+  if (state.jobs.count > jobsBefore) syncWithVdirInSession(state);
   return leaveOrv(state, runCommandLoop(state, first));
 }
 

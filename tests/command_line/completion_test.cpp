@@ -61,7 +61,8 @@ TEST_F(BashCompletion, OptionsValuesAndFunctionNames) {
   } cases[] = {
       {{"orv", "--f"}, "--function|--future|--format|--functions|"},
       {{"orv", ""},
-       "--add|--priority|--function|--due|--list|--future|--format|--ical|--functions|-h|--help|"
+       "--add|--priority|--function|--due|--list|--future|--format|--ical|--sync|--functions|-h|--"
+       "help|"
        "--version|"},
       {{"orvhist", "--"}, "--export|--from|--to|--function|--help|--version|"},
       {{"orvseq", "-"}, "-h|--help|--version|"},

@@ -99,7 +99,7 @@ TEST_F(Programs, HelpNamesEveryOption) {
   EXPECT_EQ(orvHelp.status, 0);
   for (const char* option :
        {"--add TEXT", "--priority P", "--function NAME", "--due YYYY-MM-DD", "--list", "--future",
-        "--format F", "--ical", "--functions", "-h, --help", "--version"}) {
+        "--format F", "--ical", "--sync", "--functions", "-h, --help", "--version"}) {
     EXPECT_NE(orvHelp.out.find("  " + std::string(option)), std::string::npos) << option;
   }
   ProgramOutput orvhistHelp = runProgram(dir, "orvhist", "--help");
