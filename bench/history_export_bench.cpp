@@ -126,8 +126,7 @@ int main(int argc, char** argv) {
   std::string prefix = dirPattern + "/";
   writeCurrentFile(prefix + "CURDAT.OVT");
 
-  std::printf("%8s  %6s  %10s  %12s  %10s\n", "jobs", "format", "best ms", "peak memory",
-              "output");
+  std::printf("%8s  %6s  %10s  %12s  %10s\n", "jobs", "format", "best ms", "peak memory", "output");
   long smallestPeak = 0, largestPeak = 0;
   bool failed = false;
   for (int jobs : kSizes) {

@@ -181,7 +181,6 @@ void writeFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-
 // The headless console, keeping the page at every key wait and the
 // rectangles scrolled before it.
 class PagesBackend : public orvante::HeadlessBackend {

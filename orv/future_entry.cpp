@@ -129,7 +129,7 @@ bool recordFutureJobInHistory(OrvState& state, int n, const FutureJobRecord& rec
 void storeFutureRecord(OrvState& state, int n, const FutureJobRecord& record, int leavingSlot) {
   FutureFile& file = *state.future;
   if (leavingSlot == kNoLeavingSlot) {
-    settleJournal(state);
+    finishJournal(state.dataPrefix);
     file.append(record);
     return;
   }
@@ -234,7 +234,7 @@ FutureNext editFutureJob(OrvState& state, int n) {
   record.functionSlot = slot;
   record.effectiveDate = date;
   record.recurrence = kind;
-  settleJournal(state);
+  finishJournal(state.dataPrefix);
   file.writeRecord(n, record);
   noteKindSeen(state.kindsSeen, kind);
   file.setFutureChanged();
@@ -274,7 +274,7 @@ FutureNext removeFutureJob(OrvState& state, int n) {
       console.endLine();
       return FutureNext::ShowMenu;
   }
-  settleJournal(state);
+  finishJournal(state.dataPrefix);
   file.markDeleted(n);
   forgetListEntry(state, n);
   return FutureNext::ShowMenu;

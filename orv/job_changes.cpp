@@ -51,10 +51,6 @@ void commitChange(OrvState& state, const ChangeSet& change, Checkpoint checkpoin
   }
 }
 
-void settleJournal(OrvState& state) {
-  finishJournal(state.dataPrefix);
-}
-
 bool saveAfterCommand(OrvState& state) {
   if (!state.jobs.unsavedChanges) return false;
   try {

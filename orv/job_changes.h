@@ -17,12 +17,6 @@ void addCurrentJobsTo(OrvState& state, ChangeSet& change);
 void commitChange(OrvState& state, const ChangeSet& change,
                   Checkpoint checkpoint = Checkpoint::Now);
 
-// Before a write of a data file outside the journal: a change still in the
-// journal (one that could not be made in full) is made first, or the write
-// would be undone when it is made at the next start. Throws FatalError when
-// it cannot be.
-void settleJournal(OrvState& state);
-
 // The save after a command: CURDAT.OVT when anything changed, then the merge
 // with the vdir when one is set. A failure is shown with the bell and a key
 // wait; the changes stay in memory, to be saved after the next command or at

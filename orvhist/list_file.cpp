@@ -24,23 +24,14 @@ constexpr std::size_t kWriteChunk = 1 << 20;
 constexpr mode_t kNewFileMode = 0666;
 constexpr const char* kLineEnd = "\r\n";
 
-std::string upperCase(std::string_view text) {
-  std::string upper(text);
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return upper;
-}
-
 // Why a typed name cannot be a list file name, or nothing.
 std::optional<std::string> refusalOf(const std::string& typed) {
   if (typed.find_first_not_of(' ') == std::string::npos) return "Please type a file name.";
   if (typed.find('/') != std::string::npos || typed == "." || typed == "..") {
     return "The list file goes into the data directory: type a name without \"/\".";
   }
-  for (const SuiteFileName& file : suiteFileNames()) {
-    if (upperCase(typed) == file.name) {
-      return std::string(file.name) + " is a data file of ORVANTE: please choose another name.";
-    }
+  if (const char* name = suiteFileOfTable(typed)) {
+    return std::string(name) + " is a data file of ORVANTE: please choose another name.";
   }
   if (isSuiteFileName(typed)) {
     return typed + " is ORVANTE's own: please choose another name.";

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <map>
 #include <set>
 
 #include "current_file.h"
@@ -173,10 +174,6 @@ std::vector<FileWrite> foldedWrites(const std::vector<ChangeSet>& changes) {
   return folded;
 }
 
-std::string readJournal(const std::string& path) {
-  return readWholeFile(path);
-}
-
 // Appends the change's bytes to the journal and flushes them (and, for a new
 // journal, its directory entry). On a failure the journal is cut back to what
 // it held, or removed when it was new: nothing of the change remains.
@@ -205,6 +202,30 @@ void appendToJournal(const std::string& path, const std::string& bytes) {
     }
     throw ChangeNotMade(error.what());
   }
+}
+
+bool journalPresent(const std::string& prefix) {
+  return ::access(journalPath(prefix).c_str(), F_OK) == 0;
+}
+
+// Flushes the files the journal's changes wrote and removes the journal,
+// once they are all made in the files.
+void checkpointJournal(const std::string& prefix) {
+  std::string path = journalPath(prefix);
+  if (!journalPresent(prefix)) return;
+  std::set<std::string> files;
+  for (const ChangeSet& change : decodeJournal(readWholeFile(path))) {
+    for (const FileWrite& write : change.writes()) files.insert(write.fileName);
+  }
+  std::map<std::string, std::string> directories;  // each directory, a file in it
+  for (const std::string& name : files) {
+    std::string file = fileBehindLinks(dataPath(prefix, name));
+    flushFile(file);
+    directories.emplace(file.substr(0, file.rfind('/') + 1), file);
+  }
+  // The renames of whole files reach the disk before the journal's removal.
+  for (const auto& [directory, file] : directories) flushDirectoryOf(file);
+  removeFileDurably(path);
 }
 
 }  // namespace
@@ -257,10 +278,6 @@ std::vector<ChangeSet> decodeJournal(std::string_view bytes) {
   return changes;
 }
 
-bool journalPresent(const std::string& prefix) {
-  return ::access(journalPath(prefix).c_str(), F_OK) == 0;
-}
-
 void commitChanges(const std::string& prefix, const ChangeSet& change, Checkpoint checkpoint) {
   if (change.empty()) return;
   std::string path = journalPath(prefix);
@@ -285,29 +302,11 @@ void commitChanges(const std::string& prefix, const ChangeSet& change, Checkpoin
   }
 }
 
-void checkpointJournal(const std::string& prefix) {
-  std::string path = journalPath(prefix);
-  if (!journalPresent(prefix)) return;
-  std::set<std::string> files;
-  for (const ChangeSet& change : decodeJournal(readJournal(path))) {
-    for (const FileWrite& write : change.writes()) files.insert(write.fileName);
-  }
-  std::set<std::string> directories;
-  for (const std::string& name : files) {
-    std::string file = fileBehindLinks(dataPath(prefix, name));
-    flushFile(file);
-    directories.insert(file);
-  }
-  // The renames of whole files reach the disk before the journal's removal.
-  for (const std::string& file : directories) flushDirectoryOf(file);
-  removeFileDurably(path);
-}
-
 int finishJournal(const std::string& prefix) {
   std::string path = journalPath(prefix);
   if (!journalPresent(prefix)) return 0;
   try {
-    std::vector<ChangeSet> changes = decodeJournal(readJournal(path));
+    std::vector<ChangeSet> changes = decodeJournal(readWholeFile(path));
     makeWrites(prefix, foldedWrites(changes));
     checkpointJournal(prefix);
     return static_cast<int>(changes.size());

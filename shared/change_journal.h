@@ -65,28 +65,23 @@ struct ChangePending : SaveError {
 // of one flush.
 enum class Checkpoint { Now, Later };
 
-// Commits the change: into the journal and flushed (decided from then on),
-// then made in the data files; with Checkpoint::Now those are flushed and the
-// journal removed. Throws SaveError naming the file and the cause: a
-// ChangeNotMade when nothing of the change reached the files (the journal is
-// as it was), a ChangePending when the change is decided but could not be
-// made in full, which the next start of a program of the suite finishes.
+// Commits the change: into the journal and flushed (decided from then on);
+// with Checkpoint::Now it is then made in the data files, those are flushed
+// and the journal removed, with Later it waits in the journal. Throws SaveError naming the file and
+// the cause: a ChangeNotMade when nothing of the change reached the files (the journal is as it
+// was), a ChangePending when the change is decided but could not be made in full, which the next
+// start of a program of the suite finishes.
 void commitChanges(const std::string& prefix, const ChangeSet& change,
                    Checkpoint checkpoint = Checkpoint::Now);
 
-// Flushes the files the journal's changes wrote and removes the journal, once
-// they are all made in the files. Nothing to do without a journal. Throws
-// SaveError naming the file.
-void checkpointJournal(const std::string& prefix);
-
-// Run once the directory is reserved, before a data file is read or
-// written: makes the complete changes of a journal left behind, drops one
-// cut short, flushes and removes the journal. Returns how many changes it
-// made. Throws FatalError naming the file and the cause when it cannot.
+// Makes the complete changes of the journal in the data files, drops one
+// cut short, flushes the files and removes the journal; nothing to do
+// without one. Run once the directory is reserved, before a data file is
+// read; at the end of a batch of Later changes; and before any write of a
+// data file outside the journal, which making the changes again afterwards
+// would undo. Returns how many changes it made. Throws FatalError naming the file and the cause
+// when it cannot.
 int finishJournal(const std::string& prefix);
-
-// Whether a journal is there (changes decided but not checkpointed).
-bool journalPresent(const std::string& prefix);
 
 // The journal's bytes for a change, and the complete changes read back from
 // journal bytes (a change cut short, or one whose checksum is wrong, ends

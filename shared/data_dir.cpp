@@ -146,10 +146,6 @@ void stopAtDiskCall(long n) {
   gDiskCallsMade = 0;
 }
 
-long diskCallsMade() {
-  return gDiskCallsMade;
-}
-
 void diskCall() {
   ++gDiskCallsMade;
   if (gStopAtDiskCall > 0 && gDiskCallsMade == gStopAtDiskCall) ::_exit(kStoppedAtDiskCall);

@@ -53,11 +53,10 @@ struct DiskCalls {
 
 // Crash tests: the process ends at once (_exit with kStoppedAtDiskCall) when
 // it is about to make its nth call that changes a file or a directory on
-// disk: a creation, a write, a flush, a rename, a removal, a truncation. 0,
-// the default, never stops. diskCallsMade counts those calls so far.
+// disk: a creation, a write, a flush, a rename, a removal. 0, the default,
+// never stops.
 inline constexpr int kStoppedAtDiskCall = 86;
 void stopAtDiskCall(long n);
-long diskCallsMade();
 // Counts one such call, and ends the process when it is the one to stop at.
 void diskCall();
 

@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <array>
-
 #include "change_journal.h"
 #include "current_file.h"
 #include "data_dir.h"
@@ -12,14 +10,6 @@
 namespace orvante {
 
 namespace {
-
-// The files replaced together, in the order their new copies are written
-// and put in place.
-constexpr std::array<const char*, 2> kJobFiles = {kCurrentFileName, kFutureFileName};
-
-constexpr const char* kMarkerText =
-    "CURDAT.OVT.NEW and FUTDAT.OVT.NEW are complete: the next program of the suite to start puts "
-    "them in place of CURDAT.OVT and FUTDAT.OVT.\r\n";
 
 std::string pendingCopyOf(const std::string& path) {
   return path + kPendingCopySuffix;
@@ -33,8 +23,9 @@ bool fileExists(const std::string& path) {
 // marker goes last, so that a crash on the way leaves the work to be
 // finished again.
 void putNewCopiesInPlace(const std::string& prefix) {
-  for (const char* name : kJobFiles) {
-    std::string path = dataPath(prefix, name);
+  for (const SuiteFileName& file : suiteFileNames()) {
+    if (!file.savedInPairs) continue;
+    std::string path = dataPath(prefix, file.name);
     std::string copy = pendingCopyOf(path);
     if (!fileExists(copy)) continue;
     replaceFileAtomically(path, readWholeFile(copy));
@@ -65,8 +56,9 @@ InterruptedSave finishInterruptedSave(const std::string& prefix) {
       return InterruptedSave::Finished;
     }
     bool removed = false;
-    for (const char* name : kJobFiles) {
-      std::string copy = pendingCopyOf(dataPath(prefix, name));
+    for (const SuiteFileName& file : suiteFileNames()) {
+      if (!file.savedInPairs) continue;
+      std::string copy = pendingCopyOf(dataPath(prefix, file.name));
       if (!fileExists(copy)) continue;
       removeFileDurably(copy);
       removed = true;

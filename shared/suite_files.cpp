@@ -63,10 +63,18 @@ bool isNewCopyOf(std::string_view name, std::string_view stem) {
   return std::all_of(unique.begin(), unique.end(), isLetterOrDigit);
 }
 
-bool isSuiteFileName(std::string_view name) {
+const char* suiteFileOfTable(std::string_view name) {
   std::string upper = upperCase(name);
   for (const SuiteFileName& file : kSuiteFiles) {
-    if (upper == file.name) return true;
+    if (upper == file.name) return file.name;
+  }
+  return nullptr;
+}
+
+bool isSuiteFileName(std::string_view name) {
+  if (suiteFileOfTable(name) != nullptr) return true;
+  std::string upper = upperCase(name);
+  for (const SuiteFileName& file : kSuiteFiles) {
     if (file.savedInPairs && upper == std::string(file.name) + kPendingCopySuffix) return true;
   }
   return endsAsNewCopy(name);

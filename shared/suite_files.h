@@ -36,6 +36,11 @@ std::span<const SuiteFileName> suiteFileNames();
 // Whether name is the new copy of a save of the file stem.
 bool isNewCopyOf(std::string_view name, std::string_view stem);
 
+// The table's own name of the file name (without the directory's prefix)
+// stands for, in any mix of capitals and small letters; nullptr for a name
+// not in the table.
+const char* suiteFileOfTable(std::string_view name);
+
 // Whether a name (without the directory's prefix) is one the suite uses for
 // its own work, in any mix of capitals and small letters: a file of the
 // table, a pair save's copy, or a save's new copy of any file.
