@@ -61,19 +61,16 @@ bool recordInHistory(OrvState& state, const JobRecord& job, const ChangeSet& tog
     reportHistoryFault(state, fault, stays);
     return false;
   }
-  for (const FileWrite& write : together.writes()) {
-    if (write.whole) {
-      change.replaceWhole(write.fileName, write.bytes);
-    } else {
-      change.writeAt(write.fileName, write.offset, write.bytes);
-    }
-  }
+  change.add(together);
   try {
     commitChange(state, change);
   } catch (const ChangePending& pending) {
-    // Decided: the next start finishes it. The job counts as recorded.
+    // Decided: the next start finishes it. The job counts as recorded, and
+    // the message stays until a key is pressed.
     history->appended();
-    explainRefusal(state, pending.what(), "");
+    explainRefusal(state, pending.what(), "The job is recorded in the history.");
+    state.console.print("Hit any key to continue");
+    state.console.waitKey();
     return true;
   } catch (const SaveError& error) {
     reportHistoryFault(state, error, stays);

@@ -39,16 +39,18 @@ void addCurrentJobsTo(OrvState& state, ChangeSet& change) {
 }
 
 void commitChange(OrvState& state, const ChangeSet& change, Checkpoint checkpoint) {
+  auto saved = [&] {
+    if (!replacesCurrentJobs(change)) return;
+    state.jobs.unsavedChanges = false;
+    state.currentJobsSaved = true;
+  };
   try {
     commitChanges(state.dataPrefix, change, checkpoint);
   } catch (const ChangePending&) {
-    if (replacesCurrentJobs(change)) state.jobs.unsavedChanges = false;
+    saved();  // decided: the next start makes it
     throw;
   }
-  if (replacesCurrentJobs(change)) {
-    state.jobs.unsavedChanges = false;
-    state.currentJobsSaved = true;
-  }
+  saved();
 }
 
 bool saveAfterCommand(OrvState& state) {

@@ -238,6 +238,10 @@ void ChangeSet::writeAt(std::string_view fileName, std::int64_t offset, std::str
   writes_.push_back(FileWrite{std::string(fileName), false, offset, std::move(bytes)});
 }
 
+void ChangeSet::add(const ChangeSet& other) {
+  writes_.insert(writes_.end(), other.writes_.begin(), other.writes_.end());
+}
+
 std::string encodeChange(const ChangeSet& change) {
   std::string text;
   text += kChangeWord;

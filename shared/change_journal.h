@@ -41,6 +41,8 @@ class ChangeSet {
  public:
   void replaceWhole(std::string_view fileName, std::string bytes);
   void writeAt(std::string_view fileName, std::int64_t offset, std::string bytes);
+  // The writes of other after these, as one change.
+  void add(const ChangeSet& other);
   const std::vector<FileWrite>& writes() const { return writes_; }
   bool empty() const { return writes_.empty(); }
 

@@ -2,12 +2,14 @@
 // road of one job from its entry to the history.
 #include <gtest/gtest.h>
 
-#include "current_file.h"
+#include <filesystem>
 
+#include "current_file.h"
 #include "jobs_fixture.h"
 #include "orv/edit_job.h"
 #include "orv/job_entry.h"
 #include "orv/remove_job.h"
+#include "sequence_save.h"
 #include "support/history_fixture.h"
 
 namespace orvante::test {
@@ -53,6 +55,31 @@ TEST_F(JobsTest, RemoveIntoHistoryAppendsTodayDescriptionAndFunction) {
   // Out of the current jobs on disk in the same step as it entered the history.
   EXPECT_FALSE(state.jobs.unsavedChanges);
   EXPECT_EQ(loadCurrentJobs(dir.file("CURDAT.OVT")).count, 0);
+}
+
+// A removal decided in the journal but not made in full (the store cannot be
+// replaced: a directory with a file in it stands in its place): the job counts
+// as removed, the screen says the next start finishes it and waits for a key,
+// and the next start does.
+TEST_F(JobsTest, ARemovalLeftInTheJournalIsSaidAndFinishedAtTheNextStart) {
+  int slot = addLiveJob("Fix the tap", kNoFunction, 2);
+  std::filesystem::create_directory(dir.file("CURDAT.OVT"));
+  dir.write("CURDAT.OVT/in the way", "");
+  keys("H<snap:pending> ");
+  EXPECT_EQ(removeJob(state, slot), Next::ReorderUpOne);
+  expectRemovedRecord(state.jobs.job(slot));
+  EXPECT_SCREEN_CONTAINS(snap("pending"), "ORVANTE.JNL and is made in full the");
+  EXPECT_SCREEN_CONTAINS(snap("pending"), "The job is recorded in the history.");
+  EXPECT_SCREEN_CONTAINS(snap("pending"), "Hit any key to continue");
+  EXPECT_EQ(backend.keysLeft(), 0);
+  EXPECT_TRUE(dir.exists("ORVANTE.JNL"));
+  EXPECT_NE(dir.read("HISTORY.OVT").find("Fix the tap"), std::string::npos);
+
+  std::filesystem::remove_all(dir.file("CURDAT.OVT"));
+  recoverDataDirectory(dir.prefix());
+  EXPECT_FALSE(dir.exists("ORVANTE.JNL"));
+  EXPECT_EQ(loadCurrentJobs(dir.file("CURDAT.OVT")).count, 0);
+  EXPECT_EQ(dir.read("HISTORY.OVT").size(), 138u) << "recorded once";
 }
 
 TEST_F(JobsTest, FirstRemovalIntoHistoryMakesTheFileOf138Bytes) {
