@@ -49,15 +49,15 @@ FutureJobFields fieldsOf(const FutureJobRecord& record) {
                          record.enteredDate};
 }
 
-// The entry routine for the due job. A hang-up at its priority question
-// takes the half-made job out again: its future record is untouched, so it is
-// offered again at the next start and must not be saved as well.
 // Takes the jobs entered after the first count out of the table again.
 void takeOutJobsAfter(CurrentJobs& jobs, int count) {
   for (int slot = count + 1; slot <= jobs.count; ++slot) jobs.job(slot) = JobRecord{};
   jobs.count = count;
 }
 
+// The entry routine for the due job. A hang-up at its priority question
+// takes the half-made job out again: its future record is untouched, so it is
+// offered again at the next start and must not be saved as well.
 EntryOutcome enterDueJob(OrvState& state, const FutureJobRecord& record) {
   const int countBefore = state.jobs.count;
   try {
@@ -72,11 +72,7 @@ EntryOutcome enterDueJob(OrvState& state, const FutureJobRecord& record) {
 // date. A step past the last year leaves it deleted with its description,
 // not counted, as the maintenance pass does with a date it cannot read.
 FutureJobRecord rescheduled(FutureJobRecord record, const DateParts& due) {
-  if (!isRecurringKind(record.recurrence)) {
-    record.effectiveDate = kNoDateText;
-    record.description = kFutureDeletedDescription;
-    return record;
-  }
+  if (!isRecurringKind(record.recurrence)) return deletedVersionOf(record);
   std::optional<DateParts> next = nextEffectiveDate(due, record.recurrence);
   record.effectiveDate = next ? formatDateText(*next) : kNoDateText;
   return record;

@@ -102,12 +102,6 @@ void showEffectiveDate(Console& console, const DateText& date) {
   console.printFormatted(" #### ...OK? ", fullYear(parts.year));
 }
 
-FutureJobRecord deletedVersionOf(FutureJobRecord record) {
-  record.effectiveDate = kNoDateText;
-  record.description = kFutureDeletedDescription;
-  return record;
-}
-
 // The job into the history file as completed today, and its record deleted,
 // as one change. A full history or a fault of the file says so and records
 // nothing: the future job stays.

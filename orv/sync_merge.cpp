@@ -378,8 +378,7 @@ class Merge {
       --liveCurrent_;
     } else {
       FutureJobRecord& record = plan_.future[static_cast<std::size_t>(job.index)];
-      record.effectiveDate = kNoDateText;
-      record.description = fitDescription(kFutureDeletedDescription);
+      record = deletedVersionOf(record);
       changedRecord(job.index);
     }
   }

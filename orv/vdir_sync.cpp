@@ -149,12 +149,9 @@ void applySyncPlan(const SyncPlan& plan, const std::string& vdir, SyncTargets& t
   ChangeSet change;
   std::vector<std::pair<int, FutureFile::Counted>> written;
   for (int n : plan.changedRecords) {
-    FutureJobRecord record = plan.future[static_cast<std::size_t>(n)];
-    FutureFile::Counted counted = FutureFile::Counted::NoDeletion;
-    if (record.isDeleted()) {
-      record.description = kFutureDeletedDescription;
-      counted = FutureFile::Counted::Deletion;
-    }
+    const FutureJobRecord& record = plan.future[static_cast<std::size_t>(n)];
+    FutureFile::Counted counted =
+        record.isDeleted() ? FutureFile::Counted::Deletion : FutureFile::Counted::NoDeletion;
     future.prepareWrite(n, record, change);
     written.emplace_back(n, counted);
   }

@@ -276,11 +276,14 @@ int FutureFile::append(const FutureJobRecord& record) {
   return ++lastRecord_;
 }
 
-void FutureFile::markDeleted(int n) {
-  FutureJobRecord record = readRecord(n);
+FutureJobRecord deletedVersionOf(FutureJobRecord record) {
   record.effectiveDate = kNoDateText;
   record.description = kFutureDeletedDescription;
-  writeRecord(n, record);
+  return record;
+}
+
+void FutureFile::markDeleted(int n) {
+  writeRecord(n, deletedVersionOf(readRecord(n)));
   ++deletedCount_;
   futureChanged_ = true;
 }

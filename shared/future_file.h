@@ -48,6 +48,9 @@ struct FutureJobRecord {
   bool isDeleted() const { return effectiveDate == kNoDateText; }
 };
 
+// The record deleted: "00-00-00" and "EMPTY", its other fields kept.
+FutureJobRecord deletedVersionOf(FutureJobRecord record);
+
 // The 75 bytes of a record and back. Texts are cut or space-filled to their
 // fields; integers are 16-bit little-endian.
 std::string encodeFutureHeader(const FutureFileHeader& header);
