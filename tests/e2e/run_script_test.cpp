@@ -1,32 +1,15 @@
 // ./run.sh from the source tree: the arguments go on to orv, and with
 // nothing to build it says nothing of the build.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "support/program_run.h"
+#include "support/tmux_session.h"
 
 namespace orvante::test {
 namespace {
-
-struct ScriptOutput {
-  int status = -1;
-  std::string out;
-};
-
-ScriptOutput runScript(const std::string& command) {
-  ScriptOutput result;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char chunk[4096];
-  while (std::size_t got = std::fread(chunk, 1, sizeof chunk, pipe)) result.out.append(chunk, got);
-  int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
 
 TEST(RunScript, PassesItsArgumentsOnAndIsQuietWithNothingToBuild) {
   namespace fs = std::filesystem;
@@ -37,13 +20,14 @@ TEST(RunScript, PassesItsArgumentsOnAndIsQuietWithNothingToBuild) {
     GTEST_SKIP() << "this build is not the source tree's build directory";
   }
   TempDataDir dir;
-  const std::string script = "'" + (source / "run.sh").string() + "'";
-  ScriptOutput version = runScript(script + " --version 2>&1");
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "orv (ORVANTE) 4.06\n");
-  ScriptOutput listed = runScript("CAL='" + dir.prefix() + "' " + script + " --list 2>&1");
-  EXPECT_EQ(listed.status, 1);
-  EXPECT_NE(listed.out.find("no data set yet"), std::string::npos) << listed.out;
+  const std::string script = (source / "run.sh").string();
+  int status = -1;
+  std::string version = runCommand({script, "--version"}, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(version, "orv (ORVANTE) 4.06\n");
+  std::string listed = runCommand({"env", "CAL=" + dir.prefix(), script, "--list"}, &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(listed.find("no data set yet"), std::string::npos) << listed;
 }
 
 }  // namespace
