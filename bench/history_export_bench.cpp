@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "current_file.h"
-#include "current_jobs.h"
+#include "shared/store/current_file.h"
+#include "shared/store/current_jobs.h"
 
 namespace {
 

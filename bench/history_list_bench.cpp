@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "console/headless_backend.h"
-#include "current_file.h"
-#include "current_jobs.h"
-#include "data_dir.h"
 #include "orvhist/orvhist.h"
+#include "shared/console/console.h"
+#include "shared/console/headless_backend.h"
+#include "shared/store/current_file.h"
+#include "shared/store/current_jobs.h"
+#include "shared/store/data_dir.h"
 
 namespace {
 

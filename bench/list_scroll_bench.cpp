@@ -37,11 +37,11 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "console/cp437.h"
-#include "console/headless_backend.h"
-#include "data_dir.h"
 #include "orv/orv.h"
+#include "shared/console/console.h"
+#include "shared/console/cp437.h"
+#include "shared/console/headless_backend.h"
+#include "shared/store/data_dir.h"
 
 // Last: term.h names capabilities by macros.
 #include <term.h>

@@ -19,15 +19,15 @@
 #include <string>
 #include <vector>
 
-#include "change_journal.h"
-#include "console/console.h"
-#include "console/headless_backend.h"
-#include "current_file.h"
-#include "current_jobs.h"
-#include "data_dir.h"
-#include "future_file.h"
-#include "history_file.h"
 #include "orv/orv.h"
+#include "shared/console/console.h"
+#include "shared/console/headless_backend.h"
+#include "shared/store/change_journal.h"
+#include "shared/store/current_file.h"
+#include "shared/store/current_jobs.h"
+#include "shared/store/data_dir.h"
+#include "shared/store/future_file.h"
+#include "shared/store/history_file.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "current_file.h"
-#include "current_jobs.h"
-#include "future_file.h"
-#include "orv/orv_command_line.h"
-#include "orv/vdir_sync.h"
+#include "orv/cli/orv_command_line.h"
+#include "orv/sync/vdir_sync.h"
+#include "shared/store/current_file.h"
+#include "shared/store/current_jobs.h"
+#include "shared/store/future_file.h"
 
 namespace {
 

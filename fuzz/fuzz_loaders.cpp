@@ -16,7 +16,7 @@
 #include <fstream>
 #include <string>
 
-#include "fuzz/loader_trials.h"
+#include "tests/fuzz/loader_trials.h"
 
 namespace {
 

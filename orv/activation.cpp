@@ -5,12 +5,12 @@
 // the next one.
 #include "orv/activation.h"
 
-#include "current_file.h"
 #include "orv/exit_paths.h"
 #include "orv/job_changes.h"
 #include "orv/job_entry.h"
 #include "orv/orv_tables.h"
 #include "orv/recurrence.h"
+#include "shared/store/current_file.h"
 
 namespace orvante {
 namespace {

@@ -2,7 +2,7 @@
 // one of these; the command loop carries it out.
 #pragma once
 
-#include "console/key.h"
+#include "shared/console/key.h"
 
 namespace orvante {
 

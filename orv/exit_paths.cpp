@@ -2,13 +2,13 @@
 
 #include <exception>
 
-#include "change_journal.h"
-#include "current_file.h"
-#include "data_dir.h"
-#include "future_file.h"
 #include "orv/orv_tables.h"
 #include "orv/startup.h"
-#include "orv/vdir_sync.h"
+#include "orv/sync/vdir_sync.h"
+#include "shared/store/change_journal.h"
+#include "shared/store/current_file.h"
+#include "shared/store/data_dir.h"
+#include "shared/store/future_file.h"
 
 namespace orvante {
 

@@ -6,8 +6,8 @@
 #include <array>
 #include <string>
 
-#include "future_file.h"
 #include "orv/orv_tables.h"
+#include "shared/store/future_file.h"
 
 namespace orvante {
 

@@ -1,8 +1,8 @@
 // The help window drawn over the job list.
 #pragma once
 
-#include "console/key.h"
 #include "orv/orv_state.h"
+#include "shared/console/key.h"
 
 namespace orvante {
 

@@ -1,8 +1,8 @@
 #include "orv/history_access.h"
 
-#include "console/ending_message.h"
-#include "data_dir.h"
 #include "orv/job_changes.h"
+#include "shared/console/ending_message.h"
+#include "shared/store/data_dir.h"
 
 namespace orvante {
 namespace {

@@ -3,8 +3,8 @@
 // written, or its header is damaged) ends only the operation that met it.
 #pragma once
 
-#include "history_file.h"
 #include "orv/orv_state.h"
+#include "shared/store/history_file.h"
 
 namespace orvante {
 

@@ -1,10 +1,10 @@
 #include "orv/job_changes.h"
 
-#include "console/ending_message.h"
-#include "current_file.h"
 #include "orv/exit_paths.h"
 #include "orv/orv_tables.h"
-#include "orv/vdir_sync.h"
+#include "orv/sync/vdir_sync.h"
+#include "shared/console/ending_message.h"
+#include "shared/store/current_file.h"
 
 namespace orvante {
 

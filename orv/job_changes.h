@@ -3,8 +3,8 @@
 // history, the future file) as one change of the journal.
 #pragma once
 
-#include "change_journal.h"
 #include "orv/orv_state.h"
+#include "shared/store/change_journal.h"
 
 namespace orvante {
 

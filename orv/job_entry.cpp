@@ -2,10 +2,10 @@
 // file at start-up, or the description and function of a future job.
 #include "orv/job_entry.h"
 
-#include "current_file.h"
 #include "orv/functions.h"
 #include "orv/line_editor.h"
 #include "orv/orv_tables.h"
+#include "shared/store/current_file.h"
 
 namespace orvante {
 namespace {

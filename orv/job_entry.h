@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "console/key.h"
 #include "orv/commands.h"
 #include "orv/orv_state.h"
+#include "shared/console/key.h"
 
 namespace orvante {
 

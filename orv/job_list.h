@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <functional>
 
-#include "console/console.h"
-#include "console/key.h"
 #include "orv/commands.h"
 #include "orv/orv_state.h"
 #include "orv/orv_tables.h"
+#include "shared/console/console.h"
+#include "shared/console/key.h"
 
 namespace orvante {
 

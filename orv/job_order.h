@@ -3,8 +3,8 @@
 // all show the jobs in these orders.
 #pragma once
 
-#include "current_jobs.h"
 #include "orv/orv_state.h"
+#include "shared/store/current_jobs.h"
 
 namespace orvante {
 

@@ -3,7 +3,7 @@
 // Enter and always returns exactly 55 characters.
 #include "orv/line_editor.h"
 
-#include "current_jobs.h"
+#include "shared/store/current_jobs.h"
 
 namespace orvante {
 namespace {

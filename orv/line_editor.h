@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/console.h"
+#include "shared/console/console.h"
 
 namespace orvante {
 

@@ -1,6 +1,6 @@
+#include "orv/cli/orv_command_line.h"
 #include "orv/orv.h"
-#include "orv/orv_command_line.h"
-#include "program_main.h"
+#include "shared/program_main.h"
 
 int main(int argc, char** argv) {
   return orvante::programMain(argc, argv,

@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "console/ending_message.h"
-#include "data_dir.h"
 #include "orv/activation.h"
 #include "orv/command_loop.h"
 #include "orv/exit_paths.h"
 #include "orv/orv_state.h"
 #include "orv/startup.h"
-#include "orv/vdir_sync.h"
+#include "orv/sync/vdir_sync.h"
+#include "shared/console/ending_message.h"
+#include "shared/store/data_dir.h"
 
 namespace orvante {
 

@@ -1,6 +1,9 @@
+// orv/: the main program: its start-up and exit, the current-jobs screen and
+// its commands, the future-jobs screen and activation; the sync and the
+// command-line modes in the folders below.
 #pragma once
 
-#include "console/console.h"
+#include "shared/console/console.h"
 
 namespace orvante {
 

@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 
-#include "console/console.h"
-#include "current_jobs.h"
-#include "data_dir.h"
-#include "dates.h"
-#include "future_file.h"
-#include "history_file.h"
 #include "orv/future_list.h"
+#include "shared/console/console.h"
+#include "shared/dates/dates.h"
+#include "shared/store/current_jobs.h"
+#include "shared/store/data_dir.h"
+#include "shared/store/future_file.h"
+#include "shared/store/history_file.h"
 
 namespace orvante {
 

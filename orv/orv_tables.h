@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "console/console.h"
-#include "console/glyph_text.h"
-#include "console/pc_colors.h"
-#include "current_jobs.h"
+#include "shared/console/console.h"
+#include "shared/console/glyph_text.h"
+#include "shared/console/pc_colors.h"
+#include "shared/store/current_jobs.h"
 
 namespace orvante {
 

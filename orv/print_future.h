@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "current_jobs.h"
-#include "dates.h"
-#include "future_file.h"
 #include "orv/orv_state.h"
+#include "shared/console/console.h"
+#include "shared/dates/dates.h"
+#include "shared/store/current_jobs.h"
+#include "shared/store/future_file.h"
 
 namespace orvante {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "console/ending_message.h"
-#include "data_dir.h"
 #include "orv/exit_paths.h"
 #include "orv/orv_tables.h"
+#include "shared/console/ending_message.h"
+#include "shared/store/data_dir.h"
 
 namespace orvante {
 namespace {

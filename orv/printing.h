@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "console/console.h"
-#include "dates.h"
 #include "orv/orv_state.h"
+#include "shared/console/console.h"
+#include "shared/dates/dates.h"
 
 namespace orvante {
 

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "dates.h"
 #include "orv/orv_tables.h"
+#include "shared/dates/dates.h"
 
 namespace orvante {
 

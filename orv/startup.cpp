@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "current_file.h"
-#include "data_dir.h"
-#include "data_prefix.h"
-#include "future_file.h"
 #include "orv/orv_tables.h"
-#include "program_main.h"
-#include "sequence_save.h"
+#include "shared/program_main.h"
+#include "shared/settings/data_prefix.h"
+#include "shared/store/current_file.h"
+#include "shared/store/data_dir.h"
+#include "shared/store/future_file.h"
+#include "shared/store/recovery.h"
 
 namespace orvante {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "orv/orv_tables.h"
-#include "program_main.h"
+#include "shared/program_main.h"
 
 namespace orvante {
 namespace {

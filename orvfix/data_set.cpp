@@ -7,10 +7,10 @@
 #include <system_error>
 #include <vector>
 
-#include "current_file.h"
-#include "current_jobs.h"
-#include "data_dir.h"
-#include "future_file.h"
+#include "shared/store/current_file.h"
+#include "shared/store/current_jobs.h"
+#include "shared/store/data_dir.h"
+#include "shared/store/future_file.h"
 
 namespace orvante {
 

@@ -1,5 +1,5 @@
 #include "orvfix/orvfix.h"
-#include "program_main.h"
+#include "shared/program_main.h"
 
 int main(int argc, char** argv) {
   return orvante::programMain(

@@ -5,13 +5,13 @@
 #include <string>
 #include <system_error>
 
-#include "console/ending_message.h"
-#include "current_file.h"
-#include "data_dir.h"
-#include "data_prefix.h"
-#include "future_file.h"
 #include "orvfix/data_set.h"
-#include "sequence_save.h"
+#include "shared/console/ending_message.h"
+#include "shared/settings/data_prefix.h"
+#include "shared/store/current_file.h"
+#include "shared/store/data_dir.h"
+#include "shared/store/future_file.h"
+#include "shared/store/recovery.h"
 
 namespace orvante {
 

@@ -1,6 +1,7 @@
+// orvfix/: first run and repair of a data set.
 #pragma once
 
-#include "console/console.h"
+#include "shared/console/console.h"
 
 namespace orvante {
 

@@ -1,6 +1,6 @@
 #include "orvhist/archived_functions.h"
 
-#include "archive_file.h"
+#include "shared/store/archive_file.h"
 
 namespace orvante::viewer {
 namespace {

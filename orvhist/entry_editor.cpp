@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "current_jobs.h"
 #include "orvhist/archived_functions.h"
 #include "orvhist/list_output.h"
+#include "shared/store/current_jobs.h"
 
 namespace orvante::viewer {
 namespace {

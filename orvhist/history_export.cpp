@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <sstream>
 
-#include "calendar_dates.h"
-#include "current_file.h"
-#include "current_jobs.h"
-#include "data_dir.h"
-#include "program_main.h"
+#include "shared/dates/calendar_dates.h"
+#include "shared/program_main.h"
+#include "shared/store/current_file.h"
+#include "shared/store/current_jobs.h"
+#include "shared/store/data_dir.h"
 
 namespace orvante {
 namespace {

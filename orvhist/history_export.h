@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "history_file.h"
-#include "program_main.h"
-#include "text_export.h"
+#include "shared/command_line.h"
+#include "shared/program_main.h"
+#include "shared/store/history_file.h"
+#include "shared/text/text_export.h"
 
 namespace orvante {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "history_file.h"
+#include "shared/store/history_file.h"
 
 namespace orvante::viewer {
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "console/ending_message.h"
-#include "console/glyph_text.h"
 #include "orvhist/entry_editor.h"
 #include "orvhist/record_filter.h"
 #include "orvhist/search_screen.h"
+#include "shared/console/ending_message.h"
+#include "shared/console/glyph_text.h"
 
 namespace orvante::viewer {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "history_file.h"
 #include "orvhist/viewer_state.h"
+#include "shared/store/history_file.h"
 
 namespace orvante::viewer {
 

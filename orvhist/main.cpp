@@ -1,6 +1,6 @@
 #include "orvhist/history_export.h"
 #include "orvhist/orvhist.h"
-#include "program_main.h"
+#include "shared/program_main.h"
 
 int main(int argc, char** argv) {
   return orvante::programMain(argc, argv,

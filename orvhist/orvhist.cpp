@@ -1,12 +1,12 @@
 #include "orvhist/orvhist.h"
 
-#include "console/ending_message.h"
-#include "data_dir.h"
 #include "orvhist/list_output.h"
 #include "orvhist/period_picker.h"
 #include "orvhist/search_screen.h"
 #include "orvhist/viewer_startup.h"
 #include "orvhist/viewer_state.h"
+#include "shared/console/ending_message.h"
+#include "shared/store/data_dir.h"
 
 namespace orvante {
 

@@ -1,6 +1,8 @@
+// orvhist/: the history viewer: its start-up and archiving, the listing
+// options, the list output, the entry editor and the period picker.
 #pragma once
 
-#include "console/console.h"
+#include "shared/console/console.h"
 
 namespace orvante {
 

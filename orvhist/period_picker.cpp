@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "console/glyph_text.h"
-#include "dates.h"
+#include "shared/console/glyph_text.h"
+#include "shared/dates/dates.h"
 
 namespace orvante::viewer {
 namespace {

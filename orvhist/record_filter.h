@@ -2,8 +2,8 @@
 // order, and the filter that answers list, skip or stop for each record.
 #pragma once
 
-#include "history_file.h"
 #include "orvhist/viewer_state.h"
+#include "shared/store/history_file.h"
 
 namespace orvante::viewer {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "console/glyph_text.h"
 #include "orvhist/list_output.h"
+#include "shared/console/glyph_text.h"
 
 namespace orvante::viewer {
 namespace {

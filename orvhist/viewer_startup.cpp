@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "archive_file.h"
-#include "console/ending_message.h"
-#include "current_file.h"
-#include "current_jobs.h"
-#include "data_prefix.h"
 #include "orvhist/archived_functions.h"
-#include "sequence_save.h"
+#include "shared/console/ending_message.h"
+#include "shared/settings/data_prefix.h"
+#include "shared/store/archive_file.h"
+#include "shared/store/current_file.h"
+#include "shared/store/current_jobs.h"
+#include "shared/store/recovery.h"
 
 namespace orvante::viewer {
 namespace {

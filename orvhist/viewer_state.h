@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "archive_file.h"
-#include "console/console.h"
-#include "data_dir.h"
 #include "orvhist/history_records.h"
 #include "orvhist/list_file.h"
+#include "shared/console/console.h"
+#include "shared/store/archive_file.h"
+#include "shared/store/data_dir.h"
 
 namespace orvante::viewer {
 

@@ -1,8 +1,8 @@
 #include "orvseq/job_files.h"
 
-#include "current_file.h"
-#include "data_dir.h"
-#include "future_file.h"
+#include "shared/store/current_file.h"
+#include "shared/store/data_dir.h"
+#include "shared/store/future_file.h"
 
 namespace orvante {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "current_jobs.h"
 #include "orvseq/sequence_table.h"
+#include "shared/store/current_jobs.h"
 
 namespace orvante {
 

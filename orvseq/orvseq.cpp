@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "console/ending_message.h"
-#include "data_dir.h"
-#include "data_prefix.h"
 #include "orvseq/job_files.h"
 #include "orvseq/orvseq_state.h"
 #include "orvseq/sequencer_keys.h"
 #include "orvseq/sequencer_screen.h"
-#include "sequence_save.h"
+#include "shared/console/ending_message.h"
+#include "shared/settings/data_prefix.h"
+#include "shared/store/data_dir.h"
+#include "shared/store/recovery.h"
 
 namespace orvante {
 

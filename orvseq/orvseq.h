@@ -1,6 +1,7 @@
+// orvseq/: the function sequencer.
 #pragma once
 
-#include "console/console.h"
+#include "shared/console/console.h"
 
 namespace orvante {
 

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "console/console.h"
-#include "data_dir.h"
 #include "orvseq/job_files.h"
 #include "orvseq/sequence_table.h"
+#include "shared/console/console.h"
+#include "shared/store/data_dir.h"
 
 namespace orvante {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "current_jobs.h"
+#include "shared/store/current_jobs.h"
 
 namespace orvante {
 

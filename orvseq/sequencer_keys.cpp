@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "data_dir.h"
 #include "orvseq/job_files.h"
 #include "orvseq/sequencer_screen.h"
-#include "sequence_save.h"
+#include "shared/store/data_dir.h"
+#include "shared/store/recovery.h"
 
 namespace orvante {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "console/ending_message.h"
-#include "console/glyph_text.h"
-#include "console/pc_colors.h"
+#include "shared/console/ending_message.h"
+#include "shared/console/glyph_text.h"
+#include "shared/console/pc_colors.h"
 
 namespace orvante {
 

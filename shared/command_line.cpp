@@ -1,17 +1,17 @@
-#include "command_line.h"
+#include "shared/command_line.h"
 
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
 
-#include "console/terminal_backend.h"
-#include "current_file.h"
-#include "data_dir.h"
-#include "data_prefix.h"
-#include "future_file.h"
-#include "nearest_name.h"
-#include "sequence_save.h"
+#include "shared/console/terminal_backend.h"
+#include "shared/settings/data_prefix.h"
+#include "shared/store/current_file.h"
+#include "shared/store/data_dir.h"
+#include "shared/store/future_file.h"
+#include "shared/store/recovery.h"
+#include "shared/text/nearest_name.h"
 
 namespace orvante {
 namespace {

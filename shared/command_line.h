@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data_dir.h"
+#include "shared/store/data_dir.h"
 
 namespace orvante {
 

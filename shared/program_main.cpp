@@ -1,4 +1,4 @@
-#include "program_main.h"
+#include "shared/program_main.h"
 
 #include <unistd.h>
 
@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "command_line.h"
-#include "console/terminal_backend.h"
-#include "data_prefix.h"
-#include "user_settings.h"
+#include "shared/command_line.h"
+#include "shared/console/terminal_backend.h"
+#include "shared/settings/data_prefix.h"
+#include "shared/settings/user_settings.h"
 
 namespace orvante {
 namespace {

@@ -1,3 +1,6 @@
+// shared/: the program frame every program of the suite runs in (this file
+// and command_line), above the layers in the folders beside it.
+//
 // The common outside of every program of the suite: --help and --version,
 // the terminal, and the hand-over to the next program.
 #pragma once
@@ -5,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "console/console.h"
+#include "shared/console/console.h"
 
 namespace orvante {
 

@@ -1,6 +1,6 @@
-#include "console/color_setting.h"
+#include "shared/console/color_setting.h"
 
-#include "user_settings.h"
+#include "shared/settings/user_settings.h"
 
 namespace orvante {
 

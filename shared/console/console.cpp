@@ -1,4 +1,4 @@
-#include "console/console.h"
+#include "shared/console/console.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,3 +1,7 @@
+// shared/console: the 80x25 page the screens draw on, the keyboard, the
+// printer and the clock, and the backends behind them (the terminal, and a
+// headless one for the tests).
+//
 // The console every screen of the suite draws on: the PC text page with its
 // print position, colours and cursor, the keyboard, the bell, the printer and
 // the clock. All screen code goes through this class; only a backend talks to
@@ -9,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/console_backend.h"
-#include "console/key.h"
-#include "console/text_page.h"
+#include "shared/console/console_backend.h"
+#include "shared/console/key.h"
+#include "shared/console/text_page.h"
 
 namespace orvante {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/key.h"
-#include "console/text_page.h"
+#include "shared/console/key.h"
+#include "shared/console/text_page.h"
 
 namespace orvante {
 

@@ -1,4 +1,4 @@
-#include "console/ending_message.h"
+#include "shared/console/ending_message.h"
 
 namespace orvante {
 

@@ -1,4 +1,4 @@
-#include "console/frame_writer.h"
+#include "shared/console/frame_writer.h"
 
 #include <term.h>
 
@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <utility>
 
-#include "console/cp437.h"
+#include "shared/console/cp437.h"
 
 // term.h defines the capabilities as macros named as the short names; none
 // of them is used here (the strings are read by name), so they go.

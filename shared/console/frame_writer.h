@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "console/text_page.h"
+#include "shared/console/text_page.h"
 
 namespace orvante {
 

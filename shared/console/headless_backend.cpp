@@ -1,9 +1,9 @@
-#include "console/headless_backend.h"
+#include "shared/console/headless_backend.h"
 
 #include <optional>
 #include <stdexcept>
 
-#include "console/cp437.h"
+#include "shared/console/cp437.h"
 
 namespace orvante {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console_backend.h"
+#include "shared/console/console_backend.h"
 
 namespace orvante {
 

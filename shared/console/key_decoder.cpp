@@ -1,9 +1,9 @@
-#include "console/key_decoder.h"
+#include "shared/console/key_decoder.h"
 
 #include <array>
 #include <optional>
 
-#include "console/cp437.h"
+#include "shared/console/cp437.h"
 
 namespace orvante {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/key.h"
+#include "shared/console/key.h"
 
 namespace orvante {
 

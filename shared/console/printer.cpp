@@ -1,4 +1,4 @@
-#include "console/printer.h"
+#include "shared/console/printer.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -10,9 +10,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "console/cp437.h"
-#include "console/key.h"
-#include "user_settings.h"
+#include "shared/console/cp437.h"
+#include "shared/console/key.h"
+#include "shared/settings/user_settings.h"
 
 extern char** environ;
 

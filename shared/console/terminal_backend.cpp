@@ -1,4 +1,4 @@
-#include "console/terminal_backend.h"
+#include "shared/console/terminal_backend.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -20,8 +20,8 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "console/color_setting.h"
-#include "data_prefix.h"
+#include "shared/console/color_setting.h"
+#include "shared/settings/data_prefix.h"
 
 // Last: term.h names the capabilities by macros, which would hide names of
 // the headers above; the few that would hide ours here go at once.

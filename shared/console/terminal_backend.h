@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "console/console_backend.h"
-#include "console/frame_writer.h"
-#include "console/key_decoder.h"
-#include "console/printer.h"
+#include "shared/console/console_backend.h"
+#include "shared/console/frame_writer.h"
+#include "shared/console/key_decoder.h"
+#include "shared/console/printer.h"
 
 namespace orvante {
 

@@ -1,4 +1,4 @@
-#include "console/text_page.h"
+#include "shared/console/text_page.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 // orv --ical: the future jobs as iCalendar to-dos, read by a real parser
 // (python3-icalendar) and expanded by python3-recurring-ical-events; every
 // day the calendar shows must be a day orv's own steps bring the job in.
-#include "orv/calendar_export.h"
+#include "orv/cli/calendar_export.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <map>
 #include <sstream>
 
-#include "command_fixture.h"
 #include "orv/recurrence.h"
+#include "tests/command_line/command_fixture.h"
 
 namespace orvante::test {
 namespace {

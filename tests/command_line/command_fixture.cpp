@@ -1,4 +1,4 @@
-#include "command_fixture.h"
+#include "tests/command_line/command_fixture.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "current_file.h"
-#include "future_file.h"
-#include "history_file.h"
-#include "orv/orv_command_line.h"
+#include "orv/cli/orv_command_line.h"
 #include "orvhist/history_export.h"
-#include "support/orv_fixture.h"
-#include "support/program_run.h"
+#include "shared/command_line.h"
+#include "shared/store/current_file.h"
+#include "shared/store/future_file.h"
+#include "shared/store/history_file.h"
+#include "tests/support/orv_fixture.h"
+#include "tests/support/program_run.h"
 
 namespace orvante::test {
 

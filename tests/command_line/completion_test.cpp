@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "command_fixture.h"
-#include "support/tmux_session.h"
+#include "tests/command_line/command_fixture.h"
+#include "tests/support/tmux_session.h"
 
 namespace orvante::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "command_fixture.h"
+#include "tests/command_line/command_fixture.h"
 
 namespace orvante::test {
 namespace {

@@ -2,8 +2,8 @@
 // by date, as text, CSV and JSON (the JSON read back by a real parser).
 #include <gtest/gtest.h>
 
-#include "command_fixture.h"
 #include "orv/job_order.h"
+#include "tests/command_line/command_fixture.h"
 
 namespace orvante::test {
 namespace {

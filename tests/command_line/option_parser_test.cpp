@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "command_fixture.h"
+#include "tests/command_line/command_fixture.h"
 
 namespace orvante::test {
 namespace {

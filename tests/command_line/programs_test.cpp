@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "command_fixture.h"
-#include "support/tmux_session.h"
+#include "tests/command_line/command_fixture.h"
+#include "tests/support/tmux_session.h"
 
 namespace orvante::test {
 namespace {

@@ -1,18 +1,18 @@
 // orv --add: the job the screen's add would store, every limit of the
 // screen's path, and the reservation of the data directory.
-#include "orv/quick_capture.h"
+#include "orv/cli/quick_capture.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "command_fixture.h"
-#include "console/headless_backend.h"
 #include "orv/exit_paths.h"
 #include "orv/job_entry.h"
-#include "sequence_save.h"
-#include "support/held_reservation.h"
+#include "shared/console/headless_backend.h"
+#include "shared/store/recovery.h"
+#include "tests/command_line/command_fixture.h"
+#include "tests/support/held_reservation.h"
 
 namespace orvante::test {
 namespace {

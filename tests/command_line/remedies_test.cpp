@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "command_fixture.h"
 #include "orv/orv.h"
 #include "orvfix/orvfix.h"
+#include "tests/command_line/command_fixture.h"
 
 namespace orvante::test {
 namespace {

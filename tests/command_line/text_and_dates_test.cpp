@@ -2,8 +2,8 @@
 // UTF-8, and the files' dates on the real calendar.
 #include <gtest/gtest.h>
 
-#include "calendar_dates.h"
-#include "text_export.h"
+#include "shared/dates/calendar_dates.h"
+#include "shared/text/text_export.h"
 
 namespace orvante {
 namespace {

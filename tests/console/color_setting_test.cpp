@@ -1,6 +1,6 @@
 // The one choice of colour or none: NO_COLOR over the config file's color
 // key, each as the user sets it.
-#include "console/color_setting.h"
+#include "shared/console/color_setting.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "support/program_run.h"
+#include "tests/support/program_run.h"
 
 namespace orvante::test {
 namespace {

@@ -1,14 +1,14 @@
 // The console's page operations: print and its items, printFormatted,
 // scrolling, cell writes, and input.
-#include "console/console.h"
+#include "shared/console/console.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <variant>
 
-#include "console/headless_backend.h"
-#include "support/screen.h"
+#include "shared/console/headless_backend.h"
+#include "tests/support/screen.h"
 
 namespace orvante {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/printer.h"
+#include "shared/console/printer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/file_size_limit.h"
+#include "tests/support/file_size_limit.h"
 
 namespace orvante {
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "console/terminal_backend.h"
+#include "shared/console/terminal_backend.h"
 
 namespace orvante {
 namespace {

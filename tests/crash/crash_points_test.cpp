@@ -15,17 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "current_file.h"
-#include "data_dir.h"
-#include "future_file.h"
-#include "history_file.h"
 #include "orv/orv.h"
 #include "orvseq/orvseq.h"
-#include "orvseq/sequencer_fixture.h"
-#include "sequence_save.h"
-#include "support/future_fixture.h"
-#include "support/history_fixture.h"
-#include "support/program_run.h"
+#include "shared/store/current_file.h"
+#include "shared/store/data_dir.h"
+#include "shared/store/future_file.h"
+#include "shared/store/history_file.h"
+#include "shared/store/recovery.h"
+#include "tests/orvseq/sequencer_fixture.h"
+#include "tests/support/future_fixture.h"
+#include "tests/support/history_fixture.h"
+#include "tests/support/program_run.h"
 
 namespace orvante::test {
 namespace {

@@ -6,10 +6,10 @@
 #include <map>
 #include <string>
 
-#include "current_file.h"
-#include "orv_startup/sample_data.h"
-#include "support/program_run.h"
-#include "support/tmux_session.h"
+#include "shared/store/current_file.h"
+#include "tests/orv_startup/sample_data.h"
+#include "tests/support/program_run.h"
+#include "tests/support/tmux_session.h"
 
 namespace orvante::test {
 namespace {

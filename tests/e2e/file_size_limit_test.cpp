@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "orv_startup/sample_data.h"
-#include "support/program_run.h"
-#include "support/tmux_session.h"
+#include "tests/orv_startup/sample_data.h"
+#include "tests/support/program_run.h"
+#include "tests/support/tmux_session.h"
 
 namespace orvante::test {
 namespace {

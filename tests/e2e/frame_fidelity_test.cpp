@@ -16,12 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include "console/cp437.h"
-#include "current_file.h"
 #include "orv/orv.h"
-#include "support/orv_fixture.h"
-#include "support/program_run.h"
-#include "support/tmux_session.h"
+#include "shared/console/cp437.h"
+#include "shared/store/current_file.h"
+#include "tests/support/orv_fixture.h"
+#include "tests/support/program_run.h"
+#include "tests/support/tmux_session.h"
 
 namespace orvante::test {
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "orv_startup/sample_data.h"
-#include "support/history_fixture.h"
-#include "support/program_run.h"
-#include "support/tmux_session.h"
+#include "tests/orv_startup/sample_data.h"
+#include "tests/support/history_fixture.h"
+#include "tests/support/program_run.h"
+#include "tests/support/tmux_session.h"
 
 namespace orvante::test {
 namespace {

@@ -13,11 +13,11 @@
 #include <string>
 #include <thread>
 
-#include "current_file.h"
-#include "dates.h"
-#include "orv_startup/sample_data.h"
-#include "support/program_run.h"
-#include "support/tmux_session.h"
+#include "shared/dates/dates.h"
+#include "shared/store/current_file.h"
+#include "tests/orv_startup/sample_data.h"
+#include "tests/support/program_run.h"
+#include "tests/support/tmux_session.h"
 
 namespace orvante::test {
 namespace {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "current_file.h"
-#include "future_file.h"
-#include "orv/future_jobs_reading.h"
-#include "support/future_fixture.h"
-#include "support/program_run.h"
-#include "support/tmux_session.h"
+#include "orv/cli/future_jobs_reading.h"
+#include "shared/store/current_file.h"
+#include "shared/store/future_file.h"
+#include "tests/support/future_fixture.h"
+#include "tests/support/program_run.h"
+#include "tests/support/tmux_session.h"
 
 namespace orvante::test {
 namespace {

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "current_file.h"
-#include "orv_startup/sample_data.h"
-#include "support/orv_fixture.h"
-#include "support/program_run.h"
-#include "support/tmux_session.h"
+#include "shared/store/current_file.h"
+#include "tests/orv_startup/sample_data.h"
+#include "tests/support/orv_fixture.h"
+#include "tests/support/program_run.h"
+#include "tests/support/tmux_session.h"
 
 namespace orvante::test {
 namespace {

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "current_file.h"
-#include "dates.h"
-#include "future_file.h"
-#include "orv_print/expected_printout.h"
-#include "support/orv_fixture.h"
-#include "support/program_run.h"
-#include "support/tmux_session.h"
+#include "shared/dates/dates.h"
+#include "shared/store/current_file.h"
+#include "shared/store/future_file.h"
+#include "tests/orv_print/expected_printout.h"
+#include "tests/support/orv_fixture.h"
+#include "tests/support/program_run.h"
+#include "tests/support/tmux_session.h"
 
 namespace orvante::test {
 namespace {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "support/program_run.h"
-#include "support/tmux_session.h"
+#include "tests/support/program_run.h"
+#include "tests/support/tmux_session.h"
 
 namespace orvante::test {
 namespace {

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/program_run.h"
-#include "support/tmux_session.h"
+#include "tests/support/program_run.h"
+#include "tests/support/tmux_session.h"
 
 namespace orvante::test {
 namespace {

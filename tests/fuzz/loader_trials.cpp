@@ -1,4 +1,4 @@
-#include "fuzz/loader_trials.h"
+#include "tests/fuzz/loader_trials.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -7,13 +7,13 @@
 #include <set>
 #include <sstream>
 
-#include "archive_file.h"
-#include "console/console.h"
-#include "console/headless_backend.h"
-#include "current_file.h"
-#include "data_dir.h"
-#include "future_file.h"
-#include "history_file.h"
+#include "shared/console/console.h"
+#include "shared/console/headless_backend.h"
+#include "shared/store/archive_file.h"
+#include "shared/store/current_file.h"
+#include "shared/store/data_dir.h"
+#include "shared/store/future_file.h"
+#include "shared/store/history_file.h"
 
 namespace orvante::fuzz {
 namespace {

@@ -2,14 +2,14 @@
 // format, none of which may crash a loader, be changed when refused, or lose
 // or change anything when accepted and saved. The long run is by hand (see
 // the README).
-#include "fuzz/loader_trials.h"
+#include "tests/fuzz/loader_trials.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "support/program_run.h"
+#include "tests/support/program_run.h"
 
 namespace orvante::fuzz {
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "support/future_fixture.h"
-#include "support/orv_fixture.h"
-#include "support/screen.h"
-#include "support/tmux_session.h"
+#include "tests/support/future_fixture.h"
+#include "tests/support/orv_fixture.h"
+#include "tests/support/screen.h"
+#include "tests/support/tmux_session.h"
 
 namespace orvante::test {
 namespace {

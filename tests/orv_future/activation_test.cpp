@@ -4,12 +4,12 @@
 // failed save in the middle leaves behind.
 #include <gtest/gtest.h>
 
-#include "current_file.h"
 #include "orv/startup.h"
-#include "support/file_size_limit.h"
-#include "support/future_fixture.h"
-#include "support/orv_fixture.h"
-#include "support/screen.h"
+#include "shared/store/current_file.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/future_fixture.h"
+#include "tests/support/orv_fixture.h"
+#include "tests/support/screen.h"
 
 namespace orvante::test {
 namespace {

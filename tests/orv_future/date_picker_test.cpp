@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/future_fixture.h"
-#include "support/screen.h"
+#include "tests/support/future_fixture.h"
+#include "tests/support/screen.h"
 
 namespace orvante::test {
 namespace {

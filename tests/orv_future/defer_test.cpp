@@ -4,11 +4,11 @@
 // date comes.
 #include <gtest/gtest.h>
 
-#include "current_file.h"
-#include "orv_list/list_test_support.h"
-#include "support/future_fixture.h"
-#include "support/orv_fixture.h"
-#include "support/screen.h"
+#include "shared/store/current_file.h"
+#include "tests/orv_list/list_test_support.h"
+#include "tests/support/future_fixture.h"
+#include "tests/support/orv_fixture.h"
+#include "tests/support/screen.h"
 
 namespace orvante::test {
 namespace {

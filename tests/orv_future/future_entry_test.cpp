@@ -5,11 +5,11 @@
 
 #include <filesystem>
 
-#include "history_file.h"
-#include "support/future_fixture.h"
-#include "support/history_fixture.h"
-#include "support/orv_fixture.h"
-#include "support/screen.h"
+#include "shared/store/history_file.h"
+#include "tests/support/future_fixture.h"
+#include "tests/support/history_fixture.h"
+#include "tests/support/orv_fixture.h"
+#include "tests/support/screen.h"
 
 namespace orvante::test {
 namespace {

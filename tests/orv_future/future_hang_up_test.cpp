@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "orv/exit_paths.h"
-#include "support/future_fixture.h"
-#include "support/orv_fixture.h"
-#include "support/screen.h"
+#include "tests/support/future_fixture.h"
+#include "tests/support/orv_fixture.h"
+#include "tests/support/screen.h"
 
 namespace orvante::test {
 namespace {

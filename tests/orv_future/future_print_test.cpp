@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "future_file.h"
-#include "orv_print/expected_printout.h"
-#include "support/future_fixture.h"
-#include "support/orv_fixture.h"
-#include "support/screen.h"
+#include "shared/store/future_file.h"
+#include "tests/orv_print/expected_printout.h"
+#include "tests/support/future_fixture.h"
+#include "tests/support/orv_fixture.h"
+#include "tests/support/screen.h"
 
 namespace orvante::test {
 namespace {

@@ -3,10 +3,10 @@
 // scrolls at the window's ends; the ways back to the current jobs.
 #include <gtest/gtest.h>
 
-#include "orv_list/list_test_support.h"
-#include "support/future_fixture.h"
-#include "support/orv_fixture.h"
-#include "support/screen.h"
+#include "tests/orv_list/list_test_support.h"
+#include "tests/support/future_fixture.h"
+#include "tests/support/orv_fixture.h"
+#include "tests/support/screen.h"
 
 namespace orvante::test {
 namespace {

@@ -2,9 +2,9 @@
 // activation of a due future job.
 #include <gtest/gtest.h>
 
-#include "jobs_fixture.h"
 #include "orv/job_entry.h"
-#include "support/orv_fixture.h"
+#include "tests/orv_jobs/jobs_fixture.h"
+#include "tests/support/orv_fixture.h"
 
 namespace orvante::test {
 namespace {

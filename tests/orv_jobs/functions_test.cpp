@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "jobs_fixture.h"
+#include "tests/orv_jobs/jobs_fixture.h"
 
 namespace orvante::test {
 namespace {

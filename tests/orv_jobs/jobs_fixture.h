@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "console/headless_backend.h"
 #include "orv/orv_state.h"
-#include "support/program_run.h"
-#include "support/screen.h"
+#include "shared/console/headless_backend.h"
+#include "tests/support/program_run.h"
+#include "tests/support/screen.h"
 
 namespace orvante::test {
 

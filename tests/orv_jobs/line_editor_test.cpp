@@ -5,7 +5,7 @@
 
 #include <ostream>
 
-#include "jobs_fixture.h"
+#include "tests/orv_jobs/jobs_fixture.h"
 
 namespace orvante::test {
 namespace {

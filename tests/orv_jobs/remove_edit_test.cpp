@@ -4,13 +4,13 @@
 
 #include <filesystem>
 
-#include "current_file.h"
-#include "jobs_fixture.h"
 #include "orv/edit_job.h"
 #include "orv/job_entry.h"
 #include "orv/remove_job.h"
-#include "sequence_save.h"
-#include "support/history_fixture.h"
+#include "shared/store/current_file.h"
+#include "shared/store/recovery.h"
+#include "tests/orv_jobs/jobs_fixture.h"
+#include "tests/support/history_fixture.h"
 
 namespace orvante::test {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "orv/job_list.h"
-#include "support/future_fixture.h"
-#include "support/orv_fixture.h"
+#include "tests/support/future_fixture.h"
+#include "tests/support/orv_fixture.h"
 
 namespace orvante::test {
 namespace {

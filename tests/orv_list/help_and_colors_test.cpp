@@ -1,14 +1,15 @@
 // The help window over the list, whose closing key is the next command, and
 // the terms screen that changes the priority colours.
 #include <gtest/gtest.h>
-#include "current_file.h"
+
 #include <filesystem>
 
-#include "list_test_support.h"
 #include "orv/help_screen.h"
 #include "orv/terms_screen.h"
-#include "support/orv_fixture.h"
-#include "support/screen.h"
+#include "shared/store/current_file.h"
+#include "tests/orv_list/list_test_support.h"
+#include "tests/support/orv_fixture.h"
+#include "tests/support/screen.h"
 
 namespace orvante::test {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "list_test_support.h"
-#include "support/orv_fixture.h"
-#include "support/screen.h"
+#include "tests/orv_list/list_test_support.h"
+#include "tests/support/orv_fixture.h"
+#include "tests/support/screen.h"
 
 namespace orvante::test {
 namespace {

@@ -2,13 +2,13 @@
 // list in both orders, and the changed order saved at exit.
 #include <gtest/gtest.h>
 
-#include "current_file.h"
-#include "future_file.h"
-#include "list_test_support.h"
 #include "orv/orv.h"
-#include "support/orv_fixture.h"
-#include "support/program_run.h"
-#include "support/screen.h"
+#include "shared/store/current_file.h"
+#include "shared/store/future_file.h"
+#include "tests/orv_list/list_test_support.h"
+#include "tests/support/orv_fixture.h"
+#include "tests/support/program_run.h"
+#include "tests/support/screen.h"
 
 namespace orvante::test {
 namespace {

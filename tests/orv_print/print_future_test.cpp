@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "current_file.h"
-#include "expected_printout.h"
-#include "future_file.h"
 #include "orv/future_list.h"
 #include "orv/printing.h"
-#include "support/orv_fixture.h"
-#include "support/screen.h"
+#include "shared/store/current_file.h"
+#include "shared/store/future_file.h"
+#include "tests/orv_print/expected_printout.h"
+#include "tests/support/orv_fixture.h"
+#include "tests/support/screen.h"
 
 namespace orvante::test {
 namespace {

@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "console/printer.h"
-#include "current_file.h"
-#include "expected_printout.h"
-#include "future_file.h"
 #include "orv/orv.h"
 #include "orv/printing.h"
-#include "orv_list/list_test_support.h"
-#include "orv_startup/sample_data.h"
-#include "support/orv_fixture.h"
-#include "support/program_run.h"
-#include "support/screen.h"
+#include "shared/console/printer.h"
+#include "shared/store/current_file.h"
+#include "shared/store/future_file.h"
+#include "tests/orv_list/list_test_support.h"
+#include "tests/orv_print/expected_printout.h"
+#include "tests/orv_startup/sample_data.h"
+#include "tests/support/orv_fixture.h"
+#include "tests/support/program_run.h"
+#include "tests/support/screen.h"
 
 namespace orvante::test {
 namespace {

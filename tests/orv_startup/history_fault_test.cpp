@@ -6,11 +6,11 @@
 #include <ostream>
 #include <string>
 
-#include "current_file.h"
 #include "orv/orv.h"
-#include "orv_startup/sample_data.h"
-#include "support/program_run.h"
-#include "support/screen.h"
+#include "shared/store/current_file.h"
+#include "tests/orv_startup/sample_data.h"
+#include "tests/support/program_run.h"
+#include "tests/support/screen.h"
 
 namespace orvante::test {
 namespace {

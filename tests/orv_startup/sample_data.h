@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "support/program_run.h"
+#include "tests/support/program_run.h"
 
 namespace orvante::test {
 

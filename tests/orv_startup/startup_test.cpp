@@ -10,15 +10,15 @@
 #include <filesystem>
 #include <optional>
 
-#include "current_file.h"
-#include "data_dir.h"
 #include "orv/exit_paths.h"
 #include "orv/orv.h"
 #include "orv/orv_state.h"
-#include "orv_startup/sample_data.h"
-#include "support/file_size_limit.h"
-#include "support/program_run.h"
-#include "support/screen.h"
+#include "shared/store/current_file.h"
+#include "shared/store/data_dir.h"
+#include "tests/orv_startup/sample_data.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/program_run.h"
+#include "tests/support/screen.h"
 
 namespace orvante::test {
 namespace {
@@ -423,8 +423,7 @@ TEST_F(StartedOrv, AFailedDirectoryFlushAfterTheSaveSaysTheChangesAreInTheFile) 
     message = error.what();
   }
   EXPECT_EQ(message.find("held before"), std::string::npos) << message;
-  EXPECT_NE(message.find(dir.file("CURDAT.OVT") + " holds the latest changes"),
-            std::string::npos)
+  EXPECT_NE(message.find(dir.file("CURDAT.OVT") + " holds the latest changes"), std::string::npos)
       << message;
   EXPECT_NE(message.find("Input/output error"), std::string::npos) << message;
   EXPECT_EQ(readCurrentFileHead(dir.file("CURDAT.OVT")).sortOption, ListOrder::ByFunction);

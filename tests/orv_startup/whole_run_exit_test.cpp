@@ -8,10 +8,10 @@
 
 #include "orv/exit_paths.h"
 #include "orv/orv.h"
-#include "orv_startup/sample_data.h"
-#include "support/file_size_limit.h"
-#include "support/program_run.h"
-#include "support/screen.h"
+#include "tests/orv_startup/sample_data.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/program_run.h"
+#include "tests/support/screen.h"
 
 namespace orvante::test {
 namespace {

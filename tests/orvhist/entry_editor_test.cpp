@@ -4,8 +4,8 @@
 // archived functions.
 #include <gtest/gtest.h>
 
-#include "current_jobs.h"
-#include "orvhist/viewer_fixture.h"
+#include "shared/store/current_jobs.h"
+#include "tests/orvhist/viewer_fixture.h"
 
 namespace orvante::test {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <filesystem>
 
-#include "console/cp437.h"
-#include "current_jobs.h"
-#include "orvhist/viewer_fixture.h"
+#include "shared/console/cp437.h"
+#include "shared/store/current_jobs.h"
+#include "tests/orvhist/viewer_fixture.h"
 
 namespace orvante::test {
 namespace {

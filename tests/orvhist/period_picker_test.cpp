@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "orvhist/viewer_fixture.h"
-#include "support/orv_fixture.h"
+#include "tests/orvhist/viewer_fixture.h"
+#include "tests/support/orv_fixture.h"
 
 namespace orvante::test {
 namespace {

@@ -3,7 +3,7 @@
 // with its stop and skip rules in both reading directions.
 #include <gtest/gtest.h>
 
-#include "orvhist/viewer_fixture.h"
+#include "tests/orvhist/viewer_fixture.h"
 
 namespace orvante::test {
 namespace {

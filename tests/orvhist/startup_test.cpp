@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "orvhist/viewer_fixture.h"
 #include "orvhist/viewer_startup.h"
+#include "tests/orvhist/viewer_fixture.h"
 
 namespace orvante::test {
 namespace {

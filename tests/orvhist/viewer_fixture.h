@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "data_dir.h"
 #include "orvhist/orvhist.h"
-#include "support/history_fixture.h"
-#include "support/program_run.h"
-#include "support/screen.h"
+#include "shared/store/data_dir.h"
+#include "tests/support/history_fixture.h"
+#include "tests/support/program_run.h"
+#include "tests/support/screen.h"
 
 namespace orvante::test {
 

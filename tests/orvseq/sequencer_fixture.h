@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "console/headless_backend.h"
-#include "orv_startup/sample_data.h"
 #include "orvseq/orvseq.h"
-#include "support/program_run.h"
+#include "shared/console/headless_backend.h"
+#include "tests/orv_startup/sample_data.h"
+#include "tests/support/program_run.h"
 
 namespace orvante::test {
 

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "data_dir.h"
-#include "orvseq/sequencer_fixture.h"
-#include "support/file_size_limit.h"
-#include "support/screen.h"
+#include "shared/store/data_dir.h"
+#include "tests/orvseq/sequencer_fixture.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/screen.h"
 
 namespace orvante::test {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "orvseq/sequencer_fixture.h"
-#include "support/screen.h"
+#include "tests/orvseq/sequencer_fixture.h"
+#include "tests/support/screen.h"
 
 namespace orvante::test {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/program_run.h"
-#include "support/tmux_session.h"
+#include "tests/support/program_run.h"
+#include "tests/support/tmux_session.h"
 
 namespace orvante::test {
 namespace {

@@ -1,14 +1,14 @@
 // The journal of changes across files: its bytes read back exactly, a change
 // cut short or damaged anywhere ends the reading, and what the next start
 // makes of a journal left behind.
-#include "change_journal.h"
+#include "shared/store/change_journal.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "support/program_run.h"
+#include "tests/support/program_run.h"
 
 namespace orvante::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "current_file.h"
+#include "shared/store/current_file.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,8 +9,8 @@
 #include <ostream>
 #include <string>
 
-#include "data_dir.h"
-#include "support/program_run.h"
+#include "shared/store/data_dir.h"
+#include "tests/support/program_run.h"
 
 namespace orvante {
 namespace {

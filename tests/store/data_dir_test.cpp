@@ -1,4 +1,4 @@
-#include "data_dir.h"
+#include "shared/store/data_dir.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "support/program_run.h"
+#include "tests/support/program_run.h"
 
 namespace orvante {
 namespace {

@@ -1,4 +1,4 @@
-#include "future_file.h"
+#include "shared/store/future_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "current_jobs.h"
-#include "data_dir.h"
-#include "support/program_run.h"
+#include "shared/store/current_jobs.h"
+#include "shared/store/data_dir.h"
+#include "tests/support/program_run.h"
 
 namespace orvante {
 namespace {

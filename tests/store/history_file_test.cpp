@@ -1,17 +1,17 @@
-#include "history_file.h"
+#include "shared/store/history_file.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "archive_file.h"
-#include "console/console.h"
-#include "console/headless_backend.h"
-#include "current_jobs.h"
-#include "data_dir.h"
-#include "support/history_fixture.h"
-#include "support/program_run.h"
-#include "support/screen.h"
+#include "shared/console/console.h"
+#include "shared/console/headless_backend.h"
+#include "shared/store/archive_file.h"
+#include "shared/store/current_jobs.h"
+#include "shared/store/data_dir.h"
+#include "tests/support/history_fixture.h"
+#include "tests/support/program_run.h"
+#include "tests/support/screen.h"
 
 namespace orvante {
 namespace {

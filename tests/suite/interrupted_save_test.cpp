@@ -7,12 +7,12 @@
 #include <string>
 
 #include "orv/orv.h"
-#include "orv_startup/sample_data.h"
 #include "orvfix/orvfix.h"
 #include "orvhist/orvhist.h"
 #include "orvseq/orvseq.h"
-#include "support/program_run.h"
-#include "support/screen.h"
+#include "tests/orv_startup/sample_data.h"
+#include "tests/support/program_run.h"
+#include "tests/support/screen.h"
 
 namespace orvante::test {
 namespace {

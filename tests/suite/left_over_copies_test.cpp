@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <functional>
 
-#include "data_dir.h"
 #include "orv/orv.h"
-#include "orv_startup/sample_data.h"
 #include "orvfix/orvfix.h"
 #include "orvhist/orvhist.h"
 #include "orvseq/orvseq.h"
-#include "support/program_run.h"
+#include "shared/store/data_dir.h"
+#include "tests/orv_startup/sample_data.h"
+#include "tests/support/program_run.h"
 
 namespace orvante::test {
 namespace {

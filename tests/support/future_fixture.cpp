@@ -1,10 +1,10 @@
-#include "support/future_fixture.h"
+#include "tests/support/future_fixture.h"
 
 #include <cstdio>
 
-#include "current_file.h"
 #include "orv/orv.h"
-#include "support/orv_fixture.h"
+#include "shared/store/current_file.h"
+#include "tests/support/orv_fixture.h"
 
 namespace orvante::test {
 

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "console/headless_backend.h"
-#include "current_jobs.h"
-#include "orv_startup/sample_data.h"
-#include "support/program_run.h"
+#include "shared/console/headless_backend.h"
+#include "shared/store/current_jobs.h"
+#include "tests/orv_startup/sample_data.h"
+#include "tests/support/program_run.h"
 
 namespace orvante::test {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "data_dir.h"
+#include "shared/store/data_dir.h"
 
 namespace orvante::test {
 

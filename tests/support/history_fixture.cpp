@@ -1,10 +1,10 @@
-#include "support/history_fixture.h"
+#include "tests/support/history_fixture.h"
 
 #include <cstdio>
 
-#include "current_file.h"
-#include "current_jobs.h"
-#include "support/orv_fixture.h"
+#include "shared/store/current_file.h"
+#include "shared/store/current_jobs.h"
+#include "tests/support/orv_fixture.h"
 
 namespace orvante::test {
 

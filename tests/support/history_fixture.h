@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/program_run.h"
+#include "tests/support/program_run.h"
 
 namespace orvante::test {
 

@@ -1,4 +1,4 @@
-#include "support/orv_fixture.h"
+#include "tests/support/orv_fixture.h"
 
 #include <cstdio>
 

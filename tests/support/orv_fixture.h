@@ -10,12 +10,12 @@
 #include <tuple>
 #include <vector>
 
-#include "console/console.h"
-#include "console/headless_backend.h"
-#include "current_jobs.h"
 #include "orv/commands.h"
 #include "orv/orv_state.h"
-#include "support/program_run.h"
+#include "shared/console/console.h"
+#include "shared/console/headless_backend.h"
+#include "shared/store/current_jobs.h"
+#include "tests/support/program_run.h"
 
 namespace orvante::test {
 

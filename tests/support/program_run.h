@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "console/console.h"
-#include "console/headless_backend.h"
+#include "shared/console/console.h"
+#include "shared/console/headless_backend.h"
 
 namespace orvante::test {
 

@@ -1,8 +1,8 @@
-#include "support/screen.h"
+#include "tests/support/screen.h"
 
 #include <sstream>
 
-#include "console/cp437.h"
+#include "shared/console/cp437.h"
 
 namespace orvante::test {
 namespace {

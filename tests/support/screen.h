@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/text_page.h"
+#include "shared/console/text_page.h"
 
 namespace orvante::test {
 

@@ -1,4 +1,4 @@
-#include "support/tmux_session.h"
+#include "tests/support/tmux_session.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

@@ -20,16 +20,16 @@
 #include <fstream>
 #include <thread>
 
-#include "calendar_dates.h"
-#include "current_file.h"
-#include "future_file.h"
-#include "history_file.h"
-#include "orv/future_jobs_reading.h"
+#include "orv/cli/future_jobs_reading.h"
 #include "orv/orv.h"
-#include "orv/vdir_sync.h"
-#include "support/orv_fixture.h"
-#include "support/program_run.h"
-#include "text_export.h"
+#include "orv/sync/vdir_sync.h"
+#include "shared/dates/calendar_dates.h"
+#include "shared/store/current_file.h"
+#include "shared/store/future_file.h"
+#include "shared/store/history_file.h"
+#include "shared/text/text_export.h"
+#include "tests/support/orv_fixture.h"
+#include "tests/support/program_run.h"
 
 extern char** environ;
 

@@ -2,11 +2,11 @@
 // back gives, the priorities and recurrences both ways, and the state file.
 #include <gtest/gtest.h>
 
-#include "current_jobs.h"
-#include "data_dir.h"
-#include "orv/vdir_item.h"
-#include "support/program_run.h"
-#include "sync_state.h"
+#include "orv/sync/vdir_item.h"
+#include "shared/store/current_jobs.h"
+#include "shared/store/data_dir.h"
+#include "shared/store/sync_state.h"
+#include "tests/support/program_run.h"
 
 namespace orvante::test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "sync_fixture.h"
+#include "tests/sync/sync_fixture.h"
 
 namespace orvante::test {
 namespace {

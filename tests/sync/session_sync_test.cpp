@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "orv/orv.h"
-#include "support/screen.h"
-#include "sync_fixture.h"
+#include "tests/support/screen.h"
+#include "tests/sync/sync_fixture.h"
 
 namespace orvante::test {
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "command_line/command_fixture.h"
-#include "orv/future_jobs_reading.h"
-#include "orv/vdir_item.h"
-#include "orv/vdir_sync.h"
-#include "text_export.h"
+#include "orv/cli/future_jobs_reading.h"
+#include "orv/sync/vdir_item.h"
+#include "orv/sync/vdir_sync.h"
+#include "shared/text/text_export.h"
+#include "tests/command_line/command_fixture.h"
 
 namespace orvante::test {
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <map>
 
-#include "support/held_reservation.h"
-#include "sync_fixture.h"
+#include "tests/support/held_reservation.h"
+#include "tests/sync/sync_fixture.h"
 
 namespace orvante::test {
 namespace {

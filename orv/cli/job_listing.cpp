@@ -1,0 +1,156 @@
+#include "orv/cli/job_listing.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "orv/job_order.h"
+#include "shared/dates/calendar_dates.h"
+#include "shared/store/current_file.h"
+#include "shared/store/data_dir.h"
+#include "shared/store/recovery.h"
+
+namespace orvante {
+namespace {
+
+constexpr std::size_t kTextKindWidth = 11;  // "Semi-annual"
+constexpr std::size_t kIsoDateWidth = 10;   // YYYY-MM-DD
+const char* const kPriorityLetters = "ABCDE";
+
+enum class ListFormat { Text, Csv, Json };
+
+ListFormat formatFrom(const ParsedOptions& options) {
+  if (!options.has("format")) return ListFormat::Text;
+  std::string format = options.value("format");
+  if (format == "text") return ListFormat::Text;
+  if (format == "csv") return ListFormat::Csv;
+  if (format == "json") return ListFormat::Json;
+  throw UsageError("--format '" + format + "': give text, csv or json");
+}
+
+// The day a future job comes due (a "February 31" on February 28 or 29).
+std::optional<std::string> dueDateOf(std::string_view dateText) {
+  std::optional<CalendarDate> date = dayDue(dateText);
+  if (!date) return std::nullopt;
+  return isoDate(*date);
+}
+
+std::optional<std::string> enteredDateOf(std::string_view dateText) {
+  std::optional<CalendarDate> date = realDate(dateText);
+  if (!date) return std::nullopt;
+  return isoDate(*date);
+}
+
+std::string priorityText(int priority) {
+  if (priority < 1 || priority > kPriorityCount) return "?";
+  return std::string(1, kPriorityLetters[priority - 1]);
+}
+
+// The function's name, trailing blanks cut, for CSV and JSON: empty for a
+// job without function and for one whose function was removed (the screens
+// and the text listing show "xxxxxx" there, a name no other program knows).
+std::string functionText(const CurrentJobs& jobs, int slot) {
+  if (slot < 1 || slot > kNoFunction) return "";
+  if (slot <= kStoredFunctions && jobs.isFunctionFree(slot)) return "";
+  return textFromCodePage437(trimRight(jobs.functionName(slot)));
+}
+
+// The function's name in its 6 columns, for the text listing.
+std::string functionColumn(const CurrentJobs& jobs, int slot) {
+  std::string name = slot >= 1 && slot <= kNoFunction ? jobs.functionName(slot) : "";
+  return textFromCodePage437(padRight(name, kFunctionNameLength));
+}
+
+std::string descriptionText(std::string_view description) {
+  return textFromCodePage437(trimRight(description));
+}
+
+std::string dateColumn(const std::optional<std::string>& date) {
+  return date ? *date : std::string(kIsoDateWidth, ' ');
+}
+
+// Columns separated by two spaces, the description last.
+void writeCurrentText(std::ostream& out, const CurrentJobs& jobs) {
+  JobView view = orderedJobs(jobs, jobs.sortOption);
+  for (int position = 1; position <= view.count; ++position) {
+    const JobRecord& job = jobs.job(view.slots[position]);
+    out << priorityText(job.priority) << "  " << functionColumn(jobs, job.functionSlot) << "  "
+        << dateColumn(enteredDateOf(job.enteredDate)) << "  " << descriptionText(job.description)
+        << '\n';
+  }
+}
+
+void writeFutureText(std::ostream& out, const CurrentJobs& jobs, const FutureJobsRead& future) {
+  for (int n : futureDateOrder(future)) {
+    const FutureJobRecord& record = future.records[static_cast<std::size_t>(n)];
+    std::string kind = recurrenceName(record.recurrence);
+    kind.resize(std::max(kind.size(), kTextKindWidth), ' ');
+    out << dateColumn(dueDateOf(record.effectiveDate)) << "  " << kind << "  "
+        << functionColumn(jobs, record.functionSlot) << "  "
+        << dateColumn(enteredDateOf(record.enteredDate)) << "  "
+        << descriptionText(record.description) << '\n';
+  }
+}
+
+void writeTable(std::ostream& out, const ExportTable& table, ListFormat format) {
+  if (format == ListFormat::Csv) {
+    writeCsv(out, table);
+  } else {
+    writeJson(out, table);
+  }
+}
+
+}  // namespace
+
+ExportTable currentJobsTable(const CurrentJobs& jobs) {
+  ExportTable table{{"priority", "function", "description", "entered"}, {}};
+  JobView view = orderedJobs(jobs, jobs.sortOption);
+  for (int position = 1; position <= view.count; ++position) {
+    const JobRecord& job = jobs.job(view.slots[position]);
+    table.rows.push_back({priorityText(job.priority), functionText(jobs, job.functionSlot),
+                          descriptionText(job.description), enteredDateOf(job.enteredDate)});
+  }
+  return table;
+}
+
+ExportTable futureJobsTable(const CurrentJobs& jobs, const FutureJobsRead& future) {
+  ExportTable table{{"effective", "recurrence", "function", "description", "entered"}, {}};
+  for (int n : futureDateOrder(future)) {
+    const FutureJobRecord& record = future.records[static_cast<std::size_t>(n)];
+    table.rows.push_back({dueDateOf(record.effectiveDate), recurrenceName(record.recurrence),
+                          functionText(jobs, record.functionSlot),
+                          descriptionText(record.description), enteredDateOf(record.enteredDate)});
+  }
+  return table;
+}
+
+int listJobsFromCommandLine(const ParsedOptions& options, CommandContext& context) {
+  ListFormat format = formatFrom(options);
+  requireDataSet(context.dataPrefix, options.has("future") ? DataSetNeed::CurrentAndFutureJobs
+                                                           : DataSetNeed::CurrentJobs);
+  CurrentJobs jobs = loadCurrentJobs(jobFileToRead(context.dataPrefix, kCurrentFileName));
+  if (options.has("future")) {
+    FutureJobsRead future = readFutureJobs(jobFileToRead(context.dataPrefix, kFutureFileName));
+    if (format == ListFormat::Text) {
+      writeFutureText(context.out, jobs, future);
+    } else {
+      writeTable(context.out, futureJobsTable(jobs, future), format);
+    }
+  } else if (format == ListFormat::Text) {
+    writeCurrentText(context.out, jobs);
+  } else {
+    writeTable(context.out, currentJobsTable(jobs), format);
+  }
+  return kCommandOk;
+}
+
+int listFunctionsFromCommandLine(const ParsedOptions&, CommandContext& context) {
+  requireDataSet(context.dataPrefix, DataSetNeed::CurrentJobs);
+  CurrentJobs jobs = loadCurrentJobs(jobFileToRead(context.dataPrefix, kCurrentFileName));
+  for (int slot = 1; slot <= kStoredFunctions; ++slot) {
+    if (jobs.isFunctionFree(slot)) continue;
+    context.out << textFromCodePage437(trimRight(jobs.functionName(slot))) << '\n';
+  }
+  return kCommandOk;
+}
+
+}  // namespace orvante

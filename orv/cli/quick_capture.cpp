@@ -1,0 +1,265 @@
+#include "orv/cli/quick_capture.h"
+
+#include <optional>
+
+#include "orv/cli/future_jobs_reading.h"
+#include "orv/functions.h"
+#include "orv/job_entry.h"
+#include "orv/orv_tables.h"
+#include "shared/dates/calendar_dates.h"
+#include "shared/store/current_file.h"
+#include "shared/store/data_dir.h"
+#include "shared/store/future_file.h"
+#include "shared/store/recovery.h"
+#include "shared/text/text_export.h"
+
+namespace orvante {
+namespace {
+
+constexpr int kDefaultPriority = kPriorityCount;  // E, as Enter gives at the priority question
+const char* const kPriorityLetters = "ABCDE";
+const char* const kPriorityKeys = "ABCDEabcde12345";
+
+char lowered(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + kCaseDistance) : c;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lowered(a[i]) != lowered(b[i])) return false;
+  }
+  return true;
+}
+
+std::string functionList(const CurrentJobs& jobs) {
+  std::string list;
+  for (int slot = 1; slot <= kStoredFunctions; ++slot) {
+    if (jobs.isFunctionFree(slot)) continue;
+    if (!list.empty()) list += ", ";
+    list += textFromCodePage437(trimRight(jobs.functionName(slot)));
+  }
+  return list;
+}
+
+struct NewJob {
+  std::string description;  // 55 characters, code page 437
+  bool descriptionCut = false;
+  int functionSlot = kNoFunction;
+  int priority = kDefaultPriority;
+};
+
+// The description as the files hold it: code page 437, 55 characters. A
+// longer one is cut (the warning comes once the job is added).
+void takeDescription(NewJob& job, const std::string& utf8) {
+  std::string text;
+  try {
+    text = textToCodePage437(utf8);
+  } catch (const TextConversionError& error) {
+    throw UsageError(std::string("--add: ") + error.what());
+  }
+  std::string_view typed = trimRight(text);
+  if (typed.empty()) throw UsageError("--add: the description is blank");
+  if (typed.size() > static_cast<std::size_t>(kDescriptionLength)) {
+    std::string kept(trimRight(typed.substr(0, kDescriptionLength)));
+    text = kept;
+    job.descriptionCut = true;
+  }
+  job.description = fitDescription(text);
+}
+
+// Said only once the job is in the files: a refusal after the cut keeps
+// nothing.
+void warnOfCut(const NewJob& job, CommandContext& context) {
+  if (!job.descriptionCut) return;
+  context.err << "orv: the description is longer than 55 characters; kept: \""
+              << textFromCodePage437(trimRight(job.description)) << "\"\n";
+}
+
+std::optional<CalendarDate> dueFrom(const ParsedOptions& options) {
+  if (!options.has("due")) return std::nullopt;
+  std::string value = options.value("due");
+  std::optional<CalendarDate> due = parseIsoDate(value);
+  if (!due) throw UsageError("--due '" + value + "' is not a date of the form YYYY-MM-DD");
+  if (due->year < kFirstYear || due->year > kLastStoredYear) {
+    throw UsageError("--due " + value + ": the job files hold dates from 1985 to 2084 only");
+  }
+  return due;
+}
+
+std::string priorityText(int priority) {
+  return std::string(1, kPriorityLetters[priority - 1]);
+}
+
+std::string functionText(const CurrentJobs& jobs, int slot) {
+  std::string name(trimRight(textFromCodePage437(jobs.functionName(slot))));
+  return name.empty() ? "none" : name;
+}
+
+// The new file is in place, but its directory could not be flushed after
+// it: the job is added (a second add would make it twice), and may yet be
+// lost should the system go down before the disk catches up.
+void warnNotFlushed(const NotFlushedError& error, const std::string& path,
+                    CommandContext& context) {
+  context.err << "orv: the job is in " << path << ", but " << error.what()
+              << ". Should the system go down before the disk has caught up, it could still be "
+                 "lost.\n";
+}
+
+void refuseFullTable(const CurrentJobs& jobs) {
+  if (jobs.count >= kMaxJobs) {
+    throw FatalError(
+        "No room for another current job: 50 is the most (complete or defer one in "
+        "orv, then leave it, to make room). Nothing was added.");
+  }
+}
+
+void refuseFullFutureFile(const FutureFile& file, const std::string& path) {
+  if (file.isFull()) {
+    throw FatalError(path +
+                     ": the future-jobs file is full (100 records; deleted ones count until "
+                     "orv squeezes them out). Nothing was added.");
+  }
+}
+
+void addCurrentJob(CurrentJobs& jobs, const NewJob& job, const Today& today,
+                   const std::string& path, CommandContext& context) {
+  refuseFullTable(jobs);
+  JobRecord& record = jobs.job(++jobs.count);
+  record = JobRecord{kActiveJob, job.functionSlot, job.priority, today.text, job.description};
+  jobs.unsavedChanges = true;
+  try {
+    writeCurrentFile(path, jobs, context.systemDate, context.systemTime,
+                     CurrentFileLayout::ColorLines, context.disk);
+  } catch (const NotFlushedError& error) {
+    warnNotFlushed(error, path, context);
+  } catch (const SaveError& error) {
+    throw FatalError(std::string("The job could not be added: ") + error.what() +
+                     ". The file holds what it held before.");
+  }
+  context.changedFiles = true;
+  warnOfCut(job, context);
+  context.out << "Added a current job, priority " << priorityText(job.priority) << ", function "
+              << functionText(jobs, job.functionSlot) << ": "
+              << textFromCodePage437(trimRight(job.description)) << '\n';
+}
+
+// A one-time future job entered today, as the future-jobs screen appends it;
+// then the header is brought up to date as at orv's exit.
+void addFutureJob(const CurrentJobs& jobs, const NewJob& job, const CalendarDate& due,
+                  const Today& today, const std::string& path, CommandContext& context) {
+  FutureFile file = FutureFile::open(path);
+  takeCheckedHeader(file);
+  refuseFullFutureFile(file, path);
+  FutureJobRecord record{formatDateText(storedParts(due)), job.functionSlot, today.text,
+                         job.description, kOneTime};
+  if (dateKeyOf(record.effectiveDate) < file.nextDueKey()) file.setFutureChanged();
+  file.append(record);
+  try {
+    maintainFutureFile(file);  // squeezing out deleted records replaces the file whole
+  } catch (const NotFlushedError& error) {
+    warnNotFlushed(error, path, context);
+  }
+  context.changedFiles = true;
+  warnOfCut(job, context);
+  context.out << "Added a one-time future job for " << isoDate(due) << ", function "
+              << functionText(jobs, job.functionSlot) << ": "
+              << textFromCodePage437(trimRight(job.description)) << '\n';
+}
+
+}  // namespace
+
+int priorityNamed(const std::string& value) {
+  // The keys the priority question takes for A to E; it takes every other
+  // key as E, which an option must not do silently.
+  if (value.size() == 1 && std::string_view(kPriorityKeys).find(value[0]) != std::string::npos) {
+    return priorityFromKey(static_cast<std::uint8_t>(value[0]));
+  }
+  throw UsageError("--priority '" + value + "': give A to E or 1 to 5");
+}
+
+int functionSlotNamed(const CurrentJobs& jobs, const std::string& name) {
+  std::string wanted;
+  try {
+    wanted = textToCodePage437(name);
+  } catch (const TextConversionError& error) {
+    throw UsageError(std::string("--function: ") + error.what());
+  }
+  // A name fills its 6 columns: blanks after it are no part of it, as for
+  // the screen's own search by name.
+  std::string_view typed = trimRight(wanted);
+  int caseMatch = 0;
+  int caseMatches = 0;
+  for (int slot = 1; slot <= kStoredFunctions; ++slot) {
+    if (jobs.isFunctionFree(slot)) continue;
+    std::string_view known = trimRight(jobs.functionName(slot));
+    if (known == typed) return slot;
+    if (sameIgnoringCase(known, typed)) {
+      caseMatch = slot;
+      ++caseMatches;
+    }
+  }
+  if (caseMatches == 1) return caseMatch;
+  if (typed.size() == 1) {
+    char letter = static_cast<char>(raisedLetter(static_cast<std::uint8_t>(wanted[0])));
+    for (int slot = 1; slot <= kStoredFunctions; ++slot) {
+      if (!jobs.isFunctionFree(slot) && functionBeginsWith(jobs, slot, letter)) return slot;
+    }
+  }
+  std::string known = functionList(jobs);
+  throw UsageError("--function: there is no function '" + name + "'; " +
+                   (known.empty() ? std::string("no function has been named yet (orv names them "
+                                                "when a job is added on the screen)")
+                                  : "the functions are: " + known));
+}
+
+int addJobFromCommandLine(const ParsedOptions& options, CommandContext& context) {
+  Today today = todayFromSystemDate(context.systemDate);
+  // The job is entered today: a day that is none (an ORVANTE_DATE such as
+  // 13-45-2026) would be an entry date that no start reads back.
+  if (today.key == kNoDateKey) {
+    throw FatalError("today's date " + context.systemDate +
+                     " (ORVANTE_DATE or the clock) is not a date. Nothing was added.");
+  }
+  NewJob job;
+  takeDescription(job, options.value("add"));
+  std::optional<CalendarDate> due = dueFrom(options);
+  bool future = due && *due > calendarDateOf(today);
+  if (future && options.has("priority")) {
+    throw UsageError(
+        "--priority does not go with a --due date after today: a future job's priority is "
+        "asked when it becomes a current job");
+  }
+  if (options.has("priority")) job.priority = priorityNamed(options.value("priority"));
+
+  requireDataSet(context.dataPrefix,
+                 future ? DataSetNeed::CurrentAndFutureJobs : DataSetNeed::CurrentJobs);
+  DataDirLock lock = DataDirLock::acquire(context.dataPrefix);
+  const std::string& prefix = context.dataPrefix;
+  std::string currentPath = dataPath(prefix, kCurrentFileName);
+  std::string futurePath = dataPath(prefix, kFutureFileName);
+  // Every refusal comes before anything is written, before an interrupted
+  // save is finished too: the files are read as they stand once it is.
+  CurrentJobs jobs = loadCurrentJobs(jobFileToRead(prefix, kCurrentFileName));
+  if (options.has("function"))
+    job.functionSlot = functionSlotNamed(jobs, options.value("function"));
+  if (future) {
+    FutureFile file = FutureFile::openForReading(jobFileToRead(prefix, kFutureFileName));
+    takeCheckedHeader(file);
+    refuseFullFutureFile(file, futurePath);
+  } else {
+    refuseFullTable(jobs);
+  }
+  // A save of both job files that a crash cut off is finished first: the
+  // next start would otherwise put its copies over the job added here.
+  recoverDataDirectory(prefix);
+  jobs = loadCurrentJobs(currentPath);
+  if (future) {
+    addFutureJob(jobs, job, *due, today, futurePath, context);
+  } else {
+    addCurrentJob(jobs, job, today, currentPath, context);
+  }
+  return kCommandOk;
+}
+
+}  // namespace orvante

@@ -1,0 +1,23 @@
+// orv --add: a job added from a shell prompt, without the screen. A current
+// job, or with a due date after today a one-time future job, written as the
+// screens write them, under the data directory's reservation.
+#pragma once
+
+#include "shared/command_line.h"
+#include "shared/store/current_jobs.h"
+
+namespace orvante {
+
+// The function slot a --function value names: the name itself, the name in
+// other letter case when only one function has it, or, for one character,
+// the function the screen's first-letter question would choose. Throws
+// UsageError listing the functions when none matches.
+int functionSlotNamed(const CurrentJobs& jobs, const std::string& name);
+
+// Priority 1..5 for "A".."E", "a".."e" or "1".."5"; UsageError otherwise.
+int priorityNamed(const std::string& value);
+
+// The command: --add TEXT [--priority P] [--function NAME] [--due DATE].
+int addJobFromCommandLine(const ParsedOptions& options, CommandContext& context);
+
+}  // namespace orvante

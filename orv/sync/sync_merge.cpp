@@ -1,0 +1,779 @@
+#include "orv/sync/sync_merge.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "orv/cli/calendar_export.h"
+#include "orv/cli/future_jobs_reading.h"
+#include "orv/future_list.h"
+#include "orv/orv_tables.h"
+#include "shared/dates/calendar_dates.h"
+#include "shared/text/fingerprint.h"
+#include "shared/text/text_export.h"
+
+namespace orvante {
+namespace {
+
+constexpr const char* kUidPrefix = "orvante-";
+constexpr char kReplacement = '?';
+constexpr unsigned char kFirstPrintable = ' ';
+constexpr int kFirstRecurringKind = 2;
+
+// ---- text coming in -------------------------------------------------------
+
+// The length of the UTF-8 character that starts with byte c; 0 for a byte
+// no character starts with.
+std::size_t characterLength(unsigned char c) {
+  if (c < 0x80) return 1;
+  if ((c & 0xE0) == 0xC0) return 2;
+  if ((c & 0xF0) == 0xE0) return 3;
+  if ((c & 0xF8) == 0xF0) return 4;
+  return 0;
+}
+
+struct FittedText {
+  std::string text;  // code page 437, no trailing blanks
+  bool replaced = false;
+  bool cut = false;
+};
+
+// UTF-8 text as a data file holds it: each character code page 437 lacks
+// becomes "?", line breaks and other control characters a blank, and the
+// text is cut to width.
+FittedText fittedText(std::string_view utf8, std::size_t width) {
+  FittedText fitted;
+  std::string text;
+  for (std::size_t i = 0; i < utf8.size();) {
+    auto first = static_cast<unsigned char>(utf8[i]);
+    std::size_t length = characterLength(first);
+    if (length == 0 || i + length > utf8.size()) {
+      text += kReplacement;
+      fitted.replaced = true;
+      ++i;
+      continue;
+    }
+    if (first < kFirstPrintable) {
+      text += ' ';
+    } else {
+      try {
+        text += textToCodePage437(utf8.substr(i, length));
+      } catch (const TextConversionError&) {
+        text += kReplacement;
+        fitted.replaced = true;
+      }
+    }
+    i += length;
+  }
+  std::string_view kept = trimRight(text);
+  while (!kept.empty() && kept.front() == ' ') kept.remove_prefix(1);
+  if (kept.size() > width) {
+    kept = trimRight(kept.substr(0, width));
+    fitted.cut = true;
+  }
+  fitted.text = std::string(kept);
+  return fitted;
+}
+
+// "One-time" as it stands within a sentence.
+std::string lowered(std::string text) {
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') {
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  }
+  return text;
+}
+
+std::string quoted(std::string_view cp437) {
+  return "\"" + textFromCodePage437(cp437) + "\"";
+}
+
+// ---- jobs as compared ---------------------------------------------------
+
+std::string functionNameOf(const CurrentJobs& jobs, int slot) {
+  if (slot < 1 || slot > kStoredFunctions || jobs.isFunctionFree(slot)) return "";
+  return std::string(trimRight(jobs.functionName(slot)));
+}
+
+SyncedJob contentOf(const CurrentJobs& jobs, const JobRecord& record) {
+  return SyncedJob{JobKind::Current,
+                   record.priority,
+                   functionNameOf(jobs, record.functionSlot),
+                   record.enteredDate,
+                   std::string(trimRight(record.description)),
+                   kNoDateText,
+                   0};
+}
+
+SyncedJob contentOf(const CurrentJobs& jobs, const FutureJobRecord& record) {
+  return SyncedJob{JobKind::Future,
+                   0,
+                   functionNameOf(jobs, record.functionSlot),
+                   record.enteredDate,
+                   std::string(trimRight(record.description)),
+                   record.effectiveDate,
+                   isRecurringKind(record.recurrence) ? record.recurrence : kOneTime};
+}
+
+// Entry dates compared as days: "07-01-87" and " 7- 1-87" are one.
+bool sameDay(const DateText& a, const DateText& b) {
+  return dateKeyOf(a) == dateKeyOf(b);
+}
+
+bool sameKey(const SyncedJob& a, const SyncedJob& b) {
+  return sameDay(a.entered, b.entered) && a.description == b.description &&
+         a.function == b.function;
+}
+
+std::string isoOf(const DateText& text) {
+  std::optional<CalendarDate> day = dayDue(text);
+  return day ? isoDate(*day) : text;
+}
+
+// ---- an item coming in ----------------------------------------------------
+
+struct Incoming {
+  std::optional<SyncedJob> job;
+  std::string refusal;  // why it cannot come in
+  std::vector<std::string> warnings;
+};
+
+bool withinStoredYears(const CalendarDate& date) {
+  return date.year >= kFirstYear && date.year <= kLastStoredYear;
+}
+
+int recurrenceOf(const VdirItem& item, int knownKind, std::string& refusal) {
+  if (!item.rule.empty()) {
+    if (item.ruleKind == 0) refusal = "its recurrence (RRULE:" + item.rule + ") is none of orv's";
+    return item.ruleKind;
+  }
+  if (item.hasDates) {
+    // Dates one by one are how orv itself writes a kind the real calendar's
+    // rules cannot follow: the item's own job keeps its kind.
+    if (knownKind >= kFirstRecurringKind) return knownKind;
+    refusal =
+        "it comes back on dates listed one by one (RDATE), which is none of orv's recurrences";
+    return 0;
+  }
+  return kOneTime;
+}
+
+Incoming incomingJob(const VdirItem& item, const Today& today, int knownKind) {
+  Incoming in;
+  FittedText summary = fittedText(item.summary, kDescriptionLength);
+  if (summary.text.empty()) {
+    in.refusal = "it has no summary";
+    return in;
+  }
+  if (summary.cut) {
+    in.warnings.push_back(item.fileName +
+                          ": the summary is longer than 55 characters; it comes in cut");
+  }
+  if (summary.replaced) {
+    in.warnings.push_back(item.fileName +
+                          ": the summary has characters the data files cannot hold; they come "
+                          "in as \"?\"");
+  }
+  FittedText function = fittedText(item.category, kFunctionNameLength);
+  if (function.cut) {
+    in.warnings.push_back(item.fileName +
+                          ": the category is longer than 6 characters; it comes in cut");
+  }
+  SyncedJob job;
+  job.description = summary.text;
+  job.function = function.text;
+  job.entered = item.created && withinStoredYears(*item.created)
+                    ? formatDateText(storedParts(*item.created))
+                    : today.text;
+  CalendarDate now = calendarDateOf(today);
+  bool recurs = !item.rule.empty() || item.hasDates;
+  if (item.due && (*item.due > now || recurs)) {
+    if (!withinStoredYears(*item.due)) {
+      in.refusal = "its date " + isoDate(*item.due) + " is outside the years 1985 to 2084";
+      return in;
+    }
+    job.kind = JobKind::Future;
+    DateParts effective = storedParts(*item.due);
+    // A month-end rule comes due on a short month's last day and keeps the
+    // job's own day in the record, as orv holds it ("02-31-27").
+    if (item.ruleDay > effective.day) effective.day = item.ruleDay;
+    job.effective = formatDateText(effective);
+    job.recurrence = recurrenceOf(item, knownKind, in.refusal);
+    if (!in.refusal.empty()) return in;
+  } else {
+    job.kind = JobKind::Current;
+    job.priority = priorityOfItem(item.priority);
+  }
+  in.job = job;
+  return in;
+}
+
+const char* typeRefusal(ItemType type) {
+  switch (type) {
+    case ItemType::Event:
+      return "it is an event (VEVENT); only to-dos (VTODO) come in";
+    case ItemType::Journal:
+      return "it is a journal entry (VJOURNAL); only to-dos (VTODO) come in";
+    case ItemType::NoUid:
+      return "its to-do has no UID";
+    case ItemType::Unreadable:
+      return "it is no iCalendar file libical can read";
+    case ItemType::Todo:
+      break;
+  }
+  return "";
+}
+
+// ---- the merge --------------------------------------------------------------
+
+struct LiveJob {
+  JobKind kind;
+  int index;  // slot of a current job, record number of a future one
+  SyncedJob content;
+  bool paired = false;
+};
+
+class Merge {
+ public:
+  explicit Merge(const SyncInput& input) : in_(input) {
+    plan_.jobs = input.jobs;
+    plan_.future = input.future;
+    plan_.state.found = true;
+    plan_.state.historySeen = input.historyLast;
+    collectJobs();
+    for (std::size_t i = 0; i < input.items.size(); ++i) {
+      const VdirItem& item = input.items[i];
+      usedNames_.insert(item.fileName);
+      if (item.type == ItemType::Todo) {
+        usedUids_.insert(item.uid);
+        itemsByUid_.emplace(item.uid, i);
+      }
+    }
+    for (const SyncPair& pair : input.state.pairs) {
+      usedUids_.insert(pair.uid);
+      usedNames_.insert(pair.fileName);
+    }
+    historyUsed_.assign(input.newHistory.size(), false);
+    liveCurrent_ = 0;
+    for (int slot = 1; slot <= plan_.jobs.count; ++slot) {
+      if (plan_.jobs.job(slot).active == kActiveJob) ++liveCurrent_;
+    }
+    futureLast_ = static_cast<int>(input.future.size()) - 1;
+    if (futureLast_ < 1) futureLast_ = 1;
+  }
+
+  SyncPlan run() {
+    std::vector<LiveJob*> pairedJob = pairJobs();
+    std::set<std::string> pairedUids;
+    for (std::size_t i = 0; i < in_.state.pairs.size(); ++i) {
+      const SyncPair& pair = in_.state.pairs[i];
+      pairedUids.insert(pair.uid);
+      auto found = itemsByUid_.find(pair.uid);
+      const VdirItem* item = found == itemsByUid_.end() ? nullptr : &in_.items[found->second];
+      mergePair(pair, pairedJob[i], item);
+    }
+    std::vector<const VdirItem*> unknown;
+    for (const VdirItem& item : in_.items) {
+      if (item.type != ItemType::Todo || pairedUids.count(item.uid) == 0) unknown.push_back(&item);
+    }
+    for (LiveJob& job : live_) {
+      if (!job.paired) sendNewJob(job, unknown);
+    }
+    for (const VdirItem* item : unknown) {
+      if (item) bringInUnknown(*item);
+    }
+    finishAdditions();
+    return plan_;
+  }
+
+ private:
+  void collectJobs() {
+    for (int slot = 1; slot <= in_.jobs.count; ++slot) {
+      const JobRecord& record = in_.jobs.job(slot);
+      if (record.active != kActiveJob) continue;
+      live_.push_back({JobKind::Current, slot, contentOf(in_.jobs, record)});
+    }
+    for (std::size_t n = kFirstFutureJobRecord; n < in_.future.size(); ++n) {
+      const FutureJobRecord& record = in_.future[n];
+      if (record.isDeleted()) continue;
+      live_.push_back({JobKind::Future, static_cast<int>(n), contentOf(in_.jobs, record)});
+    }
+  }
+
+  // Pairs each pair of the state with a job here, in passes from the
+  // closest likeness to the loosest: the same content; the same entry date,
+  // description and function (a job whose priority, date or kind changed,
+  // or that was deferred or activated), of its own kind first; the same
+  // entry date and description (its function renamed or changed); the same
+  // entry date, function and kind (its description edited).
+  std::vector<LiveJob*> pairJobs() {
+    using Likeness = std::function<bool(const SyncedJob&, const SyncedJob&)>;
+    const std::vector<Likeness> passes = {
+        [](const SyncedJob& a, const SyncedJob& b) { return a == b; },
+        [](const SyncedJob& a, const SyncedJob& b) { return a.kind == b.kind && sameKey(a, b); },
+        [](const SyncedJob& a, const SyncedJob& b) { return sameKey(a, b); },
+        [](const SyncedJob& a, const SyncedJob& b) {
+          return sameDay(a.entered, b.entered) && a.description == b.description;
+        },
+        [](const SyncedJob& a, const SyncedJob& b) {
+          return a.kind == b.kind && sameDay(a.entered, b.entered) && a.function == b.function;
+        },
+    };
+    std::vector<LiveJob*> paired(in_.state.pairs.size(), nullptr);
+    for (const Likeness& alike : passes) {
+      for (std::size_t i = 0; i < in_.state.pairs.size(); ++i) {
+        if (paired[i]) continue;
+        for (LiveJob& job : live_) {
+          if (!job.paired && alike(in_.state.pairs[i].job, job.content)) {
+            job.paired = true;
+            paired[i] = &job;
+            break;
+          }
+        }
+      }
+    }
+    return paired;
+  }
+
+  void line(const std::string& text) { plan_.report.push_back(text); }
+
+  void keep(const SyncPair& pair) { plan_.state.pairs.push_back(pair); }
+
+  void keep(const std::string& uid, const std::string& fileName, std::uint64_t print,
+            const SyncedJob& job) {
+    plan_.state.pairs.push_back({uid, fileName, print, job});
+  }
+
+  // ---- writes in memory ----
+
+  std::string newUid(const SyncedJob& job) {
+    char hex[20];
+    std::snprintf(hex, sizeof hex, "%016llx",
+                  static_cast<unsigned long long>(
+                      fnv1a(job.entered + "|" + job.function + "|" + job.description)));
+    std::string base = std::string(kUidPrefix) + hex;
+    std::string uid = base;
+    for (int n = 2; usedUids_.count(uid) || usedNames_.count(uid + kItemExtension); ++n) {
+      uid = base + "-" + std::to_string(n);
+    }
+    usedUids_.insert(uid);
+    usedNames_.insert(uid + kItemExtension);
+    return uid;
+  }
+
+  std::uint64_t writeItem(const std::string& fileName, const std::string& text) {
+    plan_.itemWrites.push_back({fileName, text});
+    return readVdirItem(fileName, text).print;
+  }
+
+  std::uint64_t sendOut(const SyncedJob& job, const std::string& uid, const std::string& fileName) {
+    return writeItem(fileName, vtodoText(job, uid, in_.utcStamp));
+  }
+
+  void removeJob(const LiveJob& job) {
+    if (job.kind == JobKind::Current) {
+      clearRemovedRecord(plan_.jobs.job(job.index));
+      plan_.jobsChanged = true;
+      --liveCurrent_;
+    } else {
+      FutureJobRecord& record = plan_.future[static_cast<std::size_t>(job.index)];
+      record = deletedVersionOf(record);
+      changedRecord(job.index);
+    }
+  }
+
+  void changedRecord(int n) {
+    if (std::find(plan_.changedRecords.begin(), plan_.changedRecords.end(), n) ==
+        plan_.changedRecords.end()) {
+      plan_.changedRecords.push_back(n);
+    }
+  }
+
+  // The slot of a function by its name: the one so named (in any case), or
+  // a free slot named for it; none when no slot is free.
+  int slotFor(const std::string& name) {
+    if (name.empty()) return kNoFunction;
+    CurrentJobs& jobs = plan_.jobs;
+    for (int slot = 1; slot <= kStoredFunctions; ++slot) {
+      if (!jobs.isFunctionFree(slot) && trimRight(jobs.functionName(slot)) == name) return slot;
+    }
+    for (int slot = 1; slot <= kStoredFunctions; ++slot) {
+      if (jobs.isFunctionFree(slot)) {
+        jobs.functions[static_cast<std::size_t>(slot)] = padRight(name, kFunctionNameLength);
+        plan_.jobsChanged = true;
+        line("new function: " + quoted(name) + " (a category from another device)");
+        return slot;
+      }
+    }
+    line("warning: no function slot is free for " + quoted(name) +
+         "; the job comes in without a function");
+    return kNoFunction;
+  }
+
+  bool roomFor(JobKind kind) const {
+    if (kind == JobKind::Current) return liveCurrent_ + pendingCurrent_ < kMaxJobs;
+    return futureLast_ + pendingFuture_ < kMaxFutureRecords;
+  }
+
+  std::string noRoomText(JobKind kind) const {
+    return kind == JobKind::Current ? "the current jobs are full (50)"
+                                    : "the future jobs are full (99 records)";
+  }
+
+  // The job as it will be held: its function given a slot (the name it then
+  // has). Added at the end, once removals have made room.
+  SyncedJob addJob(SyncedJob job) {
+    int slot = slotFor(job.function);
+    job.function = functionNameOf(plan_.jobs, slot);
+    if (job.kind == JobKind::Current) {
+      ++pendingCurrent_;
+      pendingCurrentJobs_.push_back(
+          JobRecord{kActiveJob, slot, job.priority, job.entered, fitDescription(job.description)});
+    } else {
+      ++pendingFuture_;
+      plan_.appended.push_back(FutureJobRecord{job.effective, slot, job.entered,
+                                               fitDescription(job.description), job.recurrence});
+    }
+    return job;
+  }
+
+  // A job changed to another's content (its entry date stays); false when
+  // it must change table and the other has no room.
+  std::optional<SyncedJob> changeJob(const LiveJob& job, SyncedJob to) {
+    to.entered = job.content.entered;
+    // The day the item is due is the day orv brings the job in: a date past
+    // its month's end ("February 31", a monthly job on the 31st) stays.
+    if (to.kind == JobKind::Future && job.kind == JobKind::Future &&
+        dayDue(to.effective) == dayDue(job.content.effective)) {
+      to.effective = job.content.effective;
+    }
+    if (job.kind != to.kind) {
+      if (!roomFor(to.kind)) return std::nullopt;
+      removeJob(job);
+      return addJob(to);
+    }
+    int slot = slotFor(to.function);
+    to.function = functionNameOf(plan_.jobs, slot);
+    if (job.kind == JobKind::Current) {
+      JobRecord& record = plan_.jobs.job(job.index);
+      record.priority = to.priority;
+      record.functionSlot = slot;
+      record.description = fitDescription(to.description);
+      plan_.jobsChanged = true;
+    } else {
+      FutureJobRecord& record = plan_.future[static_cast<std::size_t>(job.index)];
+      record.functionSlot = slot;
+      record.description = fitDescription(to.description);
+      record.effectiveDate = to.effective;
+      record.recurrence = to.recurrence;
+      changedRecord(job.index);
+    }
+    return to;
+  }
+
+  void recordCompletion(const SyncedJob& job, const CalendarDate& day) {
+    std::string function = job.function.empty() ? std::string(kNoFunctionName) : job.function;
+    plan_.historyAppends.push_back(HistoryRecord{formatDateText(storedParts(day)),
+                                                 fitDescription(job.description),
+                                                 padRight(function, kHistoryFunctionLength)});
+    ++plan_.state.historySeen;
+  }
+
+  bool historyHasRoom() const {
+    return in_.historyLast + static_cast<int>(plan_.historyAppends.size()) < kMaxHistoryRecord;
+  }
+
+  CalendarDate completionDay(const VdirItem& item) const {
+    return item.completedDay && withinStoredYears(*item.completedDay) ? *item.completedDay
+                                                                      : calendarDateOf(in_.today);
+  }
+
+  // A recurring future job completed elsewhere: the next date after the one
+  // completed, as activation steps it on; empty past the last year held.
+  std::optional<DateText> nextDate(const SyncedJob& job) const {
+    RecurrenceStep step =
+        RecurrenceSteps[static_cast<std::size_t>(job.recurrence - kFirstRecurringKind)];
+    DateParts date = parseDateText(job.effective);
+    DateParts next = advanceDate(date, static_cast<DateUnit>(step.unit), step.count);
+    if (fullYear(date.year) + (next.year - date.year) > kLastYear) return std::nullopt;
+    return formatDateText(next);
+  }
+
+  // ---- the cases ----
+
+  void mergePair(const SyncPair& pair, LiveJob* job, const VdirItem* item) {
+    bool changedHere = !job || job->content != pair.job;
+    bool changedThere = !item || item->print != pair.itemPrint;
+    std::string fileName = item ? item->fileName : pair.fileName;
+    if (job && item) {
+      if (!changedHere && !changedThere) {
+        keep(pair);
+      } else if (!changedThere) {
+        keep(pair.uid, fileName, sendOut(job->content, pair.uid, fileName), job->content);
+        ++plan_.counts.sentOut;
+        line("sent out: " + quoted(job->content.description) + " (changed here)");
+      } else if (!changedHere) {
+        bringInChange(pair, *job, *item);
+      } else {
+        conflict(pair, *job, *item);
+      }
+    } else if (job) {
+      if (!changedHere) {
+        removeJob(*job);
+        ++plan_.counts.deleted;
+        line("deleted: " + quoted(job->content.description) + " (deleted elsewhere)");
+      } else {
+        keep(pair.uid, fileName, sendOut(job->content, pair.uid, fileName), job->content);
+        ++plan_.counts.sentOut;
+        line("sent out: " + quoted(job->content.description) +
+             " again (deleted elsewhere, changed here)");
+      }
+    } else if (item) {
+      goneHere(pair, *item, changedThere);
+    }
+  }
+
+  std::optional<CalendarDate> completedHere(const SyncedJob& job) {
+    std::string description = fitDescription(job.description);
+    for (std::size_t i = 0; i < in_.newHistory.size(); ++i) {
+      const HistoryRecord& record = in_.newHistory[i];
+      if (historyUsed_[i] || record.description != description ||
+          trimRight(record.function) != job.function) {
+        continue;
+      }
+      historyUsed_[i] = true;
+      return dayDue(record.date);
+    }
+    return std::nullopt;
+  }
+
+  void goneHere(const SyncPair& pair, const VdirItem& item, bool changedThere) {
+    std::optional<CalendarDate> completed = completedHere(pair.job);
+    if (changedThere) {
+      if (item.status != ItemStatus::Open) return;  // done on both sides
+      ++plan_.counts.conflicts;
+      line("conflict: " + quoted(pair.job.description) +
+           " was removed here and changed elsewhere: the other version comes in again");
+      bringInNew(item, pair.job.recurrence);
+      return;
+    }
+    if (completed) {
+      writeItem(item.fileName, completedItemText(item, *completed));
+      ++plan_.counts.completed;
+      line("completed: " + quoted(pair.job.description) + " on " + isoDate(*completed) +
+           " here (sent out as completed)");
+    } else {
+      plan_.itemRemovals.push_back(item.fileName);
+      ++plan_.counts.deleted;
+      line("deleted: " + quoted(pair.job.description) + " (deleted here, its item removed)");
+    }
+  }
+
+  std::string completedItemText(const VdirItem& item, const CalendarDate& day) {
+    return orvante::completedItemText(item.text, day, in_.utcStamp);
+  }
+
+  void bringInChange(const SyncPair& pair, const LiveJob& job, const VdirItem& item) {
+    if (item.status == ItemStatus::Cancelled) {
+      removeJob(job);
+      ++plan_.counts.deleted;
+      line("deleted: " + quoted(job.content.description) + " (cancelled elsewhere)");
+      return;
+    }
+    if (item.status == ItemStatus::Completed) {
+      completeFromElsewhere(pair, job, item);
+      return;
+    }
+    Incoming in = incomingJob(item, in_.today, pair.job.recurrence);
+    if (!in.job) {
+      notBroughtIn(item, in.refusal + "; the job stays as it is");
+      keep(pair);
+      return;
+    }
+    std::optional<SyncedJob> changed = changeJob(job, *in.job);
+    if (!changed) {
+      notBroughtIn(item, noRoomText(in.job->kind) + "; the job stays as it is");
+      keep(pair);
+      return;
+    }
+    warn(in);
+    keep(pair.uid, item.fileName, item.print, *changed);
+    ++plan_.counts.broughtIn;
+    line("brought in: " + quoted(changed->description) + " (changed elsewhere)");
+  }
+
+  void completeFromElsewhere(const SyncPair& pair, const LiveJob& job, const VdirItem& item) {
+    if (!historyHasRoom()) {
+      notBroughtIn(item, "the history is full; the job stays as it is");
+      keep(pair);
+      return;
+    }
+    CalendarDate day = completionDay(item);
+    recordCompletion(job.content, day);
+    ++plan_.counts.completed;
+    line("completed: " + quoted(job.content.description) + " on " + isoDate(day) +
+         " elsewhere (into the history)");
+    std::optional<DateText> next;
+    if (job.kind == JobKind::Future && isRecurringKind(job.content.recurrence)) {
+      next = nextDate(job.content);
+    }
+    if (!next) {
+      removeJob(job);
+      return;
+    }
+    // A recurring job comes back: on its next date, sent out again.
+    SyncedJob stepped = job.content;
+    stepped.effective = *next;
+    FutureJobRecord& record = plan_.future[static_cast<std::size_t>(job.index)];
+    record.effectiveDate = *next;
+    changedRecord(job.index);
+    keep(pair.uid, item.fileName, sendOut(stepped, pair.uid, item.fileName), stepped);
+    ++plan_.counts.sentOut;
+    line("sent out: " + quoted(stepped.description) + " for " + isoOf(*next));
+  }
+
+  void conflict(const SyncPair& pair, const LiveJob& job, const VdirItem& item) {
+    ++plan_.counts.conflicts;
+    std::string label = quoted(job.content.description);
+    if (item.status == ItemStatus::Cancelled) {
+      keep(pair.uid, item.fileName, sendOut(job.content, pair.uid, item.fileName), job.content);
+      line("conflict: " + label + " was cancelled elsewhere and changed here: sent out again");
+      return;
+    }
+    if (item.status == ItemStatus::Completed) {
+      if (historyHasRoom()) {
+        CalendarDate day = completionDay(item);
+        recordCompletion(job.content, day);
+        line("conflict: " + label + " was completed elsewhere on " + isoDate(day) +
+             " and changed here: the completion is in the history, the job stays");
+      } else {
+        line("conflict: " + label +
+             " was completed elsewhere and changed here; the history is full");
+      }
+    } else {
+      Incoming in = incomingJob(item, in_.today, pair.job.recurrence);
+      if (!in.job || !roomFor(in.job->kind)) {
+        notBroughtIn(item, (in.job ? noRoomText(in.job->kind) : in.refusal) +
+                               " (changed here and elsewhere)");
+        keep(pair);
+        return;
+      }
+      warn(in);
+      SyncedJob second = addJob(*in.job);
+      keep(pair.uid, item.fileName, item.print, second);
+      ++plan_.counts.broughtIn;
+      line("conflict: " + label +
+           " was changed here and elsewhere: kept here, the other version comes in as a second "
+           "job " +
+           quoted(second.description));
+    }
+    // The job here goes out as an item of its own.
+    std::string uid = newUid(job.content);
+    keep(uid, uid + kItemExtension, sendOut(job.content, uid, uid + kItemExtension), job.content);
+    ++plan_.counts.sentOut;
+  }
+
+  void warn(const Incoming& in) {
+    for (const std::string& warning : in.warnings) line("warning: " + warning);
+  }
+
+  void notBroughtIn(const VdirItem& item, const std::string& why) {
+    ++plan_.counts.notBroughtIn;
+    line("not brought in: " + item.fileName + ": " + why);
+  }
+
+  // A job with no pair: the item it matches by content when the state was
+  // lost (or a merge cut short before its state was written), else a new item.
+  void sendNewJob(LiveJob& job, std::vector<const VdirItem*>& unknown) {
+    for (const VdirItem*& item : unknown) {
+      if (!item || item->type != ItemType::Todo || item->status != ItemStatus::Open) continue;
+      Incoming in = incomingJob(*item, in_.today, job.content.recurrence);
+      if (!in.job || !sameKey(*in.job, job.content)) continue;
+      std::uint64_t print = item->print;
+      if (in.job->kind != job.content.kind || in.job->priority != job.content.priority ||
+          !sameDay(in.job->effective, job.content.effective)) {
+        print = sendOut(job.content, item->uid, item->fileName);
+        ++plan_.counts.sentOut;
+        line("sent out: " + quoted(job.content.description) + " (paired with " + item->fileName +
+             " by its content)");
+      }
+      keep(item->uid, item->fileName, print, job.content);
+      item = nullptr;
+      return;
+    }
+    std::string uid = newUid(job.content);
+    keep(uid, uid + kItemExtension, sendOut(job.content, uid, uid + kItemExtension), job.content);
+    ++plan_.counts.sentOut;
+    line("sent out: " + quoted(job.content.description) + " (new here)");
+  }
+
+  void bringInUnknown(const VdirItem& item) {
+    if (item.type != ItemType::Todo) {
+      notBroughtIn(item, typeRefusal(item.type));
+      return;
+    }
+    // Done elsewhere before it ever came here (or done here and sent out).
+    if (item.status != ItemStatus::Open) return;
+    bringInNew(item, 0);
+  }
+
+  void bringInNew(const VdirItem& item, int knownKind) {
+    Incoming in = incomingJob(item, in_.today, knownKind);
+    if (!in.job) {
+      notBroughtIn(item, in.refusal);
+      return;
+    }
+    if (!roomFor(in.job->kind)) {
+      notBroughtIn(item, noRoomText(in.job->kind));
+      return;
+    }
+    warn(in);
+    SyncedJob job = addJob(*in.job);
+    keep(item.uid, item.fileName, item.print, job);
+    ++plan_.counts.broughtIn;
+    line("brought in: " + quoted(job.description) +
+         (job.kind == JobKind::Current ? " as a current job"
+                                       : " as a " + lowered(recurrenceName(job.recurrence)) +
+                                             " future job for " + isoOf(job.effective)));
+  }
+
+  // The removed records are dropped before the new jobs are put after the
+  // others, so that every live one has a slot.
+  void finishAdditions() {
+    if (pendingCurrentJobs_.empty()) return;
+    CurrentJobs& jobs = plan_.jobs;
+    int kept = 0;
+    for (int slot = 1; slot <= jobs.count; ++slot) {
+      if (jobs.job(slot).active == kActiveJob) jobs.job(++kept) = jobs.job(slot);
+    }
+    for (const JobRecord& record : pendingCurrentJobs_) jobs.job(++kept) = record;
+    for (int slot = kept + 1; slot <= jobs.count; ++slot) jobs.job(slot) = JobRecord{};
+    jobs.count = kept;
+    plan_.jobsChanged = true;
+  }
+
+  const SyncInput& in_;
+  SyncPlan plan_;
+  std::vector<LiveJob> live_;
+  std::map<std::string, std::size_t> itemsByUid_;
+  std::set<std::string> usedUids_;
+  std::set<std::string> usedNames_;
+  std::vector<bool> historyUsed_;
+  std::vector<JobRecord> pendingCurrentJobs_;
+  int liveCurrent_ = 0;
+  int pendingCurrent_ = 0;
+  int futureLast_ = 1;
+  int pendingFuture_ = 0;
+};
+
+}  // namespace
+
+SyncPlan planSync(const SyncInput& input) {
+  SyncPlan plan = Merge(input).run();
+  plan.stateChanged =
+      !input.state.found || syncStateBytes(plan.state) != syncStateBytes(input.state);
+  return plan;
+}
+
+}  // namespace orvante

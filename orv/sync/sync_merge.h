@@ -1,0 +1,70 @@
+// The merge of the jobs with a vdir's items worked out in memory: which job
+// is which item (by the pairs of ORVSYNC.STA and, failing them, by
+// content), which side changed since the last merge, and what each change
+// makes of the other side. It reads and writes no file; vdir_sync.h reads
+// its input and writes its plan.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "orv/sync/vdir_item.h"
+#include "shared/dates/dates.h"
+#include "shared/store/current_jobs.h"
+#include "shared/store/future_file.h"
+#include "shared/store/history_file.h"
+#include "shared/store/sync_state.h"
+
+namespace orvante {
+
+// Everything a merge reads.
+struct SyncInput {
+  std::string vdir;
+  CurrentJobs jobs;
+  std::vector<FutureJobRecord> future;    // index = record number; 0 and 1 unused
+  int historyLast = 0;                    // the history's last record
+  std::vector<HistoryRecord> newHistory;  // the records after state.historySeen
+  SyncState state;
+  std::vector<VdirItem> items;  // by file name
+  Today today;
+  std::string utcStamp;
+};
+
+struct ItemWrite {
+  std::string fileName;
+  std::string text;
+};
+
+struct SyncCounts {
+  int broughtIn = 0;
+  int sentOut = 0;
+  int completed = 0;
+  int deleted = 0;
+  int conflicts = 0;
+  int notBroughtIn = 0;
+};
+
+// What a merge changes.
+struct SyncPlan {
+  CurrentJobs jobs;
+  bool jobsChanged = false;
+  std::vector<FutureJobRecord> future;  // as input.future, changed
+  std::vector<int> changedRecords;      // existing records to write (or mark deleted)
+  std::vector<FutureJobRecord> appended;
+  std::vector<HistoryRecord> historyAppends;
+  std::vector<ItemWrite> itemWrites;
+  std::vector<std::string> itemRemovals;
+  SyncState state;
+  bool stateChanged = false;        // the state file is written only then
+  std::vector<std::string> report;  // one line per change, UTF-8
+  SyncCounts counts;
+
+  bool changesDataFiles() const {
+    return jobsChanged || !changedRecords.empty() || !appended.empty() || !historyAppends.empty();
+  }
+};
+
+// The merge, in memory.
+SyncPlan planSync(const SyncInput& input);
+
+}  // namespace orvante

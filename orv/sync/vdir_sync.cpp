@@ -1,0 +1,307 @@
+#include "orv/sync/vdir_sync.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+#include "orv/cli/future_jobs_reading.h"
+#include "orv/exit_paths.h"
+#include "orv/orv_tables.h"
+#include "shared/console/ending_message.h"
+#include "shared/settings/user_settings.h"
+#include "shared/store/change_journal.h"
+#include "shared/store/current_file.h"
+#include "shared/store/data_dir.h"
+#include "shared/store/recovery.h"
+#include "shared/store/suite_files.h"
+
+namespace orvante {
+namespace {
+
+bool endsWith(std::string_view text, std::string_view end) {
+  return text.size() > end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+std::string vdirFile(const std::string& vdir, const std::string& name) {
+  return vdir + "/" + name;
+}
+
+std::vector<HistoryRecord> historyAfter(HistoryFile& history, int seen) {
+  std::vector<HistoryRecord> records;
+  int last = history.lastRecord();
+  // A history replaced by a shorter one since: none of it is known as new.
+  if (seen > last) return records;
+  seen = std::max(seen, 1);
+  if (seen >= last) return records;
+  int count = last - seen;
+  std::string block = history.readRecordBlock(seen + 1, count);
+  for (int i = 0; i < count; ++i) {
+    records.push_back(decodeHistoryRecord(std::string_view(block).substr(
+        static_cast<std::size_t>(i) * kHistoryRecordSize, kHistoryRecordSize)));
+  }
+  return records;
+}
+
+// DTSTAMP of the items a session writes: now, in UTC.
+std::string utcStampNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+  return text;
+}
+
+bool isFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+std::optional<std::string> vdirSetting(const EnvironmentLookup& lookup) {
+  std::optional<EffectiveSetting> setting;
+  try {
+    setting = readUserSettings(lookup).vdir;  // ORVANTE_VDIR, else the config file's vdir
+  } catch (const SettingsError&) {
+    return std::nullopt;  // every program refuses a bad config file before it gets here
+  }
+  if (!setting || setting->value.empty()) return std::nullopt;
+  std::string value = setting->value;
+  while (value.size() > 1 && value.back() == '/') value.pop_back();
+  return value;
+}
+
+std::vector<VdirItem> readVdir(const std::string& vdir) {
+  DIR* folder = ::opendir(vdir.c_str());
+  if (!folder) {
+    throw FatalError(fileErrorText(vdir, "(the vdir of ORVANTE_VDIR) cannot be read", errno));
+  }
+  std::vector<std::string> names;
+  errno = 0;
+  while (dirent* entry = ::readdir(folder)) {
+    std::string name = entry->d_name;
+    if (name[0] != '.' && endsWith(name, kItemExtension)) names.push_back(name);
+    // The new copy of an item whose write a crash cut short: orv's own,
+    // never an item (vdirsyncer reads only names ending in .ics).
+    std::size_t mark = name.rfind(kNewCopyMark);
+    if (mark != std::string::npos && endsWith(name.substr(0, mark), kItemExtension) &&
+        isNewCopyOf(name, name.substr(0, mark))) {
+      ::unlink(vdirFile(vdir, name).c_str());
+    }
+  }
+  int err = errno;
+  ::closedir(folder);
+  if (err != 0) throw FatalError(fileErrorText(vdir, "cannot be read", err));
+  std::sort(names.begin(), names.end());
+  std::vector<VdirItem> items;
+  items.reserve(names.size());
+  for (const std::string& name : names) {
+    std::string path = vdirFile(vdir, name);
+    if (!isFile(path)) continue;
+    items.push_back(readVdirItem(name, readWholeFile(path)));
+  }
+  return items;
+}
+
+SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, CurrentJobs jobs,
+                        FutureFile& future, const Today& today, const std::string& utcStamp) {
+  SyncInput input;
+  input.vdir = vdir;
+  input.historyLast = 1;  // no record yet
+  input.jobs = std::move(jobs);
+  input.today = today;
+  input.utcStamp = utcStamp;
+  input.future.resize(static_cast<std::size_t>(future.lastRecord()) + 1);
+  for (int n = kFirstFutureJobRecord; n <= future.lastRecord(); ++n) {
+    input.future[static_cast<std::size_t>(n)] = future.readRecord(n);
+  }
+  std::string statePath = dataPath(prefix, kSyncStateFileName);
+  input.state = readSyncState(statePath);
+  std::string historyPath = dataPath(prefix, kHistoryFileName);
+  if (isFile(historyPath)) {
+    HistoryFile history = HistoryFile::openForViewing(historyPath);
+    input.historyLast = std::max(history.lastRecord(), 1);
+    input.newHistory = historyAfter(history, input.state.historySeen);
+  }
+  input.items = readVdir(vdir);
+  if (input.items.empty() && !input.state.pairs.empty()) {
+    throw FatalError(vdir + " holds no items, yet " + std::to_string(input.state.pairs.size()) +
+                     " jobs were synced with it (" + statePath +
+                     "). Nothing was deleted and nothing written. If the collection was emptied "
+                     "on purpose, remove " +
+                     statePath + " and sync again to send every job out.");
+  }
+  return input;
+}
+
+// The order of the writes loses no job should the run stop between two of
+// them (at worst a job is there twice): a job's new record is written before
+// its old one goes, and a completion reaches the history before its job
+// leaves the job files. The future file is brought up to date (which may
+// renumber its records) only after every record is written.
+void applySyncPlan(const SyncPlan& plan, const std::string& vdir, SyncTargets& targets) {
+  FutureFile& future = targets.future;
+  ChangeSet change;
+  std::vector<std::pair<int, FutureFile::Counted>> written;
+  for (int n : plan.changedRecords) {
+    const FutureJobRecord& record = plan.future[static_cast<std::size_t>(n)];
+    FutureFile::Counted counted =
+        record.isDeleted() ? FutureFile::Counted::Deletion : FutureFile::Counted::NoDeletion;
+    future.prepareWrite(n, record, change);
+    written.emplace_back(n, counted);
+  }
+  int next = future.lastRecord();
+  for (const FutureJobRecord& record : plan.appended) {
+    if (++next > kMaxFutureRecords) {
+      throw FatalError(future.path() + ": the future-jobs file is full; a job from " + vdir +
+                       " was not brought in");
+    }
+    future.prepareWrite(next, record, change);
+    written.emplace_back(next, FutureFile::Counted::NoDeletion);
+  }
+  int historyAppends = 0;
+  if (!plan.historyAppends.empty()) {
+    HistoryFile& history = targets.history();
+    for (const HistoryRecord& record : plan.historyAppends) {
+      if (!history.prepareAppend(record, change)) {
+        throw FatalError(history.path() + ": the history is full; a completion from " + vdir +
+                         " was not recorded");
+      }
+      history.appended();  // the next record goes after it
+      ++historyAppends;
+    }
+  }
+  if (plan.jobsChanged) change.replaceWhole(kCurrentFileName, targets.currentBytes(plan.jobs));
+  try {
+    commitChanges(targets.prefix, change);
+  } catch (const ChangeNotMade&) {
+    if (historyAppends > 0) targets.history().forgetAppended(historyAppends);
+    throw;
+  }
+  for (const auto& [n, counted] : written) future.noteWritten(n, counted);
+  if (plan.jobsChanged) targets.currentSaved(plan.jobs);
+  if (future.futureChanged()) maintainFutureFile(future);
+  for (const ItemWrite& write : plan.itemWrites) {
+    replaceFileAtomically(vdirFile(vdir, write.fileName), write.text);
+  }
+  for (const std::string& name : plan.itemRemovals) removeFileDurably(vdirFile(vdir, name));
+  if (plan.stateChanged) writeSyncState(dataPath(targets.prefix, kSyncStateFileName), plan.state);
+}
+
+std::string syncSummary(const SyncPlan& plan, const std::string& vdir) {
+  const SyncCounts& c = plan.counts;
+  if (plan.report.empty()) return "Synced with " + vdir + ": nothing to change.";
+  return "Synced with " + vdir + ": " + std::to_string(c.broughtIn) + " brought in, " +
+         std::to_string(c.sentOut) + " sent out, " + std::to_string(c.completed) + " completed, " +
+         std::to_string(c.deleted) + " deleted, " + std::to_string(c.conflicts) + " conflicts, " +
+         std::to_string(c.notBroughtIn) + " not brought in.";
+}
+
+int syncFromCommandLine(const ParsedOptions&, CommandContext& context) {
+  std::optional<std::string> vdir = vdirSetting([](const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  });
+  if (!vdir) {
+    throw FatalError(std::string(kVdirVariable) +
+                     " is not set: name the vdir (the folder of .ics files vdirsyncer keeps) to "
+                     "sync with. Nothing was written.");
+  }
+  Today today = todayFromSystemDate(context.systemDate);
+  if (today.key == kNoDateKey) {
+    throw FatalError("today's date " + context.systemDate +
+                     " (ORVANTE_DATE or the clock) is not a date. Nothing was written.");
+  }
+  const std::string& prefix = context.dataPrefix;
+  requireDataSet(prefix, DataSetNeed::CurrentAndFutureJobs);
+  DataDirLock lock = DataDirLock::acquire(prefix);
+  recoverDataDirectory(prefix);
+  std::string currentPath = dataPath(prefix, kCurrentFileName);
+  CurrentJobs jobs = loadCurrentJobs(currentPath);
+  FutureFile future = FutureFile::open(dataPath(prefix, kFutureFileName));
+  takeCheckedHeader(future);
+  SyncInput input = readSyncInput(*vdir, prefix, std::move(jobs), future, today, context.utcStamp);
+  SyncPlan plan = planSync(input);
+  std::optional<HistoryFile> history;
+  SyncTargets targets{
+      prefix, future,
+      [&]() -> HistoryFile& {
+        if (!history) {
+          history.emplace(HistoryFile::OpenHistory(dataPath(prefix, kHistoryFileName)));
+        }
+        return *history;
+      },
+      [&](const CurrentJobs& changed) {
+        return currentFileBytes(changed, context.systemDate, context.systemTime);
+      },
+      [](const CurrentJobs&) {}};
+  applySyncPlan(plan, *vdir, targets);
+  if (plan.changesDataFiles() || !plan.itemWrites.empty() || !plan.itemRemovals.empty()) {
+    context.changedFiles = true;
+  }
+  for (const std::string& text : plan.report) context.out << text << '\n';
+  context.out << syncSummary(plan, *vdir) << '\n';
+  return kCommandOk;
+}
+
+namespace {
+
+void showSessionFailure(OrvState& state, const std::string& what, SessionMessage message) {
+  Console& console = state.console;
+  if (message == SessionMessage::WaitForKey) {
+    console.setColor(kWhite, kBlack);
+    console.clearScreen();
+    console.beep();
+  }
+  printWrapped(console, "Sync with the vdir failed: " + what);
+  if (message == SessionMessage::WaitForKey) {
+    console.print("Hit any key to continue");
+    console.waitKey();
+  }
+}
+
+}  // namespace
+
+bool syncWithVdirInSession(OrvState& state, SessionMessage message) {
+  Console& console = state.console;
+  std::optional<std::string> vdir =
+      vdirSetting([&](const std::string& name) { return console.lookupEnvironment(name); });
+  if (!vdir || !state.future) return false;
+  bool changed = false;
+  try {
+    // The merge reads the files: anything still in memory goes first.
+    saveCurrentJobsNow(state);
+    SyncInput input = readSyncInput(*vdir, state.dataPrefix, state.jobs, *state.future, state.today,
+                                    utcStampNow());
+    SyncPlan plan = planSync(input);
+    SyncTargets targets{
+        state.dataPrefix, *state.future,
+        [&]() -> HistoryFile& {
+          if (!state.history) {
+            state.history.emplace(HistoryFile::OpenHistory(state.path(kHistoryFileName)));
+          }
+          return *state.history;
+        },
+        [&](const CurrentJobs& jobs) {
+          return currentFileBytes(jobs, console.systemDate(), console.systemTime());
+        },
+        [&](const CurrentJobs& jobs) {
+          state.jobs = jobs;
+          state.jobs.unsavedChanges = false;
+          state.currentJobsSaved = true;
+          state.futureList.loaded = false;
+          changed = true;
+        }};
+    applySyncPlan(plan, *vdir, targets);
+  } catch (const std::exception& error) {
+    showSessionFailure(state, error.what(), message);
+  }
+  return changed;
+}
+
+}  // namespace orvante

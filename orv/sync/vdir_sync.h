@@ -1,0 +1,77 @@
+// orv/sync: the jobs kept in step with a vdir (vdir_item: one item as read
+// and written; sync_merge: the merge worked out in memory; this: the reading
+// and the writes).
+//
+// The two-way merge of the data files with a vdir: a folder of iCalendar
+// items, one to-do a file, that vdirsyncer keeps in step with a CalDAV
+// server. Each job is one item. What the last merge saw of both sides is in
+// ORVSYNC.STA (sync_state.h): a side that differs from it has changed since.
+//
+// A merge reads everything first (a damaged file or an unreadable vdir ends
+// it with nothing written), works out every change in memory (planSync), and
+// then writes: the future-jobs records, the history, CURDAT.OVT, the items
+// and last the state (applySyncPlan).
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "orv/orv_state.h"
+#include "orv/sync/sync_merge.h"
+#include "shared/command_line.h"
+#include "shared/settings/user_settings.h"
+#include "shared/store/current_jobs.h"
+#include "shared/store/future_file.h"
+#include "shared/store/history_file.h"
+
+namespace orvante {
+
+// The vdir to merge with: ORVANTE_VDIR, else the config file's vdir key;
+// nothing when neither names one.
+std::optional<std::string> vdirSetting(const EnvironmentLookup& lookup);
+
+// Reads the vdir's items. Throws FatalError naming the folder or the file
+// when it is missing or cannot be read.
+std::vector<VdirItem> readVdir(const std::string& vdir);
+// Reads the state and the history records after its historySeen, and the
+// vdir. Throws FatalError as readVdir and readSyncState do, and when the
+// state says items were synced but the vdir holds none (nothing is deleted
+// then).
+SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, CurrentJobs jobs,
+                        FutureFile& future, const Today& today, const std::string& utcStamp);
+
+// Where a plan is written to.
+struct SyncTargets {
+  std::string prefix;
+  FutureFile& future;
+  std::function<HistoryFile&()> history;  // opened when a completion is recorded
+  // CURDAT.OVT's bytes for the merged jobs, and what is to follow once they
+  // are in the file (the session takes them as its own).
+  std::function<std::string(const CurrentJobs&)> currentBytes;
+  std::function<void(const CurrentJobs&)> currentSaved;
+};
+// Writes the plan: the data files first, as one change of the journal (the
+// new, changed and deleted future records, the history, CURDAT.OVT), so that
+// a crash leaves every job once; then the future file's maintenance pass,
+// the items (each a new file in the vdir renamed over the old) and the
+// state. Throws SaveError or FatalError naming the file. Every write of the
+// data files is here, and nowhere else in a merge.
+void applySyncPlan(const SyncPlan& plan, const std::string& vdir, SyncTargets& targets);
+
+// The summary line after the changes.
+std::string syncSummary(const SyncPlan& plan, const std::string& vdir);
+
+// orv --sync.
+int syncFromCommandLine(const ParsedOptions& options, CommandContext& context);
+
+// The merge within a session of orv (at its start, before activation, and
+// after each save): changes state.jobs and the open future file and saves.
+// Never throws; a merge that fails shows one message (and waits for a key
+// when asked) and the session goes on. Returns whether the merge changed the
+// current jobs (the list is to be ordered again).
+enum class SessionMessage { NoWait, WaitForKey };
+bool syncWithVdirInSession(OrvState& state, SessionMessage message = SessionMessage::NoWait);
+
+}  // namespace orvante

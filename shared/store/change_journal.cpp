@@ -1,0 +1,323 @@
+#include "shared/store/change_journal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <map>
+#include <set>
+
+#include "shared/store/current_file.h"
+#include "shared/store/future_file.h"
+#include "shared/store/history_file.h"
+#include "shared/text/fingerprint.h"
+
+namespace orvante {
+
+namespace {
+
+// The only files a journal may write: a damaged or planted journal can never
+// reach beyond the job files and the history.
+constexpr std::array<const char*, 3> kJournaledFiles = {kCurrentFileName, kFutureFileName,
+                                                        kHistoryFileName};
+constexpr mode_t kJournalMode = 0600;
+constexpr std::string_view kChangeWord = "CHANGE ";
+constexpr std::string_view kWriteWord = "WRITE ";
+constexpr std::string_view kCommitWord = "COMMIT ";
+constexpr std::string_view kWholeWord = "WHOLE";
+constexpr std::string_view kAtWord = "AT";
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr int kChecksumDigits = 16;
+
+bool mayBeJournaled(std::string_view name) {
+  return std::find(kJournaledFiles.begin(), kJournaledFiles.end(), name) != kJournaledFiles.end();
+}
+
+std::string hexOf(std::uint64_t value) {
+  std::string text(kChecksumDigits, '0');
+  for (int i = kChecksumDigits - 1; i >= 0; --i, value >>= 4) {
+    text[static_cast<std::size_t>(i)] = "0123456789abcdef"[value & 0xF];
+  }
+  return text;
+}
+
+std::string journalPath(const std::string& prefix) {
+  return dataPath(prefix, kJournalFileName);
+}
+
+// Reads the journal's text from the front; every read fails softly, so that
+// a change cut short anywhere simply ends the reading.
+class JournalReader {
+ public:
+  explicit JournalReader(std::string_view bytes) : bytes_(bytes) {}
+
+  bool atEnd() const { return at_ >= bytes_.size(); }
+  std::size_t position() const { return at_; }
+
+  bool word(std::string_view expected) {
+    if (bytes_.substr(at_, expected.size()) != expected) return false;
+    at_ += expected.size();
+    return true;
+  }
+  // A run of characters up to (not including) the next space or line end.
+  bool token(std::string_view& out) {
+    std::size_t end = bytes_.find_first_of(" \r", at_);
+    if (end == std::string_view::npos || end == at_) return false;
+    out = bytes_.substr(at_, end - at_);
+    at_ = end;
+    return true;
+  }
+  template <typename Number>
+  bool number(Number& out) {
+    std::string_view text;
+    if (!token(text)) return false;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return error == std::errc() && end == text.data() + text.size() && out >= 0;
+  }
+  bool bytes(std::size_t length, std::string& out) {
+    if (bytes_.size() - at_ < length) return false;
+    out.assign(bytes_.substr(at_, length));
+    at_ += length;
+    return true;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+};
+
+bool readWrite(JournalReader& reader, FileWrite& write) {
+  std::string_view name;
+  std::string_view kind;
+  std::size_t length = 0;
+  if (!reader.word(kWriteWord) || !reader.token(name) || !reader.word(" ") || !reader.token(kind) ||
+      !reader.word(" ")) {
+    return false;
+  }
+  if (!mayBeJournaled(name)) return false;
+  write.fileName = std::string(name);
+  write.whole = kind == kWholeWord;
+  if (!write.whole) {
+    if (kind != kAtWord || !reader.number(write.offset) || !reader.word(" ")) return false;
+  }
+  return reader.number(length) && reader.word(kLineEnd) && reader.bytes(length, write.bytes) &&
+         reader.word(kLineEnd);
+}
+
+// One complete change, or nothing when the reader does not stand at one.
+bool readChange(JournalReader& reader, std::string_view journal, ChangeSet& change) {
+  std::size_t start = reader.position();
+  std::size_t count = 0;
+  if (!reader.word(kChangeWord) || !reader.number(count) || !reader.word(kLineEnd)) return false;
+  std::vector<FileWrite> writes;
+  for (std::size_t i = 0; i < count; ++i) {
+    FileWrite write;
+    if (!readWrite(reader, write)) return false;
+    writes.push_back(std::move(write));
+  }
+  std::string_view covered = journal.substr(start, reader.position() - start);
+  std::string sum;
+  if (!reader.word(kCommitWord) || !reader.bytes(kChecksumDigits, sum) || !reader.word(kLineEnd) ||
+      sum != hexOf(fnv1a(covered))) {
+    return false;
+  }
+  for (FileWrite& write : writes) {
+    if (write.whole) {
+      change.replaceWhole(write.fileName, std::move(write.bytes));
+    } else {
+      change.writeAt(write.fileName, write.offset, std::move(write.bytes));
+    }
+  }
+  return true;
+}
+
+// The writes in the data files, none of them flushed yet.
+void makeWrites(const std::string& prefix, const std::vector<FileWrite>& writes) {
+  for (const FileWrite& write : writes) {
+    std::string path = dataPath(prefix, write.fileName);
+    if (write.whole) {
+      replaceFileUnflushed(path, write.bytes);
+    } else {
+      writeFileAt(path, write.offset, write.bytes);
+    }
+  }
+}
+
+// The writes of changes in order, folded into the fewest that give the same
+// files: the last whole image of a file, with the later writes into it made
+// in the image; writes at offsets into a file not replaced whole, in order.
+std::vector<FileWrite> foldedWrites(const std::vector<ChangeSet>& changes) {
+  std::vector<FileWrite> folded;
+  for (const ChangeSet& change : changes) {
+    for (const FileWrite& write : change.writes()) {
+      auto whole = std::find_if(folded.begin(), folded.end(), [&](const FileWrite& earlier) {
+        return earlier.whole && earlier.fileName == write.fileName;
+      });
+      if (write.whole) {
+        std::erase_if(folded,
+                      [&](const FileWrite& earlier) { return earlier.fileName == write.fileName; });
+        folded.push_back(write);
+      } else if (whole != folded.end()) {
+        std::size_t end = static_cast<std::size_t>(write.offset) + write.bytes.size();
+        if (whole->bytes.size() < end) whole->bytes.resize(end, '\0');
+        whole->bytes.replace(static_cast<std::size_t>(write.offset), write.bytes.size(),
+                             write.bytes);
+      } else {
+        folded.push_back(write);
+      }
+    }
+  }
+  return folded;
+}
+
+// Appends the change's bytes to the journal and flushes them (and, for a new
+// journal, its directory entry). On a failure the journal is cut back to what
+// it held, or removed when it was new: nothing of the change remains.
+void appendToJournal(const std::string& path, const std::string& bytes) {
+  struct stat before {};
+  bool existed = ::stat(path.c_str(), &before) == 0;
+  off_t oldSize = existed ? before.st_size : 0;
+  diskCall();
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kJournalMode);
+  if (fd < 0) throw ChangeNotMade(fileErrorText(path, "cannot open the journal", errno));
+  try {
+    writeAllAt(fd, bytes, oldSize, path);
+    flushToDisk(fd, path);
+    if (::close(fd) != 0) {
+      fd = -1;
+      throw SaveError(fileErrorText(path, "cannot close", errno));
+    }
+    fd = -1;
+    if (!existed) flushDirectoryOf(path);
+  } catch (const SaveError& error) {
+    if (fd >= 0) ::close(fd);
+    if (existed) {
+      [[maybe_unused]] int ignored = ::truncate(path.c_str(), oldSize);
+    } else {
+      ::unlink(path.c_str());
+    }
+    throw ChangeNotMade(error.what());
+  }
+}
+
+bool journalPresent(const std::string& prefix) {
+  return ::access(journalPath(prefix).c_str(), F_OK) == 0;
+}
+
+// Flushes the files the journal's changes wrote and removes the journal,
+// once they are all made in the files.
+void checkpointJournal(const std::string& prefix) {
+  std::string path = journalPath(prefix);
+  if (!journalPresent(prefix)) return;
+  std::set<std::string> files;
+  for (const ChangeSet& change : decodeJournal(readWholeFile(path))) {
+    for (const FileWrite& write : change.writes()) files.insert(write.fileName);
+  }
+  std::map<std::string, std::string> directories;  // each directory, a file in it
+  for (const std::string& name : files) {
+    std::string file = fileBehindLinks(dataPath(prefix, name));
+    flushFile(file);
+    directories.emplace(file.substr(0, file.rfind('/') + 1), file);
+  }
+  // The renames of whole files reach the disk before the journal's removal.
+  for (const auto& [directory, file] : directories) flushDirectoryOf(file);
+  removeFileDurably(path);
+}
+
+}  // namespace
+
+void ChangeSet::replaceWhole(std::string_view fileName, std::string bytes) {
+  writes_.push_back(FileWrite{std::string(fileName), true, 0, std::move(bytes)});
+}
+
+void ChangeSet::writeAt(std::string_view fileName, std::int64_t offset, std::string bytes) {
+  writes_.push_back(FileWrite{std::string(fileName), false, offset, std::move(bytes)});
+}
+
+void ChangeSet::add(const ChangeSet& other) {
+  writes_.insert(writes_.end(), other.writes_.begin(), other.writes_.end());
+}
+
+std::string encodeChange(const ChangeSet& change) {
+  std::string text;
+  text += kChangeWord;
+  text += std::to_string(change.writes().size());
+  text += kLineEnd;
+  for (const FileWrite& write : change.writes()) {
+    text += kWriteWord;
+    text += write.fileName;
+    text += ' ';
+    if (write.whole) {
+      text += kWholeWord;
+    } else {
+      text += kAtWord;
+      text += ' ';
+      text += std::to_string(write.offset);
+    }
+    text += ' ';
+    text += std::to_string(write.bytes.size());
+    text += kLineEnd;
+    text += write.bytes;
+    text += kLineEnd;
+  }
+  std::uint64_t sum = fnv1a(text);
+  text += kCommitWord;
+  text += hexOf(sum);
+  text += kLineEnd;
+  return text;
+}
+
+std::vector<ChangeSet> decodeJournal(std::string_view bytes) {
+  std::vector<ChangeSet> changes;
+  JournalReader reader(bytes);
+  while (!reader.atEnd()) {
+    ChangeSet change;
+    if (!readChange(reader, bytes, change)) break;
+    changes.push_back(std::move(change));
+  }
+  return changes;
+}
+
+void commitChanges(const std::string& prefix, const ChangeSet& change, Checkpoint checkpoint) {
+  if (change.empty()) return;
+  std::string path = journalPath(prefix);
+  bool earlierChanges = journalPresent(prefix);
+  appendToJournal(path, encodeChange(change));
+  try {
+    if (earlierChanges && checkpoint == Checkpoint::Now) {
+      // Changes of a batch, or one that could not be made in full before:
+      // all of them again, in order, then the checkpoint.
+      finishJournal(prefix);
+      return;
+    }
+    // Later: the data files are written at the checkpoint, all changes at
+    // once; until then the journal holds them safe.
+    if (checkpoint == Checkpoint::Now) {
+      makeWrites(prefix, change.writes());
+      checkpointJournal(prefix);
+    }
+  } catch (const FatalError& error) {
+    throw ChangePending(std::string(error.what()) + ". The change is kept in " + path +
+                        " and is made in full the next time a program of the suite starts.");
+  }
+}
+
+int finishJournal(const std::string& prefix) {
+  std::string path = journalPath(prefix);
+  if (!journalPresent(prefix)) return 0;
+  try {
+    std::vector<ChangeSet> changes = decodeJournal(readWholeFile(path));
+    makeWrites(prefix, foldedWrites(changes));
+    checkpointJournal(prefix);
+    return static_cast<int>(changes.size());
+  } catch (const FatalError& error) {
+    throw FatalError("The changes kept in " + path + " could not be finished: " + error.what() +
+                     ".");
+  }
+}
+
+}  // namespace orvante

@@ -1,0 +1,94 @@
+// Changes that touch more than one data file, made all or nothing: a job
+// removed into the history leaves the current jobs in the same step as it
+// enters HISTORY.OVT, a job brought in from the future file is entered and
+// moved on at once, and so on.
+//
+// A change is first appended to the journal ORVANTE.JNL in the data
+// directory, whole, with a checksum, and flushed to disk: from then on it is
+// decided. Only then are its writes made to the data files themselves (a
+// whole file replaced through a new copy and a rename, or bytes written in
+// place at an offset), and at the checkpoint those files are flushed and the
+// journal removed. A program that finds the journal at its start (a crash, a
+// kill, a power cut on the way) makes every complete change in it again (each
+// write puts the same bytes in the same place, so a change made twice is a
+// change made once) and drops a change cut short, none of whose writes had
+// begun; the journal then goes. No write of a data file is made while the
+// journal holds changes not yet checkpointed, so making them again can never
+// undo a later one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shared/store/data_dir.h"
+
+namespace orvante {
+
+inline constexpr const char* kJournalFileName = "ORVANTE.JNL";
+
+// One write of a change: a data file (its name, put after the directory's
+// prefix) replaced whole by bytes, or bytes written into it at an offset.
+struct FileWrite {
+  std::string fileName;
+  bool whole = false;
+  std::int64_t offset = 0;
+  std::string bytes;
+};
+
+class ChangeSet {
+ public:
+  void replaceWhole(std::string_view fileName, std::string bytes);
+  void writeAt(std::string_view fileName, std::int64_t offset, std::string bytes);
+  // The writes of other after these, as one change.
+  void add(const ChangeSet& other);
+  const std::vector<FileWrite>& writes() const { return writes_; }
+  bool empty() const { return writes_.empty(); }
+
+ private:
+  std::vector<FileWrite> writes_;
+};
+
+// Nothing of the change reached the data files.
+struct ChangeNotMade : SaveError {
+  using SaveError::SaveError;
+};
+// The change is decided (in the journal) but not yet made in full in the
+// data files: the next start of a program of the suite makes it.
+struct ChangePending : SaveError {
+  using SaveError::SaveError;
+};
+
+// Whether a committed change is made in the data files at once (they are
+// flushed and the journal removed), or left in the journal with more changes
+// of a batch (the jobs brought in at start-up), all made in the files at its
+// end by finishJournal: each change is safe from its commit on, at the cost
+// of one flush.
+enum class Checkpoint { Now, Later };
+
+// Commits the change: into the journal and flushed (decided from then on);
+// with Checkpoint::Now it is then made in the data files, those are flushed
+// and the journal removed, with Later it waits in the journal. Throws SaveError naming the file and
+// the cause: a ChangeNotMade when nothing of the change reached the files (the journal is as it
+// was), a ChangePending when the change is decided but could not be made in full, which the next
+// start of a program of the suite finishes.
+void commitChanges(const std::string& prefix, const ChangeSet& change,
+                   Checkpoint checkpoint = Checkpoint::Now);
+
+// Makes the complete changes of the journal in the data files, drops one
+// cut short, flushes the files and removes the journal; nothing to do
+// without one. Run once the directory is reserved, before a data file is
+// read; at the end of a batch of Later changes; and before any write of a
+// data file outside the journal, which making the changes again afterwards
+// would undo. Returns how many changes it made. Throws FatalError naming the file and the cause
+// when it cannot.
+int finishJournal(const std::string& prefix);
+
+// The journal's bytes for a change, and the complete changes read back from
+// journal bytes (a change cut short, or one whose checksum is wrong, ends
+// the reading).
+std::string encodeChange(const ChangeSet& change);
+std::vector<ChangeSet> decodeJournal(std::string_view bytes);
+
+}  // namespace orvante

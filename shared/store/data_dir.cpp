@@ -1,0 +1,411 @@
+#include "shared/store/data_dir.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "shared/store/current_file.h"
+#include "shared/store/suite_files.h"
+
+namespace orvante {
+
+namespace {
+
+constexpr mode_t kDefaultFileMode = 0666;  // before the umask
+constexpr mode_t kPermissionBits = 07777;
+constexpr int kMaxLinkHops = 40;               // as many as the system follows itself
+constexpr const char* kTempUnique = "XXXXXX";  // what mkostemp fills in
+// Any descriptor of the lock file can hold the lock: only its owner may open it.
+constexpr mode_t kLockFileMode = 0600;
+
+// The crash tests' stopping point (see stopAtDiskCall): the only state of
+// this file, set by a test in the process it then lets crash.
+long gDiskCallsMade = 0;
+long gStopAtDiskCall = 0;
+
+std::string directoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+mode_t modeForReplacement(const std::string& path) {
+  struct stat old {};
+  if (::stat(path.c_str(), &old) == 0) return old.st_mode & kPermissionBits;
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return kDefaultFileMode & ~mask;
+}
+
+// The new copy gets the owner and group of the file it replaces, as far as
+// this user may give them: a data file shared through its group (mode 0660,
+// group "family") stays readable by the others of the group. Where the
+// system refuses, the copy keeps this user's own.
+void keepOwnerOf(int fd, const std::string& path) {
+  struct stat old {};
+  if (::stat(path.c_str(), &old) != 0) return;
+  struct stat copy {};
+  if (::fstat(fd, &copy) == 0 && copy.st_uid == old.st_uid && copy.st_gid == old.st_gid) return;
+  if (::fchown(fd, old.st_uid, old.st_gid) == 0) return;
+  [[maybe_unused]] int ignored = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+}
+
+// After the rename: the new content is in place whatever happens here.
+void flushDirectory(const std::string& path, const DiskCalls& disk) {
+  std::string directory = directoryOf(path);
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw NotFlushedError(fileErrorText(directory, "cannot open the directory", errno));
+  diskCall();
+  int result = disk.syncDirectory(fd);
+  int err = errno;
+  ::close(fd);
+  if (result != 0 && err != EINVAL) {
+    throw NotFlushedError(fileErrorText(directory, "cannot flush the directory", err));
+  }
+}
+
+std::string fileNameOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool isPlainFile(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string describeDirectory(std::string_view prefix) {
+  if (prefix.empty()) return "the current directory";
+  return std::string(prefix);
+}
+
+// The descriptor named by ORVANTE_LOCK_FD when it is open on the lock file
+// at path (same device and inode), else -1.
+int handedOverDescriptor(const std::string& path) {
+  const char* value = std::getenv(kLockFdVariable);
+  if (value == nullptr || *value == '\0') return -1;
+  char* end = nullptr;
+  long number = std::strtol(value, &end, 10);
+  if (*end != '\0' || number < 0 || number > INT32_MAX) return -1;
+  int fd = static_cast<int>(number);
+  if (::fcntl(fd, F_GETFD) < 0) return -1;
+  struct stat held {
+  }, named{};
+  if (::fstat(fd, &held) != 0 || ::stat(path.c_str(), &named) != 0) return -1;
+  if (held.st_dev != named.st_dev || held.st_ino != named.st_ino) return -1;
+  return fd;
+}
+
+DirectoryInUse directoryInUse(std::string_view prefix, const std::string& path) {
+  return DirectoryInUse("The data directory " + describeDirectory(prefix) +
+                        " is in use by another ORVANTE program (lock file " + path +
+                        "). Only one program can work on it at a time.");
+}
+
+// Takes the exclusive lock on the open lock file fd; closes it and throws
+// when another program holds it or it cannot be locked.
+void lockOpenedFile(int fd, std::string_view prefix, const std::string& path) {
+  // Owner only, also for a file made readable by all under another umask or
+  // by an older version. A file system without permissions (FAT) refuses,
+  // and the lock holds all the same.
+  [[maybe_unused]] int ignored = ::fchmod(fd, kLockFileMode);
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
+  int err = errno;
+  ::close(fd);
+  if (err == EWOULDBLOCK) throw directoryInUse(prefix, path);
+  throw FatalError(fileErrorText(path, "cannot lock", err));
+}
+
+// The lock file is opened without following a link: its mode is set to the
+// owner's only, which must never reach a file the link leads to.
+FatalError lockFileError(const std::string& path, int err) {
+  struct stat st {};
+  if (err == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    return FatalError(path +
+                      " is a symbolic link, not a lock file: ORVANTE does not follow it. Remove "
+                      "the link, and the next start makes the lock file anew.");
+  }
+  return FatalError(fileErrorText(path, "cannot open the lock file", err));
+}
+
+}  // namespace
+
+void stopAtDiskCall(long n) {
+  gStopAtDiskCall = n;
+  gDiskCallsMade = 0;
+}
+
+void diskCall() {
+  ++gDiskCallsMade;
+  if (gStopAtDiskCall > 0 && gDiskCallsMade == gStopAtDiskCall) ::_exit(kStoppedAtDiskCall);
+}
+
+// The file a save replaces: the path itself or, when that is a symbolic link
+// (to a synchronised folder, say), the file it leads to, so that the link
+// stays and the file it names gets the new content.
+std::string fileBehindLinks(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::vector<char> target(static_cast<std::size_t>(PATH_MAX) + 1);
+    ssize_t length = ::readlink(current.c_str(), target.data(), target.size() - 1);
+    if (length < 0) throw SaveError(fileErrorText(current, "cannot read the link", errno));
+    std::string next(target.data(), static_cast<std::size_t>(length));
+    if (next.empty()) return current;
+    current = next.front() == '/' ? next : directoryOf(current) + "/" + next;
+  }
+  throw SaveError(fileErrorText(path, "cannot follow the link", ELOOP));
+}
+
+std::string dataPath(std::string_view prefix, std::string_view fileName) {
+  return std::string(prefix) + std::string(fileName);
+}
+
+std::string fileErrorText(std::string_view path, std::string_view what, int err) {
+  return std::string(path) + ": " + std::string(what) + " (" + std::strerror(err) + ")";
+}
+
+void writeAllAt(int fd, std::string_view bytes, off_t offset, const std::string& path) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    diskCall();
+    ssize_t written =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      throw SaveError(fileErrorText(path, "cannot write", errno));
+    }
+    done += static_cast<std::size_t>(written);
+  }
+}
+
+std::size_t readAllAt(int fd, char* buffer, std::size_t size, off_t offset,
+                      const std::string& path) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t got = ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw FatalError(fileErrorText(path, "cannot read", errno));
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+void flushToDisk(int fd, const std::string& path) {
+  diskCall();
+  if (::fsync(fd) != 0 && errno != EINVAL) {
+    throw SaveError(fileErrorText(path, "cannot flush to disk", errno));
+  }
+}
+
+std::string readWholeFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw FatalError(fileErrorText(path, "cannot open", errno));
+  std::string content;
+  char chunk[4096];
+  off_t offset = 0;
+  try {
+    for (;;) {
+      std::size_t got = readAllAt(fd, chunk, sizeof chunk, offset, path);
+      content.append(chunk, got);
+      offset += static_cast<off_t>(got);
+      if (got < sizeof chunk) break;
+    }
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+  return content;
+}
+
+namespace {
+
+// The new copy written beside the file behind the links and renamed over it;
+// flushed before the rename when asked. Returns the file replaced.
+std::string replaceThroughNewCopy(const std::string& named, std::string_view bytes, bool flush) {
+  std::string path = fileBehindLinks(named);
+  std::string pattern = path + kNewCopyMark + kTempUnique;
+  std::vector<char> tempName(pattern.begin(), pattern.end());
+  tempName.push_back('\0');
+  mode_t mode = modeForReplacement(path);
+  diskCall();
+  int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
+  if (fd < 0) throw SaveError(fileErrorText(path, "cannot create its new copy", errno));
+  std::string temp(tempName.data());
+  try {
+    keepOwnerOf(fd, path);  // before the mode: a change of owner clears set-ID bits
+    if (::fchmod(fd, mode) != 0) throw SaveError(fileErrorText(temp, "cannot set mode", errno));
+    writeAllAt(fd, bytes, 0, temp);
+    if (flush) flushToDisk(fd, temp);
+    int result = ::close(fd);
+    fd = -1;
+    if (result != 0) throw SaveError(fileErrorText(temp, "cannot close", errno));
+    diskCall();
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+      throw SaveError(fileErrorText(path, "cannot replace", errno));
+    }
+  } catch (...) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    throw;
+  }
+  return path;
+}
+
+}  // namespace
+
+void replaceFileAtomically(const std::string& named, std::string_view bytes,
+                           const DiskCalls& disk) {
+  flushDirectory(replaceThroughNewCopy(named, bytes, true), disk);
+}
+
+void replaceFileUnflushed(const std::string& path, std::string_view bytes) {
+  replaceThroughNewCopy(path, bytes, false);
+}
+
+void writeFileAt(const std::string& path, std::int64_t offset, std::string_view bytes) {
+  diskCall();
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) throw SaveError(fileErrorText(path, "cannot open for writing", errno));
+  try {
+    writeAllAt(fd, bytes, static_cast<off_t>(offset), path);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  if (::close(fd) != 0) throw SaveError(fileErrorText(path, "cannot close", errno));
+}
+
+void flushFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw SaveError(fileErrorText(path, "cannot open to flush it", errno));
+  try {
+    flushToDisk(fd, path);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+}
+
+void removeInterruptedSaves(std::string_view prefix) {
+  std::string directory = directoryOf(dataPath(prefix, kCurrentFileName));
+  DIR* listing = ::opendir(directory.c_str());
+  if (listing == nullptr) return;  // the program meets the fault when it opens its files
+  while (const dirent* entry = ::readdir(listing)) {
+    std::string_view name = entry->d_name;
+    for (const SuiteFileName& file : suiteFileNames()) {
+      if (!file.replacedWhole) continue;
+      std::string stem = fileNameOf(dataPath(prefix, file.name));
+      std::string path = directory + "/" + std::string(name);
+      // One that cannot be removed stays; it is in nobody's way.
+      if (isNewCopyOf(name, stem) && isPlainFile(path)) ::unlink(path.c_str());
+    }
+  }
+  ::closedir(listing);
+}
+
+void writeFileDurably(const std::string& path, std::string_view bytes, const std::string& modeOf) {
+  diskCall();
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kDefaultFileMode);
+  if (fd < 0) throw SaveError(fileErrorText(path, "cannot create", errno));
+  try {
+    if (::fchmod(fd, modeForReplacement(modeOf)) != 0) {
+      throw SaveError(fileErrorText(path, "cannot set mode", errno));
+    }
+    writeAllAt(fd, bytes, 0, path);
+    flushToDisk(fd, path);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  if (::close(fd) != 0) throw SaveError(fileErrorText(path, "cannot close", errno));
+}
+
+void removeFileDurably(const std::string& path) {
+  diskCall();
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    throw SaveError(fileErrorText(path, "cannot remove", errno));
+  }
+  flushDirectory(path, DiskCalls{});
+}
+
+void flushDirectoryOf(const std::string& path) {
+  flushDirectory(path, DiskCalls{});
+}
+
+DataDirLock DataDirLock::acquire(std::string_view prefix) {
+  std::string path = dataPath(prefix, kLockFileName);
+  int fd = handedOverDescriptor(path);
+  bool adopted = fd >= 0;
+  ::unsetenv(kLockFdVariable);
+  if (adopted) {
+    // Still ours: the lock belongs to the open file, which this program now
+    // shares with the one that started it.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) throw directoryInUse(prefix, path);
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return DataDirLock(fd, path, true);
+  }
+  fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kLockFileMode);
+  if (fd < 0) throw lockFileError(path, errno);
+  lockOpenedFile(fd, prefix, path);
+  return DataDirLock(fd, path, false);
+}
+
+std::optional<DataDirLock> DataDirLock::acquireIfPresent(std::string_view prefix) {
+  std::string path = dataPath(prefix, kLockFileName);
+  if (handedOverDescriptor(path) >= 0) return acquire(prefix);
+  ::unsetenv(kLockFdVariable);
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0 && errno == ENOENT) return std::nullopt;
+  if (fd < 0) throw lockFileError(path, errno);
+  lockOpenedFile(fd, prefix, path);
+  return DataDirLock(fd, path, false);
+}
+
+DataDirLock::DataDirLock(DataDirLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), adopted_(other.adopted_) {}
+
+DataDirLock& DataDirLock::operator=(DataDirLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+    adopted_ = other.adopted_;
+  }
+  return *this;
+}
+
+DataDirLock::~DataDirLock() {
+  release();
+}
+
+void DataDirLock::prepareHandOver() {
+  if (fd_ < 0) return;
+  ::fcntl(fd_, F_SETFD, 0);
+  ::setenv(kLockFdVariable, std::to_string(fd_).c_str(), 1);
+}
+
+void DataDirLock::release() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace orvante

@@ -1,0 +1,158 @@
+// shared/store: the data files on disk. Each format in a file of its own
+// (current_file, future_file, history_file, archive_file, sync_state), the
+// journal that makes a change of several files all or nothing, the recovery
+// every program runs, the suite's own file names, and this: the directory.
+// Nothing here draws on a screen.
+//
+// The data directory: where each data file lives, the errors that end a
+// program over a data file, safe whole-file replacement, and the reservation
+// that keeps a second program of the suite off a directory in use.
+#pragma once
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace orvante {
+
+inline constexpr const char* kDataDirVariable = "CAL";
+inline constexpr const char* kLockFileName = "ORVANTE.LCK";
+// Carries the reservation's descriptor from one program to the next.
+inline constexpr const char* kLockFdVariable = "ORVANTE_LOCK_FD";
+
+// The CAL value followed directly by the file name; no separator is added.
+std::string dataPath(std::string_view prefix, std::string_view fileName);
+
+// An error that ends the program: the message names the file and the cause
+// and is shown to the user as it is.
+struct FatalError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+// A write that failed (full disk, no permission ...); the file it was meant
+// for is as the last completed write left it.
+struct SaveError : FatalError {
+  using FatalError::FatalError;
+};
+// A save whose new content is in place, but whose directory could not be
+// flushed to disk afterwards: should the system go down before the disk
+// catches up, the old content could come back.
+struct NotFlushedError : SaveError {
+  using SaveError::SaveError;
+};
+// Another program of the suite holds the data directory.
+struct DirectoryInUse : FatalError {
+  using FatalError::FatalError;
+};
+
+// "path: what (cause)" with the system's text for errno value err.
+std::string fileErrorText(std::string_view path, std::string_view what, int err);
+
+// The disk calls of a whole-file replacement that tests make fail.
+struct DiskCalls {
+  int (*syncDirectory)(int fd) = ::fsync;
+};
+
+// Crash tests: the process ends at once (_exit with kStoppedAtDiskCall) when
+// it is about to make its nth call that changes a file or a directory on
+// disk: a creation, a write, a flush, a rename, a removal. 0, the default,
+// never stops.
+inline constexpr int kStoppedAtDiskCall = 86;
+void stopAtDiskCall(long n);
+// Counts one such call, and ends the process when it is the one to stop at.
+void diskCall();
+
+// Replaces the file with bytes: a new file beside it, flushed to disk, renamed
+// over the old one, the directory flushed. On a failure before the rename the
+// old file is left as it was, the new copy removed, and SaveError names file
+// and cause; when only the directory flush fails, NotFlushedError says so.
+// A symbolic link stays: the file it leads to is replaced, its new copy made
+// beside it.
+void replaceFileAtomically(const std::string& path, std::string_view bytes,
+                           const DiskCalls& disk = {});
+
+// As replaceFileAtomically, but without any flush: the new content is in
+// place (renamed over the old) yet neither it nor the rename need be on disk
+// until flushFile and flushDirectoryOf have run on the file behind the
+// links. For a change whose bytes are kept safe elsewhere until then.
+void replaceFileUnflushed(const std::string& path, std::string_view bytes);
+// Writes bytes into the existing file at offset, without a flush.
+void writeFileAt(const std::string& path, std::int64_t offset, std::string_view bytes);
+// Flushes a file's content to disk. SaveError naming it on failure.
+void flushFile(const std::string& path);
+// The file a path names once symbolic links are followed.
+std::string fileBehindLinks(const std::string& path);
+
+// Removes what saves cut short (a crash, a kill) have left in the data
+// directory: the new copies of the files replaced whole, named as
+// replaceFileAtomically names them, the data file's name, ".saving-" and six
+// letters or digits. Nothing else is touched. Only for a program that holds
+// the directory's reservation.
+void removeInterruptedSaves(std::string_view prefix);
+
+// Writes bytes to path (created or emptied) and flushes them to disk, with
+// the permissions of the file modeOf has (the default ones when it is
+// missing). Not atomic: for a copy whose completeness is told by other means.
+// SaveError names the file and the cause.
+void writeFileDurably(const std::string& path, std::string_view bytes, const std::string& modeOf);
+// Removes a file (one already gone is no fault) and flushes its directory.
+void removeFileDurably(const std::string& path);
+// Flushes the directory holding path, so that its entries reach the disk.
+void flushDirectoryOf(const std::string& path);
+
+// Whole-buffer writes and reads at an offset, retried on interruption.
+// writeAllAt throws SaveError naming path; readAllAt returns the number of
+// bytes read (less at the end of the file) and throws FatalError on an error.
+void writeAllAt(int fd, std::string_view bytes, off_t offset, const std::string& path);
+std::size_t readAllAt(int fd, char* buffer, std::size_t size, off_t offset,
+                      const std::string& path);
+// Flushes a file's data to disk; SaveError naming path on failure.
+void flushToDisk(int fd, const std::string& path);
+// The whole content of a file; FatalError naming it when it cannot be read.
+std::string readWholeFile(const std::string& path);
+
+// The reservation of a data directory: an exclusive lock on ORVANTE.LCK in
+// it, held while the program runs and handed over to the program it starts.
+class DataDirLock {
+ public:
+  // Takes the reservation, or adopts the one handed over by the program that
+  // started this one. Throws DirectoryInUse when another program holds it and
+  // FatalError when the lock file cannot be opened.
+  static DataDirLock acquire(std::string_view prefix);
+  // As acquire, but only where the lock file is there already (or the
+  // reservation was handed over): nothing is created, and with no lock file
+  // there is nothing to reserve yet (no program holds the directory).
+  static std::optional<DataDirLock> acquireIfPresent(std::string_view prefix);
+
+  DataDirLock(DataDirLock&& other) noexcept;
+  DataDirLock& operator=(DataDirLock&& other) noexcept;
+  DataDirLock(const DataDirLock&) = delete;
+  DataDirLock& operator=(const DataDirLock&) = delete;
+  ~DataDirLock();
+
+  // Lets the reservation pass to the next program of the suite: the
+  // descriptor stays open across the program start and its number is put
+  // into ORVANTE_LOCK_FD.
+  void prepareHandOver();
+  // Ends the reservation now.
+  void release();
+
+  bool held() const { return fd_ >= 0; }
+  bool adopted() const { return adopted_; }
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  DataDirLock(int fd, std::string path, bool adopted)
+      : fd_(fd), path_(std::move(path)), adopted_(adopted) {}
+
+  int fd_ = -1;
+  std::string path_;
+  bool adopted_ = false;
+};
+
+}  // namespace orvante

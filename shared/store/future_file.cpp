@@ -1,0 +1,375 @@
+#include "shared/store/future_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "shared/store/current_jobs.h"
+#include "shared/store/data_dir.h"
+
+namespace orvante {
+
+namespace {
+
+// Field offsets within a 75-byte record.
+constexpr int kDateAt = 0;          // effectiveDate / nextDueDate
+constexpr int kSlotAt = 8;          // functionSlot / lastRecord
+constexpr int kEnteredAt = 10;      // enteredDate / nextDueRecord
+constexpr int kReservedAt = 12;     // header only
+constexpr int kDescriptionAt = 18;  // description / deletedCount
+constexpr int kRecurrenceAt = 73;   // recurrence / versionTag
+constexpr int kVersionTagLength = 2;
+
+void putText(std::string& bytes, int at, int width, std::string_view text) {
+  bytes.replace(static_cast<std::size_t>(at), static_cast<std::size_t>(width),
+                padRight(text, width));
+}
+
+void putInteger(std::string& bytes, int at, int value) {
+  auto word = static_cast<std::uint16_t>(static_cast<std::int16_t>(value));
+  bytes[static_cast<std::size_t>(at)] = static_cast<char>(word & 0xFF);
+  bytes[static_cast<std::size_t>(at) + 1] = static_cast<char>(word >> 8);
+}
+
+std::string textAt(std::string_view bytes, int at, int width) {
+  return std::string(bytes.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(width)));
+}
+
+int integerAt(std::string_view bytes, int at) {
+  auto low = static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(at)]);
+  auto high = static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(at) + 1]);
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+}
+
+off_t offsetOf(int n) {
+  return static_cast<off_t>(n - 1) * kFutureRecordSize;
+}
+
+std::string recordName(int n) {
+  return "record " + std::to_string(n);
+}
+
+}  // namespace
+
+std::string encodeFutureHeader(const FutureFileHeader& header) {
+  std::string bytes(kFutureRecordSize, ' ');
+  putText(bytes, kDateAt, kDateTextLength, header.nextDueDate);
+  putInteger(bytes, kSlotAt, header.lastRecord);
+  putInteger(bytes, kEnteredAt, header.nextDueRecord);
+  putText(bytes, kReservedAt, kHeaderReservedLength, header.reserved);
+  putInteger(bytes, kDescriptionAt, header.deletedCount);
+  putText(bytes, kRecurrenceAt, kVersionTagLength, header.versionTag);
+  return bytes;
+}
+
+FutureFileHeader decodeFutureHeader(std::string_view bytes) {
+  FutureFileHeader header;
+  header.nextDueDate = textAt(bytes, kDateAt, kDateTextLength);
+  header.lastRecord = integerAt(bytes, kSlotAt);
+  header.nextDueRecord = integerAt(bytes, kEnteredAt);
+  header.reserved = textAt(bytes, kReservedAt, kHeaderReservedLength);
+  header.deletedCount = integerAt(bytes, kDescriptionAt);
+  header.versionTag = textAt(bytes, kRecurrenceAt, kVersionTagLength);
+  return header;
+}
+
+std::string encodeFutureRecord(const FutureJobRecord& record) {
+  std::string bytes(kFutureRecordSize, ' ');
+  putText(bytes, kDateAt, kDateTextLength, record.effectiveDate);
+  putInteger(bytes, kSlotAt, record.functionSlot);
+  putText(bytes, kEnteredAt, kDateTextLength, record.enteredDate);
+  putText(bytes, kDescriptionAt, kDescriptionLength, record.description);
+  putInteger(bytes, kRecurrenceAt, record.recurrence);
+  return bytes;
+}
+
+FutureJobRecord decodeFutureRecord(std::string_view bytes) {
+  FutureJobRecord record;
+  record.effectiveDate = textAt(bytes, kDateAt, kDateTextLength);
+  record.functionSlot = integerAt(bytes, kSlotAt);
+  record.enteredDate = textAt(bytes, kEnteredAt, kDateTextLength);
+  record.description = textAt(bytes, kDescriptionAt, kDescriptionLength);
+  record.recurrence = integerAt(bytes, kRecurrenceAt);
+  return record;
+}
+
+int functionSlotInImage(std::string_view image, int n) {
+  return integerAt(image, static_cast<int>(offsetOf(n)) + kSlotAt);
+}
+
+void setFunctionSlotInImage(std::string& image, int n, int slot) {
+  putInteger(image, static_cast<int>(offsetOf(n)) + kSlotAt, slot);
+}
+
+bool hasCurrentVersionTag(const FutureFileHeader& header) {
+  return header.versionTag == kFutureVersionTag;
+}
+
+DateKey nextDueKeyOf(const FutureFileHeader& header) {
+  // "12-31-99" is the date of a header with no live job only with no record
+  // named: with a record it is a job of December 31, 1999.
+  bool namesAJob =
+      header.nextDueRecord >= kFirstFutureJobRecord && header.nextDueRecord <= header.lastRecord;
+  if (!namesAJob || header.nextDueDate == kNoDateText) return kNoLiveJobKey;
+  return dateKeyOf(header.nextDueDate);
+}
+
+void writeEmptyFutureFile(const std::string& path) {
+  replaceFileAtomically(path, encodeFutureHeader(FutureFileHeader{}));
+}
+
+FutureFile FutureFile::open(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) throw FatalError(fileErrorText(path, "cannot open", errno));
+  return FutureFile(fd, path);
+}
+
+FutureFile FutureFile::openForReading(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw FatalError(fileErrorText(path, "cannot open", errno));
+  return FutureFile(fd, path);
+}
+
+FutureFile::FutureFile(FutureFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      lastRecord_(other.lastRecord_),
+      deletedCount_(other.deletedCount_),
+      nextDueKey_(other.nextDueKey_),
+      futureChanged_(other.futureChanged_) {}
+
+FutureFile& FutureFile::operator=(FutureFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+    lastRecord_ = other.lastRecord_;
+    deletedCount_ = other.deletedCount_;
+    nextDueKey_ = other.nextDueKey_;
+    futureChanged_ = other.futureChanged_;
+  }
+  return *this;
+}
+
+FutureFile::~FutureFile() {
+  close();
+}
+
+void FutureFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+void FutureFile::reopen() {
+  int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) throw FatalError(fileErrorText(path_, "cannot open again", errno));
+  close();
+  fd_ = fd;
+}
+
+std::string FutureFile::readBytes(int n) {
+  std::string bytes(kFutureRecordSize, ' ');
+  std::size_t got = readAllAt(fd_, bytes.data(), bytes.size(), offsetOf(n), path_);
+  if (got < bytes.size()) {
+    throw FatalError(path_ + ": " + recordName(n) + " is beyond the end of the file.");
+  }
+  return bytes;
+}
+
+void FutureFile::writeBytes(int n, const std::string& bytes) {
+  writeAllAt(fd_, bytes, offsetOf(n), path_);
+  flushToDisk(fd_, path_);
+}
+
+bool FutureFile::hasVersionTag() {
+  std::string bytes(kFutureRecordSize, ' ');
+  if (readAllAt(fd_, bytes.data(), bytes.size(), 0, path_) < bytes.size()) return false;
+  return hasCurrentVersionTag(decodeFutureHeader(bytes));
+}
+
+FutureFileHeader FutureFile::takeHeader() {
+  FutureFileHeader header = readHeader();
+  if (header.lastRecord < 1 || header.lastRecord > kMaxFutureRecords) {
+    throw FatalError(path_ + ", record 1: the last record number is " +
+                     std::to_string(header.lastRecord) + "; it must be 1 to 100.");
+  }
+  if (header.deletedCount < 0) {
+    throw FatalError(path_ + ", record 1: the count of deleted records is " +
+                     std::to_string(header.deletedCount) + "; it cannot be negative.");
+  }
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) throw FatalError(fileErrorText(path_, "cannot read", errno));
+  if (st.st_size < offsetOf(header.lastRecord + 1)) {
+    throw FatalError(path_ + ", record 1: the header names " + std::to_string(header.lastRecord) +
+                     " records but the file holds only " +
+                     std::to_string(st.st_size / kFutureRecordSize) + ".");
+  }
+  lastRecord_ = header.lastRecord;
+  deletedCount_ = header.deletedCount;
+  nextDueKey_ = nextDueKeyOf(header);
+  futureChanged_ = false;
+  return header;
+}
+
+FutureFileHeader FutureFile::readHeader() {
+  return decodeFutureHeader(readBytes(1));
+}
+
+void FutureFile::writeHeader(const FutureFileHeader& header) {
+  writeBytes(1, encodeFutureHeader(header));
+}
+
+FutureJobRecord FutureFile::readRecord(int n) {
+  return decodeFutureRecord(readBytes(n));
+}
+
+void FutureFile::writeRecord(int n, const FutureJobRecord& record) {
+  writeBytes(n, encodeFutureRecord(record));
+}
+
+std::vector<FutureJobRecord> FutureFile::readAllRecords() {
+  std::vector<FutureJobRecord> records(static_cast<std::size_t>(lastRecord_) + 1);
+  if (lastRecord_ < kFirstFutureJobRecord) return records;
+  std::string bytes(static_cast<std::size_t>(lastRecord_ - 1) * kFutureRecordSize, ' ');
+  std::size_t got =
+      readAllAt(fd_, bytes.data(), bytes.size(), offsetOf(kFirstFutureJobRecord), path_);
+  if (got < bytes.size()) {
+    throw FatalError(path_ + ": " +
+                     recordName(kFirstFutureJobRecord + static_cast<int>(got / kFutureRecordSize)) +
+                     " is beyond the end of the file.");
+  }
+  for (int n = kFirstFutureJobRecord; n <= lastRecord_; ++n) {
+    std::size_t at = static_cast<std::size_t>(n - kFirstFutureJobRecord) * kFutureRecordSize;
+    records[static_cast<std::size_t>(n)] =
+        decodeFutureRecord(std::string_view(bytes).substr(at, kFutureRecordSize));
+  }
+  return records;
+}
+
+void FutureFile::prepareWrite(int n, const FutureJobRecord& record, ChangeSet& change) {
+  change.writeAt(kFutureFileName, offsetOf(n), encodeFutureRecord(record));
+  if (n <= lastRecord_) return;
+  FutureFileHeader header = readHeader();
+  header.lastRecord = n;
+  header.deletedCount = deletedCount_;
+  change.writeAt(kFutureFileName, offsetOf(1), encodeFutureHeader(header));
+}
+
+void FutureFile::noteWritten(int n, Counted counted) {
+  if (n > lastRecord_) lastRecord_ = n;
+  if (counted == Counted::Deletion) ++deletedCount_;
+  futureChanged_ = true;
+}
+
+int FutureFile::append(const FutureJobRecord& record) {
+  if (isFull()) return 0;
+  writeRecord(lastRecord_ + 1, record);
+  FutureFileHeader header = readHeader();
+  header.lastRecord = lastRecord_ + 1;
+  header.deletedCount = deletedCount_;
+  writeHeader(header);
+  return ++lastRecord_;
+}
+
+FutureJobRecord deletedVersionOf(FutureJobRecord record) {
+  record.effectiveDate = kNoDateText;
+  record.description = kFutureDeletedDescription;
+  return record;
+}
+
+void FutureFile::markDeleted(int n) {
+  writeRecord(n, deletedVersionOf(readRecord(n)));
+  ++deletedCount_;
+  futureChanged_ = true;
+}
+
+namespace {
+
+struct Candidate {
+  DateText date = kLatestDateText;
+  DateKey key = kNoLiveJobKey;
+  int record = 0;
+};
+
+}  // namespace
+
+bool headerNamesTheNextDueJob(FutureFile& file) {
+  Candidate candidate;
+  const std::vector<FutureJobRecord> records = file.readAllRecords();  // one read
+  for (int r = kFirstFutureJobRecord; r <= file.lastRecord(); ++r) {
+    const FutureJobRecord& record = records[static_cast<std::size_t>(r)];
+    if (record.isDeleted()) continue;
+    DateKey key = dateKeyOf(record.effectiveDate);
+    if (key != kNoDateKey && key <= candidate.key) candidate = Candidate{"", key, r};
+  }
+  FutureFileHeader header = file.readHeader();
+  DateKey named = nextDueKeyOf(header);
+  if (candidate.record == 0) return named == kNoLiveJobKey;
+  return named == candidate.key && header.nextDueRecord == candidate.record;
+}
+
+MaintenanceResult maintainFutureFile(FutureFile& file) {
+  MaintenanceResult result;
+  if (!file.futureChanged_) {
+    FutureFileHeader header = file.readHeader();
+    header.lastRecord = file.lastRecord_;
+    header.deletedCount = file.deletedCount_;
+    header.versionTag = kFutureVersionTag;
+    file.writeHeader(header);
+    return result;
+  }
+  result.fullPass = true;
+  result.compacted = file.deletedCount_ >= kCompactAtDeletions;
+  Candidate candidate;
+  int shift = 0;
+  std::vector<FutureJobRecord> kept;  // the records for positions 2, 3, ... when compacting
+  const int lastAtStart = file.lastRecord_;
+  const std::vector<FutureJobRecord> records = file.readAllRecords();  // one read
+  for (int r = kFirstFutureJobRecord; r <= lastAtStart; ++r) {
+    FutureJobRecord record = records[static_cast<std::size_t>(r)];
+    if (record.isDeleted()) {
+      if (result.compacted) ++shift;
+      continue;
+    }
+    DateKey key = dateKeyOf(record.effectiveDate);
+    if (key == kNoDateKey) {
+      record.effectiveDate = kNoDateText;
+      file.writeRecord(r, record);
+    }
+    if (key <= candidate.key) candidate = Candidate{record.effectiveDate, key, r - shift};
+    if (result.compacted) kept.push_back(record);
+  }
+
+  FutureFileHeader header;
+  header.nextDueDate = candidate.date;
+  header.nextDueRecord = candidate.record;
+  header.lastRecord = file.lastRecord_ - shift;
+  header.deletedCount = result.compacted ? 0 : file.deletedCount_;
+  if (result.compacted) {
+    // The squeezed file is built whole and put in place of the old one; the
+    // bytes beyond the new last record stay as they were.
+    std::string image = readWholeFile(file.path_);
+    image.replace(0, kFutureRecordSize, encodeFutureHeader(header));
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      int n = kFirstFutureJobRecord + static_cast<int>(i);
+      image.replace(static_cast<std::size_t>(offsetOf(n)), kFutureRecordSize,
+                    encodeFutureRecord(kept[i]));
+    }
+    replaceFileAtomically(file.path_, image);
+    file.reopen();
+  } else {
+    file.writeHeader(header);
+  }
+  file.lastRecord_ = header.lastRecord;
+  file.deletedCount_ = header.deletedCount;
+  file.nextDueKey_ = candidate.key;
+  file.futureChanged_ = false;
+  return result;
+}
+
+}  // namespace orvante

@@ -1,0 +1,225 @@
+#include "shared/store/history_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <utility>
+
+#include "shared/store/current_jobs.h"
+#include "shared/store/data_dir.h"
+
+namespace orvante {
+
+namespace {
+
+// Field offsets within a 69-byte record, counted from 0.
+constexpr int kDateAt = 0;
+constexpr int kDescriptionAt = 8;
+constexpr int kFunctionAt = 63;
+constexpr int kHeaderFillerAt = 2;  // bytes 3-8, spaces with every L
+constexpr int kHeaderFillerLength = 6;
+constexpr int kMarkerAt = 8;  // byte 9, then 54 spaces up to byte 63
+constexpr int kMarkerFieldLength = 55;
+constexpr int kCarriedAt = 63;  // bytes 64-69
+constexpr int kCarriedLength = 6;
+constexpr mode_t kNewFileMode = 0666;
+
+off_t offsetOf(int n) {
+  return static_cast<off_t>(n - 1) * kHistoryRecordSize;
+}
+
+std::size_t at(int offset) {
+  return static_cast<std::size_t>(offset);
+}
+
+void putLastRecord(std::string& header, int lastRecord) {
+  auto word = static_cast<std::uint16_t>(lastRecord);
+  header[0] = static_cast<char>(word & 0xFF);
+  header[1] = static_cast<char>(word >> 8);
+  header.replace(at(kHeaderFillerAt), at(kHeaderFillerLength), kHeaderFillerLength, ' ');
+}
+
+int lastRecordOf(std::string_view header) {
+  auto low = static_cast<std::uint8_t>(header[0]);
+  auto high = static_cast<std::uint8_t>(header[1]);
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+}
+
+}  // namespace
+
+std::string encodeHistoryRecord(const HistoryRecord& record) {
+  return padRight(record.date, kDateTextLength) + padRight(record.description, kDescriptionLength) +
+         padRight(record.function, kHistoryFunctionLength);
+}
+
+HistoryRecord decodeHistoryRecord(std::string_view bytes) {
+  HistoryRecord record;
+  record.date = std::string(bytes.substr(at(kDateAt), at(kDateTextLength)));
+  record.description = std::string(bytes.substr(at(kDescriptionAt), at(kDescriptionLength)));
+  record.function = std::string(bytes.substr(at(kFunctionAt), at(kHistoryFunctionLength)));
+  return record;
+}
+
+HistoryHeader decodeHistoryHeader(std::string_view bytes) {
+  HistoryHeader header;
+  header.lastRecord = lastRecordOf(bytes);
+  header.archiveMarker = bytes[at(kMarkerAt)];
+  header.carried = std::string(bytes.substr(at(kCarriedAt), at(kCarriedLength)));
+  return header;
+}
+
+HistoryFile HistoryFile::openOrCreate(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode);
+  if (fd < 0) throw FatalError(fileErrorText(path, "cannot open", errno));
+  return HistoryFile(fd, path);
+}
+
+HistoryFile HistoryFile::openForViewing(const std::string& path) {
+  HistoryFile file = openOrCreate(path);
+  std::string header(kHistoryRecordSize, ' ');
+  bool whole = readAllAt(file.fd_, header.data(), header.size(), 0, path) == header.size();
+  file.lastRecord_ = whole ? lastRecordOf(header) : 0;
+  return file;
+}
+
+HistoryFile HistoryFile::OpenHistory(const std::string& path) {
+  HistoryFile file = openOrCreate(path);
+  std::string header(kHistoryRecordSize, ' ');
+  if (readAllAt(file.fd_, header.data(), header.size(), 0, path) < header.size()) {
+    header.assign(kHistoryRecordSize, ' ');
+    putLastRecord(header, 1);
+    file.writeBytes(1, header);
+  }
+  file.lastRecord_ = lastRecordOf(header);
+  if (file.lastRecord_ < 1) {
+    throw FatalError(path + ", record 1: the last record number is " +
+                     std::to_string(file.lastRecord_) + "; it must be 1 to 32767.");
+  }
+  // An append goes right after the last record: one counted beyond the end
+  // of the file would leave a gap of made-up records before it.
+  int held = file.recordsHeld();
+  if (held < file.lastRecord_) {
+    throw FatalError(path + ", record 1: the last record number is " +
+                     std::to_string(file.lastRecord_) + ", but the file holds only " +
+                     std::to_string(held) + (held == 1 ? " record." : " records."));
+  }
+  return file;
+}
+
+int HistoryFile::recordsHeld() const {
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0) throw FatalError(fileErrorText(path_, "cannot read", errno));
+  // A last record cut short still counts: it is read padded with spaces.
+  off_t records = (status.st_size + kHistoryRecordSize - 1) / kHistoryRecordSize;
+  return static_cast<int>(std::min<off_t>(records, kMaxHistoryRecord));
+}
+
+HistoryFile::HistoryFile(HistoryFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      lastRecord_(other.lastRecord_) {}
+
+HistoryFile& HistoryFile::operator=(HistoryFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+    lastRecord_ = other.lastRecord_;
+  }
+  return *this;
+}
+
+HistoryFile::~HistoryFile() {
+  close();
+}
+
+void HistoryFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::string HistoryFile::readBytes(int n) {
+  std::string bytes(kHistoryRecordSize, ' ');
+  std::size_t got = readAllAt(fd_, bytes.data(), bytes.size(), offsetOf(n), path_);
+  bytes.replace(got, bytes.size() - got, bytes.size() - got, ' ');
+  return bytes;
+}
+
+void HistoryFile::writeBytes(int n, const std::string& bytes) {
+  writeAllAt(fd_, bytes, offsetOf(n), path_);
+  flushToDisk(fd_, path_);
+}
+
+AppendOutcome HistoryFile::AppendHistory(Console& console, const DateText& date,
+                                         std::string_view description, std::string_view function) {
+  if (appendRecord(date, description, function) == AppendOutcome::HistoryFull) {
+    return AppendOutcome::HistoryFull;
+  }
+  console.printSpaces(kRecordedIndent);
+  console.print(kRecordedText);
+  console.endLine();
+  return AppendOutcome::Recorded;
+}
+
+AppendOutcome HistoryFile::appendRecord(const DateText& date, std::string_view description,
+                                        std::string_view function) {
+  if (lastRecord_ >= kMaxHistoryRecord) return AppendOutcome::HistoryFull;
+  int next = lastRecord_ + 1;
+  writeBytes(next, encodeHistoryRecord(
+                       HistoryRecord{date, std::string(description), std::string(function)}));
+  std::string header = readBytes(1);
+  putLastRecord(header, next);
+  writeBytes(1, header);
+  lastRecord_ = next;
+  return AppendOutcome::Recorded;
+}
+
+bool HistoryFile::prepareAppend(const HistoryRecord& record, ChangeSet& change) {
+  if (lastRecord_ >= kMaxHistoryRecord) return false;
+  int next = lastRecord_ + 1;
+  std::string header = readBytes(1);
+  putLastRecord(header, next);
+  change.writeAt(kHistoryFileName, offsetOf(next), encodeHistoryRecord(record));
+  change.writeAt(kHistoryFileName, offsetOf(1), header);
+  return true;
+}
+
+void HistoryFile::writeMarker(char marker) {
+  std::string header = readBytes(1);
+  header.replace(at(kMarkerAt), at(kMarkerFieldLength), kMarkerFieldLength, ' ');
+  header[at(kMarkerAt)] = marker;
+  writeBytes(1, header);
+}
+
+void HistoryFile::markArchiveStale() {
+  writeMarker(kArchiveStaleMarker);
+}
+
+void HistoryFile::markArchiveCurrent() {
+  writeMarker(kArchiveCurrentMarker);
+}
+
+HistoryHeader HistoryFile::readHeader() {
+  return decodeHistoryHeader(readBytes(1));
+}
+
+HistoryRecord HistoryFile::readRecord(int n) {
+  return decodeHistoryRecord(readBytes(n));
+}
+
+std::string HistoryFile::readRecordBlock(int first, int count) {
+  std::string bytes(static_cast<std::size_t>(count) * kHistoryRecordSize, ' ');
+  std::size_t got = readAllAt(fd_, bytes.data(), bytes.size(), offsetOf(first), path_);
+  bytes.replace(got, bytes.size() - got, bytes.size() - got, ' ');
+  return bytes;
+}
+
+void HistoryFile::rewriteRecord(int n, const HistoryRecord& record) {
+  writeBytes(n, encodeHistoryRecord(record));
+}
+
+}  // namespace orvante

@@ -1,0 +1,111 @@
+// HISTORY.OVT, the history of finished jobs: fixed 69-byte records, record 1
+// the header (last record number and archive marker), records 2..L one job
+// each, only ever appended or corrected in place.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "shared/console/console.h"
+#include "shared/dates/dates.h"
+#include "shared/store/change_journal.h"
+
+namespace orvante {
+
+inline constexpr const char* kHistoryFileName = "HISTORY.OVT";
+inline constexpr int kHistoryRecordSize = 69;
+inline constexpr int kMaxHistoryRecord = 32767;  // the largest 16-bit last-record number
+inline constexpr int kHistoryFunctionLength = 6;
+inline constexpr char kArchiveCurrentMarker = '#';
+inline constexpr char kArchiveStaleMarker = '%';
+inline constexpr int kRecordedIndent = 20;
+inline constexpr const char* kRecordedText = "Recorded in History file";
+inline constexpr const char* kHistoryFullText =
+    "The HISTORY.OVT file is full: the job stays a current job.";
+inline constexpr const char* kHistoryFullFutureText =
+    "The HISTORY.OVT file is full: the job stays a future job.";
+
+struct HistoryHeader {
+  int lastRecord = 1;  // L: jobs are in records 2..L; 0 for a file without record 1
+  char archiveMarker = ' ';
+  std::string carried;  // bytes 64-69, kept by every write of record 1
+};
+
+struct HistoryRecord {
+  DateText date;            // 8 characters
+  std::string description;  // 55
+  std::string function;     // 6; six spaces for a job without function
+};
+
+std::string encodeHistoryRecord(const HistoryRecord& record);
+HistoryRecord decodeHistoryRecord(std::string_view bytes);
+HistoryHeader decodeHistoryHeader(std::string_view bytes);
+
+enum class AppendOutcome { Recorded, HistoryFull };
+
+class HistoryFile {
+ public:
+  // orv's opening: opens the file, creating it when there is none, and
+  // writes a new header (L = 1, spaces) when it does not hold record 1.
+  // Throws FatalError naming the file when it cannot be opened or its header
+  // holds a last record number below 1.
+  static HistoryFile OpenHistory(const std::string& path);
+  // The viewer's opening: creates an empty file when there is none but
+  // writes nothing; a file without a whole record 1 has L = 0.
+  static HistoryFile openForViewing(const std::string& path);
+
+  HistoryFile(HistoryFile&& other) noexcept;
+  HistoryFile& operator=(HistoryFile&& other) noexcept;
+  HistoryFile(const HistoryFile&) = delete;
+  HistoryFile& operator=(const HistoryFile&) = delete;
+  ~HistoryFile();
+
+  const std::string& path() const { return path_; }
+  int lastRecord() const { return lastRecord_; }
+  // The records the file holds, a last one cut short counted in.
+  int recordsHeld() const;
+
+  // Writes the job as record L + 1, then L into the header (bytes 9-69 kept),
+  // then shows "Recorded in History file" on its own line. With L already at
+  // 32767 nothing is written and nothing shown: HistoryFull.
+  AppendOutcome AppendHistory(Console& console, const DateText& date, std::string_view description,
+                              std::string_view function);
+  // The writes of the same append, for a change made together with another
+  // file's (a job leaving the current jobs as it enters the history): record
+  // L + 1 and the header with L + 1, added to change. False, with nothing
+  // added, when L is already 32767. appended() then counts the record once
+  // the change is committed.
+  bool prepareAppend(const HistoryRecord& record, ChangeSet& change);
+  void appended() { ++lastRecord_; }
+  // Takes back count appends prepared and counted whose change was not made.
+  void forgetAppended(int count) { lastRecord_ -= count; }
+  // The same without a word on the screen, for a run without one.
+  AppendOutcome appendRecord(const DateText& date, std::string_view description,
+                             std::string_view function);
+  // "%" (stale) or "#" (current) and 54 spaces into header bytes 9-63.
+  void markArchiveStale();
+  void markArchiveCurrent();
+
+  HistoryHeader readHeader();
+  // Record n; bytes the file does not hold read as spaces.
+  HistoryRecord readRecord(int n);
+  // The bytes of records first..first + count - 1 in one read, for reading a
+  // long stretch of the history in one pass; bytes the file does not hold
+  // read as spaces.
+  std::string readRecordBlock(int first, int count);
+  void rewriteRecord(int n, const HistoryRecord& record);
+
+ private:
+  HistoryFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  static HistoryFile openOrCreate(const std::string& path);
+  std::string readBytes(int n);
+  void writeBytes(int n, const std::string& bytes);
+  void writeMarker(char marker);
+  void close();
+
+  int fd_ = -1;
+  std::string path_;
+  int lastRecord_ = 0;
+};
+
+}  // namespace orvante

@@ -1,0 +1,202 @@
+#include "shared/store/sync_state.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "shared/store/data_dir.h"
+
+namespace orvante {
+namespace {
+
+constexpr const char* kFirstLine = "ORVSYNC 1";
+constexpr const char* kHistoryWord = "HISTORY ";
+constexpr const char* kLineEnd = "\r\n";
+constexpr char kSeparator = '\t';
+constexpr char kEscape = '%';
+constexpr int kPairFields = 10;
+constexpr mode_t kOwnerOnly = 0600;
+constexpr unsigned char kFirstPlainByte = '!';
+constexpr unsigned char kLastPlainByte = '~';
+constexpr int kHexBase = 16;
+
+bool isPlain(unsigned char c) {
+  return c >= kFirstPlainByte && c <= kLastPlainByte && c != kEscape;
+}
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (isPlain(byte)) {
+      out += c;
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", byte);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+struct LineFault {
+  std::string what;
+};
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::string unescaped(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != kEscape) {
+      out += text[i];
+      continue;
+    }
+    int high = i + 1 < text.size() ? hexDigit(text[i + 1]) : -1;
+    int low = i + 2 < text.size() ? hexDigit(text[i + 2]) : -1;
+    if (high < 0 || low < 0) throw LineFault{"a % not followed by two hex digits"};
+    out += static_cast<char>(high * kHexBase + low);
+    i += 2;
+  }
+  return out;
+}
+
+std::vector<std::string> fields(std::string_view line) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = line.find(kSeparator, start);
+    out.emplace_back(line.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) return out;
+    start = end + 1;
+  }
+}
+
+int number(const std::string& text, const char* what) {
+  if (text.empty() || text.size() > 6) throw LineFault{std::string("no ") + what};
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') throw LineFault{std::string("no ") + what};
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+DateText dateField(const std::string& text) {
+  if (text.size() != static_cast<std::size_t>(kDateTextLength))
+    throw LineFault{"a date that is none"};
+  return text;
+}
+
+SyncPair pairOf(std::string_view line) {
+  std::vector<std::string> parts = fields(line);
+  if (static_cast<int>(parts.size()) != kPairFields) throw LineFault{"not ten fields"};
+  SyncPair pair;
+  pair.uid = unescaped(parts[0]);
+  pair.fileName = unescaped(parts[1]);
+  if (pair.uid.empty() || pair.fileName.empty()) throw LineFault{"an empty UID or file name"};
+  if (parts[2].size() != 16) throw LineFault{"a fingerprint that is not 16 hex digits"};
+  for (char c : parts[2]) {
+    int digit = hexDigit(c);
+    if (digit < 0) throw LineFault{"a fingerprint that is not 16 hex digits"};
+    pair.itemPrint = pair.itemPrint * kHexBase + static_cast<std::uint64_t>(digit);
+  }
+  if (parts[3] != "C" && parts[3] != "F") throw LineFault{"a kind other than C or F"};
+  pair.job.kind = parts[3] == "C" ? JobKind::Current : JobKind::Future;
+  pair.job.priority = number(parts[4], "priority");
+  pair.job.function = unescaped(parts[5]);
+  pair.job.entered = dateField(unescaped(parts[6]));
+  pair.job.description = unescaped(parts[7]);
+  pair.job.effective = dateField(unescaped(parts[8]));
+  pair.job.recurrence = number(parts[9], "recurrence");
+  return pair;
+}
+
+// Lines without their CR LF (a bare LF is taken too).
+std::vector<std::string> linesOf(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::istringstream in(bytes);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+bool fileExists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// A new state file is created owner-only before its first replacement,
+// which keeps the mode of the file it replaces.
+void makeOwnerOnly(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kOwnerOnly);
+  if (fd < 0) throw SaveError(fileErrorText(path, "cannot be created", errno));
+  int changed = ::fchmod(fd, kOwnerOnly);
+  int err = errno;
+  ::close(fd);
+  if (changed != 0) throw SaveError(fileErrorText(path, "cannot set mode", err));
+}
+
+}  // namespace
+
+SyncState readSyncState(const std::string& path) {
+  SyncState state;
+  if (!fileExists(path)) return state;
+  std::vector<std::string> lines = linesOf(readWholeFile(path));
+  state.found = true;
+  std::size_t at = 0;
+  try {
+    if (lines.size() < 2 || lines[0] != kFirstLine) {
+      at = 0;
+      throw LineFault{std::string("not an orv sync state (the first line is not \"") + kFirstLine +
+                      "\")"};
+    }
+    at = 1;
+    if (lines[1].rfind(kHistoryWord, 0) != 0) throw LineFault{"no HISTORY line"};
+    state.historySeen = number(lines[1].substr(std::string_view(kHistoryWord).size()), "number");
+    for (at = 2; at < lines.size(); ++at) state.pairs.push_back(pairOf(lines[at]));
+  } catch (const LineFault& fault) {
+    throw FatalError(path + ": line " + std::to_string(at + 1) + " is damaged: " + fault.what +
+                     ". Remove the file to pair the jobs with the vdir's items by their content.");
+  }
+  return state;
+}
+
+std::string syncStateBytes(const SyncState& state) {
+  std::string out = std::string(kFirstLine) + kLineEnd + kHistoryWord +
+                    std::to_string(state.historySeen) + kLineEnd;
+  for (const SyncPair& pair : state.pairs) {
+    char print[20];
+    std::snprintf(print, sizeof print, "%016llx", static_cast<unsigned long long>(pair.itemPrint));
+    const SyncedJob& job = pair.job;
+    std::string line = escaped(pair.uid) + kSeparator + escaped(pair.fileName) + kSeparator +
+                       print + kSeparator + (job.kind == JobKind::Current ? "C" : "F") +
+                       kSeparator + std::to_string(job.priority) + kSeparator +
+                       escaped(job.function) + kSeparator + escaped(job.entered) + kSeparator +
+                       escaped(job.description) + kSeparator + escaped(job.effective) + kSeparator +
+                       std::to_string(job.recurrence);
+    out += line + kLineEnd;
+  }
+  return out;
+}
+
+void writeSyncState(const std::string& path, const SyncState& state) {
+  // Owner only also when the file was made readable by others since.
+  if (!fileExists(path) || ::chmod(path.c_str(), kOwnerOnly) != 0) makeOwnerOnly(path);
+  replaceFileAtomically(path, syncStateBytes(state));
+}
+
+}  // namespace orvante
