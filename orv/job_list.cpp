@@ -22,6 +22,11 @@ constexpr int kFunctionColorCycle = 6;  // ByFunction rows: colours 6, 7, 2, 3, 
 constexpr int kFunctionColorShift = 3;
 constexpr int kFunctionColorBase = 2;
 constexpr int kPromptColumn = 11;
+// The rectangle a one-line scroll moves: columns 2-77 of the window's rows,
+// freed cells white on black.
+constexpr int kScrollFirstColumn = 2;
+constexpr int kScrollLastColumn = 77;
+constexpr std::uint8_t kScrollBlank = makeAttribute(kWhite, kBlack);
 
 // ---- Window ----
 
@@ -82,6 +87,12 @@ void reprintRows(Console& console, const ListWindow& window, const ListRows& row
     console.moveCursor(row, 1);
     console.printSpaces(kRightBorderColumn);
   }
+}
+
+// Moves the window's rectangle one line in the direction given.
+void scrollRectangle(Console& console, ScrollDirection direction) {
+  console.scrollWindow(direction, 1, kScrollBlank, kFirstListRow, kScrollFirstColumn, kLastListRow,
+                       kScrollLastColumn);
 }
 
 // ---- Current jobs ----
@@ -201,16 +212,14 @@ bool scrollOneLine(Console& console, ListWindow& window, const ListRows& rows,
     if (window.last >= rows.count) return false;
     ++window.top;
     ++window.last;
-    console.scrollWindow(ListWindowScroll);
+    scrollRectangle(console, ScrollDirection::Up);
     drawRowAt(console, rows, window.last, kLastListRow);
   } else {
     if (window.top <= 1) return false;
     --window.top;
     if (window.shownRows() > kListRows) {
       --window.last;
-      ScrollRegisters down = ListWindowScroll;
-      down.ax = kScrollDownOneLine;
-      console.scrollWindow(down);
+      scrollRectangle(console, ScrollDirection::Down);
       drawRowAt(console, rows, window.top, kFirstListRow);
     } else {
       // A window cut short by a shrunken view grows by the row instead.
