@@ -1,7 +1,7 @@
 // The future-jobs screen: the menu written as running text from the cursor,
 // the list made ready (read once, ordered by date), the list drawn into the
-// job list's window with its paging and scrolling, and the choosing bar,
-// which scrolls the window at its ends.
+// list window on the job list's rows with its paging and scrolling, and the
+// choosing bar, which scrolls the window at its ends.
 #include "orv/future_menu.h"
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 
 #include "orv/future_entry.h"
 #include "orv/job_changes.h"
+#include "orv/job_list.h"
 #include "orv/orv_tables.h"
 #include "orv/print_future.h"
 
@@ -134,8 +135,9 @@ void drawFutureList(OrvState& state) {
   console.print("    Date    Function          Job Description");
   console.moveCursor(3, 1);
   console.print(listTopLine());
-  state.futureWindow = placeWindow(ListWindow{}, PositionRequest::FromTop, state.futureOrder.count);
-  drawWindowRows(console, state.futureWindow, futureJobRows(state));
+  const ListRows rows = futureJobRows(state);
+  state.futureWindow = placeWindow(ListWindow{}, PositionRequest::FromTop, rows);
+  drawWindowRows(console, state.futureWindow, rows);
 }
 
 // A key of the list's command line. What it does leads out of the list, or
@@ -162,7 +164,7 @@ std::string keyLine(std::span<const FutureListKey> keys) {
 // command line on row 25.
 void drawCommandFrame(OrvState& state, std::span<const FutureListKey> keys) {
   Console& console = state.console;
-  drawPageIndicators(console, state.futureWindow, state.futureOrder.count);
+  drawPageIndicators(console, state.futureWindow, futureJobRows(state));
   console.moveCursor(kFirstListRow + state.futureWindow.shownRows() + 1, kLegendColumn);
   for (int kind = kOneTime + 1; kind <= kRecurrenceKinds; ++kind) {
     if (!state.kindsSeen[static_cast<std::size_t>(kind)]) continue;
@@ -185,7 +187,7 @@ std::optional<FutureNext> chooseJob(OrvState& state, JobAction action) {
   Console& console = state.console;
   ListWindow& window = state.futureWindow;
   const ListRows rows = futureJobRows(state);
-  hidePageIndicators(console);
+  hidePageIndicators(console, rows.screenRows);
   drawActionLine(state, action, kCommandLineColumn);
   const std::uint8_t barAttribute = makeAttribute(kBlack, actionColor(state, action));
   int bar = 1;
@@ -426,7 +428,7 @@ bool makeFutureListReady(OrvState& state) {
 }
 
 ListRows futureJobRows(OrvState& state) {
-  return ListRows{state.futureOrder.count, [&state](int position) {
+  return ListRows{kListWindowRows, state.futureOrder.count, [&state](int position) {
                     drawFutureRow(state,
                                   state.futureOrder.records[static_cast<std::size_t>(position)]);
                   }};

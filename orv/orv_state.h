@@ -21,9 +21,6 @@ enum class PositionRequest { FromTop, KeepTop, UpOne };
 // Where a job added through the entry routine comes from.
 enum class JobSource { FutureRecord, Typed };
 
-inline constexpr int kListRows = 18;  // job rows 4..21
-inline constexpr int kFirstListRow = 4;
-inline constexpr int kLastListRow = 21;
 inline constexpr char kAllFunctions = 0;  // the one-function selection "All"
 
 // The current jobs in display order: slots of live records.
