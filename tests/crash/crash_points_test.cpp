@@ -19,6 +19,7 @@
 #include "orvseq/orvseq.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
+#include "shared/store/disk_calls.h"
 #include "shared/store/future_file.h"
 #include "shared/store/history_file.h"
 #include "shared/store/recovery.h"
