@@ -27,8 +27,7 @@ void saveCurrentJobsIfChanged(OrvState& state) {
     // A change left in the journal comes first: made again after this save,
     // it would undo it.
     finishJournal(state.dataPrefix);
-    saveCurrentJobs(path, state.jobs, state.console.systemDate(), state.console.systemTime(),
-                    state.disk);
+    saveCurrentJobs(path, state.jobs, state.console.systemDate(), state.console.systemTime());
   } catch (const NotFlushedError& error) {
     state.jobs.unsavedChanges = false;
     state.currentJobsSaved = true;

@@ -42,7 +42,6 @@ struct OrvState {
   Console& console;
   std::string dataPrefix;           // the CAL value, put before every file name
   std::optional<DataDirLock> lock;  // the reservation of the data directory
-  DiskCalls disk;                   // the system's, or failing ones in a test
   Today today;
   CurrentJobs jobs;
   bool currentJobsSaved = false;     // CURDAT.OVT written at least once in this run
