@@ -165,25 +165,15 @@ void applySyncPlan(const SyncPlan& plan, const std::string& vdir, SyncTargets& t
     future.prepareWrite(next, record, change);
     written.emplace_back(next, FutureFile::Counted::NoDeletion);
   }
-  int historyAppends = 0;
   if (!plan.historyAppends.empty()) {
     HistoryFile& history = targets.history();
-    for (const HistoryRecord& record : plan.historyAppends) {
-      if (!history.prepareAppend(record, change)) {
-        throw FatalError(history.path() + ": the history is full; a completion from " + vdir +
-                         " was not recorded");
-      }
-      history.appended();  // the next record goes after it
-      ++historyAppends;
+    if (!history.prepareAppend(plan.historyAppends, change)) {
+      throw FatalError(history.path() + ": the history is full; a completion from " + vdir +
+                       " was not recorded");
     }
   }
   if (plan.jobsChanged) change.replaceWhole(kCurrentFileName, targets.currentBytes(plan.jobs));
-  try {
-    commitChanges(targets.prefix, change);
-  } catch (const ChangeNotMade&) {
-    if (historyAppends > 0) targets.history().forgetAppended(historyAppends);
-    throw;
-  }
+  commitChanges(targets.prefix, change);
   for (const auto& [n, counted] : written) future.noteWritten(n, counted);
   if (plan.jobsChanged) targets.currentSaved(plan.jobs);
   if (future.futureChanged()) maintainFutureFile(future);
