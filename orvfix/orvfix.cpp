@@ -10,8 +10,8 @@
 #include "shared/settings/data_prefix.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
+#include "shared/store/data_set.h"
 #include "shared/store/future_file.h"
-#include "shared/store/recovery.h"
 
 namespace orvante {
 
@@ -126,18 +126,12 @@ bool askYesNo(Console& console) {
   }
 }
 
-// Takes the data directory's reservation, making its lock file.
-void reserve(OrvfixRun& run) {
-  run.lock.emplace(DataDirLock::acquire(run.prefix));
-  recoverDataDirectory(run.prefix);
-}
-
 // Makes the directory if it is missing and takes its reservation, then looks
 // again: what is missing now is what gets created.
 DataSetFindings reserveForCreating(OrvfixRun& run, const DataSetFindings& findings) {
   if (run.lock) return findings;
   if (findings.directoryMissing) createDataDirectory(findings);
-  reserve(run);
+  lockAndRecover(run.prefix, run.lock);  // the lock file made
   return inspectDataSet(run.prefix);
 }
 
@@ -176,12 +170,8 @@ int repair(OrvfixRun& run) {
   DataSetFindings findings = inspectDataSet(run.prefix);
   // Where a program of the suite has been, its lock file is there to be
   // taken; elsewhere nothing is made before the answer is yes.
-  if (!findings.directoryMissing) {
-    run.lock = DataDirLock::acquireIfPresent(run.prefix);
-    if (run.lock) {
-      recoverDataDirectory(run.prefix);
-      findings = inspectDataSet(run.prefix);
-    }
+  if (!findings.directoryMissing && lockAndRecoverIfPresent(run.prefix, run.lock)) {
+    findings = inspectDataSet(run.prefix);
   }
   if (findings.futureFile == FutureFileFinding::OtherVersion) {
     return refuseOtherVersion(run.console, findings);

@@ -9,7 +9,7 @@
 #include "shared/store/archive_file.h"
 #include "shared/store/current_file.h"
 #include "shared/store/current_jobs.h"
-#include "shared/store/recovery.h"
+#include "shared/store/data_set.h"
 
 namespace orvante::viewer {
 namespace {
@@ -91,8 +91,7 @@ ListPeriod defaultPeriod(const HistorySpan& span) {
 Next startUp(ViewerState& state) {
   Console& console = state.console;
   state.dataPrefix = dataPrefix(console).prefix;
-  state.lock.emplace(DataDirLock::acquire(state.dataPrefix));
-  recoverDataDirectory(state.dataPrefix);
+  lockAndRecover(state.dataPrefix, state.lock);
   console.setColor(7, 0);
   console.clearScreen();
   loadCurrentGroup(state);

@@ -9,7 +9,7 @@
 #include "shared/console/ending_message.h"
 #include "shared/settings/data_prefix.h"
 #include "shared/store/data_dir.h"
-#include "shared/store/recovery.h"
+#include "shared/store/data_set.h"
 
 namespace orvante {
 
@@ -47,17 +47,24 @@ int returnToOrv(SequencerState& state, int status) {
   return kStatusFailure;
 }
 
-// An interrupted save finished, then both job files read.
-// False when a file was refused (the message has been read).
-bool readJobFiles(SequencerState& state) {
+enum class Opened { Ready, NotReserved, Refused };
+
+// The reservation taken and an interrupted save finished, then both job
+// files read. A refusal once the reservation is held hands it back to orv
+// (the message has been read); without it the sequencer just ends.
+Opened openJobFiles(SequencerState& state) {
   try {
-    recoverDataDirectory(state.dataPrefix);
+    lockAndRecover(state.dataPrefix, state.lock);
     state.files = readSequencedFiles(state.dataPrefix);
   } catch (const FatalError& error) {
+    if (!state.lock) {
+      showEndingMessage(state.console, error.what());
+      return Opened::NotReserved;
+    }
     showRefusal(state.console, error.what());
-    return false;
+    return Opened::Refused;
   }
-  return true;
+  return Opened::Ready;
 }
 
 }  // namespace
@@ -66,13 +73,9 @@ int runOrvseq(Console& console) {
   SequencerState state(console);
   state.dataPrefix = dataPrefix(console).prefix;
   clearInWhiteOnBlack(console);
-  try {
-    state.lock.emplace(DataDirLock::acquire(state.dataPrefix));
-  } catch (const FatalError& error) {
-    showEndingMessage(console, error.what());
-    return kStatusFailure;
-  }
-  if (!readJobFiles(state)) return returnToOrv(state, kStatusFailure);
+  Opened opened = openJobFiles(state);
+  if (opened == Opened::NotReserved) return kStatusFailure;
+  if (opened == Opened::Refused) return returnToOrv(state, kStatusFailure);
 
   state.table = tableOf(state.files.current);
   drawSequencerFrame(console);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shared/store/data_dir.h"
+#include "shared/store/data_set.h"
 
 namespace orvante {
 
@@ -75,12 +76,10 @@ struct CommandContext {
   DiskCalls disk = {};  // the disk calls of whole-file saves
 };
 
-// What a run needs of the data set before it reads or takes anything.
-enum class DataSetNeed { CurrentJobs, CurrentAndFutureJobs };
-
 // Refuses a run on a data set that is not there yet, or lacks its future
 // file, with the remedy that works: starting orv, which (through orvfix)
-// asks before it makes what is missing. Throws FatalError.
+// asks before it makes what is missing; before the run reads or takes
+// anything. Throws FatalError.
 void requireDataSet(const std::string& prefix, DataSetNeed need);
 
 // The context of a real run: CAL from the environment, the system clock,

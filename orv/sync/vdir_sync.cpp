@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "orv/cli/future_jobs_reading.h"
 #include "orv/exit_paths.h"
 #include "orv/orv_tables.h"
 #include "shared/console/ending_message.h"
@@ -16,7 +15,7 @@
 #include "shared/store/change_journal.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
-#include "shared/store/recovery.h"
+#include "shared/store/data_set.h"
 #include "shared/store/suite_files.h"
 
 namespace orvante {
@@ -219,13 +218,11 @@ int syncFromCommandLine(const ParsedOptions&, CommandContext& context) {
   }
   const std::string& prefix = context.dataPrefix;
   requireDataSet(prefix, DataSetNeed::CurrentAndFutureJobs);
-  DataDirLock lock = DataDirLock::acquire(prefix);
-  recoverDataDirectory(prefix);
-  std::string currentPath = dataPath(prefix, kCurrentFileName);
-  CurrentJobs jobs = loadCurrentJobs(currentPath);
-  FutureFile future = FutureFile::open(dataPath(prefix, kFutureFileName));
-  takeCheckedHeader(future);
-  SyncInput input = readSyncInput(*vdir, prefix, std::move(jobs), future, today, context.utcStamp);
+  std::optional<DataDirLock> lock;
+  DataSetForChange set = openDataSetForChange(prefix, lock);
+  FutureFile& future = *set.future;
+  SyncInput input =
+      readSyncInput(*vdir, prefix, std::move(set.jobs), future, today, context.utcStamp);
   SyncPlan plan = planSync(input);
   std::optional<HistoryFile> history;
   SyncTargets targets{

@@ -10,7 +10,7 @@
 #include "orv/exit_paths.h"
 #include "orv/job_entry.h"
 #include "shared/console/headless_backend.h"
-#include "shared/store/recovery.h"
+#include "shared/store/data_set.h"
 #include "tests/command_line/command_fixture.h"
 #include "tests/support/held_reservation.h"
 
