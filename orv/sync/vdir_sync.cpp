@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <ctime>
 
 #include "orv/exit_paths.h"
@@ -61,19 +60,6 @@ bool isFile(const std::string& path) {
 }
 
 }  // namespace
-
-std::optional<std::string> vdirSetting(const EnvironmentLookup& lookup) {
-  std::optional<EffectiveSetting> setting;
-  try {
-    setting = readUserSettings(lookup).vdir;  // ORVANTE_VDIR, else the config file's vdir
-  } catch (const SettingsError&) {
-    return std::nullopt;  // every program refuses a bad config file before it gets here
-  }
-  if (!setting || setting->value.empty()) return std::nullopt;
-  std::string value = setting->value;
-  while (value.size() > 1 && value.back() == '/') value.pop_back();
-  return value;
-}
 
 std::vector<VdirItem> readVdir(const std::string& vdir) {
   DIR* folder = ::opendir(vdir.c_str());
@@ -202,10 +188,7 @@ std::string syncSummary(const SyncPlan& plan, const std::string& vdir) {
 }
 
 int syncFromCommandLine(const ParsedOptions&, CommandContext& context) {
-  std::optional<std::string> vdir = vdirSetting([](const std::string& name) {
-    const char* value = std::getenv(name.c_str());
-    return value ? std::optional<std::string>(value) : std::nullopt;
-  });
+  std::optional<std::string> vdir = vdirSetting(processEnvironment());
   if (!vdir) {
     throw FatalError(std::string(kVdirVariable) +
                      " is not set: name the vdir (the folder of .ics files vdirsyncer keeps) to "
