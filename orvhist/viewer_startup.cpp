@@ -5,6 +5,7 @@
 
 #include "orvhist/archived_functions.h"
 #include "shared/console/ending_message.h"
+#include "shared/exit_status.h"
 #include "shared/settings/data_prefix.h"
 #include "shared/store/archive_file.h"
 #include "shared/store/current_file.h"
@@ -13,9 +14,6 @@
 
 namespace orvante::viewer {
 namespace {
-
-constexpr int kStatusOk = 0;
-constexpr int kStatusFailure = 1;
 
 void loadCurrentGroup(ViewerState& state) {
   CurrentFileHead head = readCurrentFileHead(state.path(kCurrentFileName));
@@ -123,15 +121,15 @@ int leaveViewer(ViewerState& state, Next how) {
   closeFiles(state);
   if (how == Next::LeaveForShell) {
     console.present();
-    return kStatusOk;
+    return kExitOk;
   }
   if (state.lock) state.lock->prepareHandOver();
   std::string failure = console.startProgram(kMainProgram);
-  if (failure.empty()) return kStatusOk;
+  if (failure.empty()) return kExitOk;
   if (state.lock) state.lock->release();
   showEndingMessage(console, "The program " + std::string(kMainProgram) +
                                  " could not be started: " + failure + ".");
-  return kStatusFailure;
+  return kExitFailure;
 }
 
 }  // namespace orvante::viewer

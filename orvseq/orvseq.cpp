@@ -7,6 +7,7 @@
 #include "orvseq/sequencer_keys.h"
 #include "orvseq/sequencer_screen.h"
 #include "shared/console/ending_message.h"
+#include "shared/exit_status.h"
 #include "shared/settings/data_prefix.h"
 #include "shared/store/data_dir.h"
 #include "shared/store/data_set.h"
@@ -15,8 +16,6 @@ namespace orvante {
 
 namespace {
 
-constexpr int kStatusOk = 0;
-constexpr int kStatusFailure = 1;
 constexpr const char* kMainProgram = "orv";
 
 void clearInWhiteOnBlack(Console& console) {
@@ -44,7 +43,7 @@ int returnToOrv(SequencerState& state, int status) {
   clearInWhiteOnBlack(console);
   showEndingMessage(console, "The program " + std::string(kMainProgram) +
                                  " could not be started: " + failure + ".");
-  return kStatusFailure;
+  return kExitFailure;
 }
 
 enum class Opened { Ready, NotReserved, Refused };
@@ -74,8 +73,8 @@ int runOrvseq(Console& console) {
   state.dataPrefix = dataPrefix(console).prefix;
   clearInWhiteOnBlack(console);
   Opened opened = openJobFiles(state);
-  if (opened == Opened::NotReserved) return kStatusFailure;
-  if (opened == Opened::Refused) return returnToOrv(state, kStatusFailure);
+  if (opened == Opened::NotReserved) return kExitFailure;
+  if (opened == Opened::Refused) return returnToOrv(state, kExitFailure);
 
   state.table = tableOf(state.files.current);
   drawSequencerFrame(console);
@@ -83,7 +82,7 @@ int runOrvseq(Console& console) {
   state.pointer = firstNamedSlot(state.table);
   if (state.pointer != 0) drawPointer(state);
   SequencerNext left = runSequencerKeys(state);
-  return returnToOrv(state, left == SequencerNext::ReturnAfterFailure ? kStatusFailure : kStatusOk);
+  return returnToOrv(state, left == SequencerNext::ReturnAfterFailure ? kExitFailure : kExitOk);
 }
 
 }  // namespace orvante

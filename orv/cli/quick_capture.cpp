@@ -262,7 +262,7 @@ int addJobFromCommandLine(const ParsedOptions& options, CommandContext& context)
   } else {
     addCurrentJob(set.jobs, job, today, dataPath(prefix, kCurrentFileName), context);
   }
-  return kCommandOk;
+  return kExitOk;
 }
 
 }  // namespace orvante

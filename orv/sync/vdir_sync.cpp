@@ -226,7 +226,7 @@ int syncFromCommandLine(const ParsedOptions&, CommandContext& context) {
   }
   for (const std::string& text : plan.report) context.out << text << '\n';
   context.out << syncSummary(plan, *vdir) << '\n';
-  return kCommandOk;
+  return kExitOk;
 }
 
 namespace {
