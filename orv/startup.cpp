@@ -61,8 +61,8 @@ StartOutcome startUp(OrvState& state) {
   state.jobs = std::move(set.jobs);
   state.currentOrder = state.jobs.sortOption;
 
-  // The title line is up before orvfix takes over from a future file that
-  // is missing or of another version, as it is on every other start.
+  // The title line is up before a future file that is missing or of another
+  // version hands over to orvfix: the hand-over shows the screen as it is.
   console.setColor(kWhite, kBlack);
   console.clearScreen();
   showTitleLine(console);
