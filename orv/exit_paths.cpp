@@ -124,7 +124,7 @@ int leaveOrv(OrvState& state, ExitPath path) {
   console.print(kCompletedText);
   console.present();
   console.setClosingLine(std::string(kUpdatingText) + kCompletedText);
-  return kStatusOk;
+  return kExitOk;
 }
 
 int handOver(OrvState& state, const std::string& program) {
@@ -133,7 +133,7 @@ int handOver(OrvState& state, const std::string& program) {
   if (!failure.empty()) {
     throw FatalError("The program " + program + " could not be started: " + failure + ".");
   }
-  return kStatusOk;
+  return kExitOk;
 }
 
 int saveAfterHangUp(OrvState& state) {
@@ -147,7 +147,7 @@ int saveAfterHangUp(OrvState& state) {
     state.console.setExitMessage(error.what());
   }
   closeDataFiles(state);
-  return kStatusHangUp;
+  return kExitHangUp;
 }
 
 }  // namespace orvante

@@ -5,10 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <ctime>
 
-#include "orv/cli/future_jobs_reading.h"
 #include "orv/exit_paths.h"
 #include "orv/orv_tables.h"
 #include "shared/console/ending_message.h"
@@ -16,6 +14,7 @@
 #include "shared/store/change_journal.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
+#include "shared/store/data_set.h"
 #include "shared/store/disk_calls.h"
 #include "shared/store/recovery.h"
 #include "shared/store/suite_files.h"
@@ -63,19 +62,6 @@ bool isFile(const std::string& path) {
 }
 
 }  // namespace
-
-std::optional<std::string> vdirSetting(const EnvironmentLookup& lookup) {
-  std::optional<EffectiveSetting> setting;
-  try {
-    setting = readUserSettings(lookup).vdir;  // ORVANTE_VDIR, else the config file's vdir
-  } catch (const SettingsError&) {
-    return std::nullopt;  // every program refuses a bad config file before it gets here
-  }
-  if (!setting || setting->value.empty()) return std::nullopt;
-  std::string value = setting->value;
-  while (value.size() > 1 && value.back() == '/') value.pop_back();
-  return value;
-}
 
 std::vector<VdirItem> readVdir(const std::string& vdir) {
   DIR* folder = ::opendir(vdir.c_str());
@@ -194,10 +180,7 @@ std::string syncSummary(const SyncPlan& plan, const std::string& vdir) {
 }
 
 int syncFromCommandLine(const ParsedOptions&, CommandContext& context) {
-  std::optional<std::string> vdir = vdirSetting([](const std::string& name) {
-    const char* value = std::getenv(name.c_str());
-    return value ? std::optional<std::string>(value) : std::nullopt;
-  });
+  std::optional<std::string> vdir = vdirSetting(processEnvironment());
   if (!vdir) {
     throw FatalError(std::string(kVdirVariable) +
                      " is not set: name the vdir (the folder of .ics files vdirsyncer keeps) to "
@@ -210,13 +193,11 @@ int syncFromCommandLine(const ParsedOptions&, CommandContext& context) {
   }
   const std::string& prefix = context.dataPrefix;
   requireDataSet(prefix, DataSetNeed::CurrentAndFutureJobs);
-  DataDirLock lock = DataDirLock::acquire(prefix);
-  recoverDataDirectory(prefix);
-  std::string currentPath = dataPath(prefix, kCurrentFileName);
-  CurrentJobs jobs = loadCurrentJobs(currentPath);
-  FutureFile future = FutureFile::open(dataPath(prefix, kFutureFileName));
-  takeCheckedHeader(future);
-  SyncInput input = readSyncInput(*vdir, prefix, std::move(jobs), future, today, context.utcStamp);
+  std::optional<DataDirLock> lock;
+  DataSetForChange set = openDataSetForChange(prefix, lock);
+  FutureFile& future = *set.future;
+  SyncInput input =
+      readSyncInput(*vdir, prefix, std::move(set.jobs), future, today, context.utcStamp);
   SyncPlan plan = planSync(input);
   std::optional<HistoryFile> history;
   SyncTargets targets{
@@ -237,7 +218,7 @@ int syncFromCommandLine(const ParsedOptions&, CommandContext& context) {
   }
   for (const std::string& text : plan.report) context.out << text << '\n';
   context.out << syncSummary(plan, *vdir) << '\n';
-  return kCommandOk;
+  return kExitOk;
 }
 
 namespace {
