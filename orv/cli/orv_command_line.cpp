@@ -52,11 +52,13 @@ constexpr OrvOption kOrvOptions[] = {
              "today or earlier adds a current job at once"},
     {.name = "list",
      .run = listJobsFromCommandLine,
-     .help = "the current jobs in the saved list order: priority,\n"
-             "function, entry date, description"},
+     .help = "the current jobs in the saved list order, each after its\n"
+             "number (its row): priority, function, entry date,\n"
+             "description"},
     {.name = "future",
      .goesWith = "list",
-     .help = "the future jobs instead, by date: effective date,\n"
+     .help = "the future jobs instead, by date, numbered on their own\n"
+             "(not the current jobs' numbers): effective date,\n"
              "recurrence, function, entry date, description"},
     {.name = "format",
      .value = "F",

@@ -140,7 +140,7 @@ TEST_F(Programs, GnuOptionConventions) {
       {"orv", "--f csv --list", 2,
        "orv: option '--f' is ambiguous: --function, --future, --format, --functions (see orv "
        "--help)\n"},
-      {"orv", "--lis --form=csv", 0, "priority,function,description,entered\r\n"},
+      {"orv", "--lis --form=csv", 0, "id,priority,function,description,entered\r\n"},
       {"orv", "--list --", 0, nullptr},
       {"orv", "--list -- extra", 2,
        "orv: unexpected argument 'extra' (a text with spaces goes in quotes after its option) "
