@@ -59,11 +59,10 @@ TEST_F(BashCompletion, OptionsValuesAndFunctionNames) {
     std::vector<std::string> words;
     const char* offered;
   } cases[] = {
-      {{"orv", "--f"}, "--function|--future|--format|--functions|"},
+      {{"orv", "--f"}, "--function|--future|--format|--find|--functions|"},
       {{"orv", ""},
-       "--add|--priority|--function|--due|--list|--future|--format|--ical|--sync|--functions|-h|--"
-       "help|"
-       "--version|"},
+       "--add|--priority|--function|--due|--list|--future|--format|--find|--ical|--sync|--"
+       "functions|-h|--help|--version|"},
       {{"orvhist", "--"}, "--export|--from|--to|--function|--help|--version|"},
       {{"orvseq", "-"}, "-h|--help|--version|"},
       {{"orvfix", "--v"}, "--version|"},
@@ -75,6 +74,8 @@ TEST_F(BashCompletion, OptionsValuesAndFunctionNames) {
       {{"orv", "--add", "x", "--function", "M"}, "My\\ car|"},
       {{"orvhist", "--export", "csv", "--function", "W"}, "Work|"},
       {{"orv", "--add", ""}, "|"},
+      {{"orv", "--find", ""}, "|"},
+      {{"orv", "--find", "x", "--format", "j"}, "json|"},
   };
   for (const auto& c : cases) {
     std::string line;
@@ -104,7 +105,8 @@ TEST(ZshCompletion, OptionsValuesAndFunctionNames) {
     const char* typed;
     const char* offered;
   } cases[] = {
-      {"orv --f", "--format|--function|--functions|--future"},
+      {"orv --f", "--find|--format|--function|--functions|--future"},
+      {"orv --find x --format ", "csv|json|text"},
       {"orv --list --format ", "csv|json|text"},
       {"orv --list --format=c", "csv"},
       {"orv --add x --priority ", "A|B|C|D|E"},

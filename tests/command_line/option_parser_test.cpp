@@ -91,13 +91,17 @@ TEST_F(CommandRefusal, OrvRefusesWrongArgumentsAndWritesNothing) {
     std::vector<std::string> args;
     const char* message;
   } cases[] = {
-      {"no command", {"--future"}, "give one of --add, --list, --ical, --sync or --functions"},
+      {"no command",
+       {"--future"},
+       "give one of --add, --list, --find, --ical, --sync or --functions"},
       {"two commands",
        {"--list", "--ical"},
-       "--add, --list, --ical, --sync and --functions go one at a time"},
+       "--add, --list, --find, --ical, --sync and --functions go one at a time"},
       {"priority without add", {"--list", "--priority", "A"}, "--priority goes with --add"},
       {"due without add", {"--ical", "--due", "2027-01-01"}, "--due goes with --add"},
-      {"format without list", {"--add", "x", "--format", "csv"}, "--format goes with --list"},
+      {"format without list or find",
+       {"--add", "x", "--format", "csv"},
+       "--format goes with --list or --find"},
       {"future without list", {"--ical", "--future"}, "--future goes with --list"},
       {"bad format", {"--list", "--format", "xml"}, "--format 'xml': give text, csv or json"},
       {"priority F", {"--add", "x", "--priority", "F"}, "--priority 'F': give A to E or 1 to 5"},
@@ -120,7 +124,7 @@ TEST_F(CommandRefusal, OrvRefusesWrongArgumentsAndWritesNothing) {
       {"extra word", {"--add", "Buy", "milk"}, "unexpected argument 'milk'"},
       {"beginning of several",
        {"--f", "x"},
-       "option '--f' is ambiguous: --function, --future, --format, --functions"},
+       "option '--f' is ambiguous: --function, --future, --format, --find, --functions"},
       {"misspelt command", {"--icl"}, "unknown option '--icl'; did you mean --ical?"},
       {"value to a command without one", {"--sync=now"}, "--sync takes no value"},
   };
@@ -143,6 +147,7 @@ TEST(OrvCommandLine, HelpShowsEachCommandAndOption) {
             "Without the screen (for a shell prompt, scripts and cron):\n"
             "  orv --add TEXT [--priority P] [--function NAME] [--due YYYY-MM-DD]\n"
             "  orv --list [--future] [--format text|csv|json]\n"
+            "  orv --find TEXT [--format text|csv|json]\n"
             "  orv --ical\n"
             "  orv --sync\n"
             "  orv --functions\n"
@@ -162,6 +167,9 @@ TEST(OrvCommandLine, HelpShowsEachCommandAndOption) {
             "                      (not the current jobs' numbers): effective date,\n"
             "                      recurrence, function, entry date, description\n"
             "  --format F          text (the default), csv or json\n"
+            "  --find TEXT         the current, future and history jobs whose description\n"
+            "                      holds the text, in any case: kind, function, date\n"
+            "                      (entered, due or completed), recurrence, description\n"
             "  --ical              the future jobs as an iCalendar file (RFC 5545), one\n"
             "                      to-do each, for import into a calendar program\n"
             "  --sync              merge the jobs with the vdir ORVANTE_VDIR names (a folder\n"
