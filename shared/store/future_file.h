@@ -44,6 +44,7 @@ struct FutureJobRecord {
   DateText enteredDate = kNoDateText;
   std::string description;  // 55 characters
   int recurrence = kOneTime;
+  std::string id = {};  // the job's identity (job_ids.h), not in the file; empty for none yet
 
   bool isDeleted() const { return effectiveDate == kNoDateText; }
 };
