@@ -121,6 +121,15 @@ bool sameDay(const DateText& a, const DateText& b) {
   return dateKeyOf(a) == dateKeyOf(b);
 }
 
+// The same job as the files hold it: entry dates as days, a future job's
+// date as the day it comes due.
+bool sameContent(const SyncedJob& a, const SyncedJob& b) {
+  return a.kind == b.kind && a.priority == b.priority && a.function == b.function &&
+         a.description == b.description && sameDay(a.entered, b.entered) &&
+         (a.kind == JobKind::Current ||
+          (dayDue(a.effective) == dayDue(b.effective) && a.recurrence == b.recurrence));
+}
+
 bool sameKey(const SyncedJob& a, const SyncedJob& b) {
   return sameDay(a.entered, b.entered) && a.description == b.description &&
          a.function == b.function;
@@ -231,6 +240,7 @@ struct LiveJob {
   JobKind kind;
   int index;  // slot of a current job, record number of a future one
   SyncedJob content;
+  std::string id;  // the job's identity, which is its item's UID once it has one
   bool paired = false;
 };
 
@@ -252,6 +262,7 @@ class Merge {
     }
     for (const SyncPair& pair : input.state.pairs) {
       usedUids_.insert(pair.uid);
+      pairUids_.insert(pair.uid);
       usedNames_.insert(pair.fileName);
     }
     historyUsed_.assign(input.newHistory.size(), false);
@@ -292,17 +303,20 @@ class Merge {
     for (int slot = 1; slot <= in_.jobs.count; ++slot) {
       const JobRecord& record = in_.jobs.job(slot);
       if (record.active != kActiveJob) continue;
-      live_.push_back({JobKind::Current, slot, contentOf(in_.jobs, record)});
+      live_.push_back({JobKind::Current, slot, contentOf(in_.jobs, record), record.id});
     }
     for (std::size_t n = kFirstFutureJobRecord; n < in_.future.size(); ++n) {
       const FutureJobRecord& record = in_.future[n];
       if (record.isDeleted()) continue;
-      live_.push_back({JobKind::Future, static_cast<int>(n), contentOf(in_.jobs, record)});
+      live_.push_back(
+          {JobKind::Future, static_cast<int>(n), contentOf(in_.jobs, record), record.id});
     }
   }
 
-  // Pairs each pair of the state with a job here, in passes from the
-  // closest likeness to the loosest: the same content; the same entry date,
+  // Pairs each pair of the state with a job here: the job whose identity is
+  // the pair's UID; then, for the jobs no program of the suite gave an
+  // identity (a data set from before, a file another tool changed), in
+  // passes from the closest likeness to the loosest: the same content; the same entry date,
   // description and function (a job whose priority, date or kind changed,
   // or that was deferred or activated), of its own kind first; the same
   // entry date and description (its function renamed or changed); the same
@@ -321,19 +335,61 @@ class Merge {
         },
     };
     std::vector<LiveJob*> paired(in_.state.pairs.size(), nullptr);
+    for (std::size_t i = 0; i < in_.state.pairs.size(); ++i) {
+      LiveJob* job = liveJobWithId(in_.state.pairs[i].uid);
+      if (job && !job->paired) {
+        job->paired = true;
+        paired[i] = job;
+      }
+    }
     for (const Likeness& alike : passes) {
       for (std::size_t i = 0; i < in_.state.pairs.size(); ++i) {
-        if (paired[i]) continue;
+        if (paired[i] || knownAsOther(in_.state.pairs[i].uid)) continue;
         for (LiveJob& job : live_) {
-          if (!job.paired && alike(in_.state.pairs[i].job, job.content)) {
+          if (!job.paired && !claimed(job.id) && alike(in_.state.pairs[i].job, job.content)) {
             job.paired = true;
             paired[i] = &job;
+            giveId(job, in_.state.pairs[i].uid);
             break;
           }
         }
       }
     }
     return paired;
+  }
+
+  LiveJob* liveJobWithId(const std::string& id) {
+    if (id.empty()) return nullptr;
+    for (LiveJob& job : live_) {
+      if (job.id == id) return &job;
+    }
+    return nullptr;
+  }
+
+  // Whether an identity is some pair's or item's UID: a job that has such
+  // an identity is known by it alone, never by its content.
+  bool claimed(const std::string& id) const {
+    return !id.empty() && (itemsByUid_.count(id) != 0 || pairUids_.count(id) != 0);
+  }
+
+  // Whether the UID is the identity of a job completed here: its pair is
+  // then that record's, never another job's by likeness.
+  bool knownAsOther(const std::string& uid) const {
+    return std::find(in_.newHistoryIds.begin(), in_.newHistoryIds.end(), uid) !=
+           in_.newHistoryIds.end();
+  }
+
+  // The job's identity becomes id (its item's UID), in the records the
+  // merge writes.
+  void giveId(LiveJob& job, const std::string& id) {
+    if (job.id == id) return;
+    job.id = id;
+    if (job.kind == JobKind::Current) {
+      plan_.jobs.job(job.index).id = id;
+    } else {
+      plan_.future[static_cast<std::size_t>(job.index)].id = id;
+    }
+    plan_.idsChanged = true;
   }
 
   void line(const std::string& text) { plan_.report.push_back(text); }
@@ -423,18 +479,19 @@ class Merge {
 
   // The job as it will be held: its function given a slot (the name it then
   // has). Added at the end, once removals have made room.
-  SyncedJob addJob(SyncedJob job) {
+  SyncedJob addJob(SyncedJob job, const std::string& id) {
     int slot = slotFor(job.function);
     job.function = functionNameOf(plan_.jobs, slot);
     if (job.kind == JobKind::Current) {
       ++pendingCurrent_;
-      pendingCurrentJobs_.push_back(
-          JobRecord{kActiveJob, slot, job.priority, job.entered, fitDescription(job.description)});
+      pendingCurrentJobs_.push_back(JobRecord{kActiveJob, slot, job.priority, job.entered,
+                                              fitDescription(job.description), id});
     } else {
       ++pendingFuture_;
-      plan_.appended.push_back(FutureJobRecord{job.effective, slot, job.entered,
-                                               fitDescription(job.description), job.recurrence});
+      plan_.appended.push_back(FutureJobRecord{
+          job.effective, slot, job.entered, fitDescription(job.description), job.recurrence, id});
     }
+    plan_.idsChanged = true;
     return job;
   }
 
@@ -451,7 +508,7 @@ class Merge {
     if (job.kind != to.kind) {
       if (!roomFor(to.kind)) return std::nullopt;
       removeJob(job);
-      return addJob(to);
+      return addJob(to, job.id);
     }
     int slot = slotFor(to.function);
     to.function = functionNameOf(plan_.jobs, slot);
@@ -472,11 +529,11 @@ class Merge {
     return to;
   }
 
-  void recordCompletion(const SyncedJob& job, const CalendarDate& day) {
+  void recordCompletion(const SyncedJob& job, const CalendarDate& day, const std::string& id) {
     std::string function = job.function.empty() ? std::string(kNoFunctionName) : job.function;
     plan_.historyAppends.push_back(HistoryRecord{formatDateText(storedParts(day)),
                                                  fitDescription(job.description),
-                                                 padRight(function, kHistoryFunctionLength)});
+                                                 padRight(function, kHistoryFunctionLength), id});
     ++plan_.state.historySeen;
   }
 
@@ -534,11 +591,21 @@ class Merge {
     }
   }
 
-  std::optional<CalendarDate> completedHere(const SyncedJob& job) {
+  // The history record of the pair's job when it was completed here since
+  // the last merge: the one with its identity, else (a record no program of
+  // the suite gave one) the one with its content.
+  std::optional<CalendarDate> completedHere(const SyncPair& pair) {
+    for (std::size_t i = 0; i < in_.newHistory.size(); ++i) {
+      if (!historyUsed_[i] && historyIdAt(i) == pair.uid) {
+        historyUsed_[i] = true;
+        return dayDue(in_.newHistory[i].date);
+      }
+    }
+    const SyncedJob& job = pair.job;
     std::string description = fitDescription(job.description);
     for (std::size_t i = 0; i < in_.newHistory.size(); ++i) {
       const HistoryRecord& record = in_.newHistory[i];
-      if (historyUsed_[i] || record.description != description ||
+      if (historyUsed_[i] || !historyIdAt(i).empty() || record.description != description ||
           trimRight(record.function) != job.function) {
         continue;
       }
@@ -548,8 +615,13 @@ class Merge {
     return std::nullopt;
   }
 
+  const std::string& historyIdAt(std::size_t i) const {
+    static const std::string kNone;
+    return i < in_.newHistoryIds.size() ? in_.newHistoryIds[i] : kNone;
+  }
+
   void goneHere(const SyncPair& pair, const VdirItem& item, bool changedThere) {
-    std::optional<CalendarDate> completed = completedHere(pair.job);
+    std::optional<CalendarDate> completed = completedHere(pair);
     if (changedThere) {
       if (item.status != ItemStatus::Open) return;  // done on both sides
       ++plan_.counts.conflicts;
@@ -610,7 +682,7 @@ class Merge {
       return;
     }
     CalendarDate day = completionDay(item);
-    recordCompletion(job.content, day);
+    recordCompletion(job.content, day, job.id);
     ++plan_.counts.completed;
     line("completed: " + quoted(job.content.description) + " on " + isoDate(day) +
          " elsewhere (into the history)");
@@ -633,7 +705,7 @@ class Merge {
     line("sent out: " + quoted(stepped.description) + " for " + isoOf(*next));
   }
 
-  void conflict(const SyncPair& pair, const LiveJob& job, const VdirItem& item) {
+  void conflict(const SyncPair& pair, LiveJob& job, const VdirItem& item) {
     ++plan_.counts.conflicts;
     std::string label = quoted(job.content.description);
     if (item.status == ItemStatus::Cancelled) {
@@ -644,7 +716,7 @@ class Merge {
     if (item.status == ItemStatus::Completed) {
       if (historyHasRoom()) {
         CalendarDate day = completionDay(item);
-        recordCompletion(job.content, day);
+        recordCompletion(job.content, day, pair.uid);
         line("conflict: " + label + " was completed elsewhere on " + isoDate(day) +
              " and changed here: the completion is in the history, the job stays");
       } else {
@@ -660,7 +732,7 @@ class Merge {
         return;
       }
       warn(in);
-      SyncedJob second = addJob(*in.job);
+      SyncedJob second = addJob(*in.job, pair.uid);
       keep(pair.uid, item.fileName, item.print, second);
       ++plan_.counts.broughtIn;
       line("conflict: " + label +
@@ -670,6 +742,7 @@ class Merge {
     }
     // The job here goes out as an item of its own.
     std::string uid = newUid(job.content);
+    giveId(job, uid);
     keep(uid, uid + kItemExtension, sendOut(job.content, uid, uid + kItemExtension), job.content);
     ++plan_.counts.sentOut;
   }
@@ -683,11 +756,14 @@ class Merge {
     line("not brought in: " + item.fileName + ": " + why);
   }
 
-  // A job with no pair: the item it matches by content when the state was
-  // lost (or a merge cut short before its state was written), else a new item.
+  // A job with no pair: the item with its identity for a UID, or the one it
+  // matches by content, when the state was lost (or a merge cut short before
+  // its state was written); else a new item.
   void sendNewJob(LiveJob& job, std::vector<const VdirItem*>& unknown) {
+    if (pairByIdentity(job, unknown)) return;
     for (const VdirItem*& item : unknown) {
       if (!item || item->type != ItemType::Todo || item->status != ItemStatus::Open) continue;
+      if (liveJobWithId(item->uid) || knownAsOther(item->uid)) continue;
       Incoming in = incomingJob(*item, in_.today, job.content.recurrence);
       if (!in.job || !sameKey(*in.job, job.content)) continue;
       std::uint64_t print = item->print;
@@ -698,14 +774,75 @@ class Merge {
         line("sent out: " + quoted(job.content.description) + " (paired with " + item->fileName +
              " by its content)");
       }
+      giveId(job, item->uid);
       keep(item->uid, item->fileName, print, job.content);
       item = nullptr;
       return;
     }
-    std::string uid = newUid(job.content);
+    std::string uid =
+        job.id.empty() || usedUids_.count(job.id) || usedNames_.count(job.id + kItemExtension)
+            ? newUid(job.content)
+            : takeUid(job.id);
+    giveId(job, uid);
     keep(uid, uid + kItemExtension, sendOut(job.content, uid, uid + kItemExtension), job.content);
     ++plan_.counts.sentOut;
     line("sent out: " + quoted(job.content.description) + " (new here)");
+  }
+
+  std::string takeUid(const std::string& uid) {
+    usedUids_.insert(uid);
+    usedNames_.insert(uid + kItemExtension);
+    return uid;
+  }
+
+  // The item whose UID is the job's identity, found with no pair: the two
+  // are one job. What the item says of its end (completed, cancelled) comes
+  // in; otherwise the job as it stands here goes out when the two differ.
+  bool pairByIdentity(LiveJob& job, std::vector<const VdirItem*>& unknown) {
+    if (job.id.empty()) return false;
+    for (const VdirItem*& item : unknown) {
+      if (!item || item->type != ItemType::Todo || item->uid != job.id) continue;
+      const VdirItem& found = *item;
+      item = nullptr;
+      SyncPair pair{found.uid, found.fileName, found.print, job.content};
+      if (found.status == ItemStatus::Completed) {
+        completeFromElsewhere(pair, job, found);
+      } else if (found.status == ItemStatus::Cancelled) {
+        removeJob(job);
+        ++plan_.counts.deleted;
+        line("deleted: " + quoted(job.content.description) + " (cancelled elsewhere)");
+      } else {
+        Incoming in = incomingJob(found, in_.today, job.content.recurrence);
+        if (in.job && sameContent(*in.job, job.content)) {
+          keep(pair);
+        } else {
+          keep(pair.uid, found.fileName, sendOut(job.content, pair.uid, found.fileName),
+               job.content);
+          ++plan_.counts.sentOut;
+          line("sent out: " + quoted(job.content.description) + " (paired with " + found.fileName +
+               " by its identity)");
+        }
+      }
+      return true;
+    }
+    return false;
+  }
+
+  // An open item of a job completed here whose pair was lost: it goes out
+  // completed, on the day the history holds.
+  bool completedHereUnpaired(const VdirItem& item) {
+    for (std::size_t i = 0; i < in_.newHistory.size(); ++i) {
+      if (historyUsed_[i] || historyIdAt(i) != item.uid) continue;
+      historyUsed_[i] = true;
+      std::optional<CalendarDate> day = dayDue(in_.newHistory[i].date);
+      if (!day) return false;
+      writeItem(item.fileName, completedItemText(item, *day));
+      ++plan_.counts.completed;
+      line("completed: " + quoted(trimRight(in_.newHistory[i].description)) + " on " +
+           isoDate(*day) + " here (sent out as completed)");
+      return true;
+    }
+    return false;
   }
 
   void bringInUnknown(const VdirItem& item) {
@@ -715,6 +852,7 @@ class Merge {
     }
     // Done elsewhere before it ever came here (or done here and sent out).
     if (item.status != ItemStatus::Open) return;
+    if (completedHereUnpaired(item)) return;
     bringInNew(item, 0);
   }
 
@@ -729,7 +867,7 @@ class Merge {
       return;
     }
     warn(in);
-    SyncedJob job = addJob(*in.job);
+    SyncedJob job = addJob(*in.job, item.uid);
     keep(item.uid, item.fileName, item.print, job);
     ++plan_.counts.broughtIn;
     line("brought in: " + quoted(job.description) +
@@ -758,6 +896,7 @@ class Merge {
   std::vector<LiveJob> live_;
   std::map<std::string, std::size_t> itemsByUid_;
   std::set<std::string> usedUids_;
+  std::set<std::string> pairUids_;
   std::set<std::string> usedNames_;
   std::vector<bool> historyUsed_;
   std::vector<JobRecord> pendingCurrentJobs_;
