@@ -13,6 +13,7 @@
 #include "shared/store/data_dir.h"
 #include "shared/store/future_file.h"
 #include "shared/store/history_file.h"
+#include "shared/store/job_ids.h"
 
 namespace orvante {
 
@@ -48,6 +49,7 @@ struct OrvState {
   DiskCalls disk;                   // the system's, or failing ones in a test
   Today today;
   CurrentJobs jobs;
+  JobIds ids;                        // ORVJOBS.IDS as the disk holds it
   bool currentJobsSaved = false;     // CURDAT.OVT written at least once in this run
   std::optional<FutureFile> future;  // FUTDAT.OVT, open from start-up to exit
 

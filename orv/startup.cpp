@@ -60,6 +60,8 @@ StartOutcome startUp(OrvState& state) {
   recoverDataDirectory(state.dataPrefix);
   if (!fileExists(currentPath)) return StartOutcome::NeedsRepair;
   state.jobs = loadCurrentJobs(currentPath);  // fixed entries set, nothing unsaved
+  state.ids = readJobIds(state.path(kJobIdsFileName)).ids;
+  takeCurrentIds(state.ids, state.jobs);
   state.currentOrder = state.jobs.sortOption;
 
   console.setColor(kWhite, kBlack);

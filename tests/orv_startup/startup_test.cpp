@@ -17,6 +17,7 @@
 #include "shared/store/data_dir.h"
 #include "tests/orv_startup/sample_data.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/orv_fixture.h"
 #include "tests/support/program_run.h"
 #include "tests/support/screen.h"
 
@@ -413,6 +414,7 @@ TEST_F(StartedOrv, AFailedDirectoryFlushAfterTheSaveSaysTheChangesAreInTheFile) 
     errno = EIO;
     return -1;
   };
+  identifyJobs(state);
   state.jobs.sortOption = ListOrder::ByFunction;
   state.jobs.unsavedChanges = true;
   std::string message;
