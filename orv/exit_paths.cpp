@@ -31,8 +31,7 @@ void saveCurrentJobsIfChanged(OrvState& state) {
     JobIds next = state.ids;
     noteCurrentIds(next, state.jobs);
     if (next == state.ids) {
-      saveCurrentJobs(path, state.jobs, state.console.systemDate(), state.console.systemTime(),
-                      state.disk);
+      saveCurrentJobs(path, state.jobs, state.console.systemDate(), state.console.systemTime());
     } else {
       // A job added, removed or given another text: its identity goes with
       // the file in one change.

@@ -22,9 +22,6 @@ enum class PositionRequest { FromTop, KeepTop, UpOne };
 // Where a job added through the entry routine comes from.
 enum class JobSource { FutureRecord, Typed };
 
-inline constexpr int kListRows = 18;  // job rows 4..21
-inline constexpr int kFirstListRow = 4;
-inline constexpr int kLastListRow = 21;
 inline constexpr char kAllFunctions = 0;  // the one-function selection "All"
 
 // The current jobs in display order: slots of live records.
@@ -46,7 +43,6 @@ struct OrvState {
   Console& console;
   std::string dataPrefix;           // the CAL value, put before every file name
   std::optional<DataDirLock> lock;  // the reservation of the data directory
-  DiskCalls disk;                   // the system's, or failing ones in a test
   Today today;
   CurrentJobs jobs;
   JobIds ids;                        // ORVJOBS.IDS as the disk holds it

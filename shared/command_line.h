@@ -72,7 +72,6 @@ struct CommandContext {
   // cannot be written no longer makes the run a failure, which would say
   // that nothing was written.
   bool changedFiles = false;
-  DiskCalls disk = {};  // the disk calls of whole-file saves
 };
 
 // What a run needs of the data set before it reads or takes anything.

@@ -130,8 +130,7 @@ void addCurrentJob(CurrentJobs& jobs, const NewJob& job, const Today& today,
   record = JobRecord{kActiveJob, job.functionSlot, job.priority, today.text, job.description};
   jobs.unsavedChanges = true;
   try {
-    writeCurrentFile(path, jobs, context.systemDate, context.systemTime,
-                     CurrentFileLayout::ColorLines, context.disk);
+    writeCurrentFile(path, jobs, context.systemDate, context.systemTime);
   } catch (const NotFlushedError& error) {
     warnNotFlushed(error, path, context);
   } catch (const SaveError& error) {

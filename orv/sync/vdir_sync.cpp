@@ -16,6 +16,7 @@
 #include "shared/store/change_journal.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
+#include "shared/store/disk_calls.h"
 #include "shared/store/recovery.h"
 #include "shared/store/suite_files.h"
 
@@ -102,7 +103,7 @@ std::vector<VdirItem> readVdir(const std::string& vdir) {
     std::size_t mark = name.rfind(kNewCopyMark);
     if (mark != std::string::npos && endsWith(name.substr(0, mark), kItemExtension) &&
         isNewCopyOf(name, name.substr(0, mark))) {
-      ::unlink(vdirFile(vdir, name).c_str());
+      disk::unlink(vdirFile(vdir, name));
     }
   }
   int err = errno;

@@ -12,9 +12,11 @@
 #include <set>
 
 #include "shared/store/current_file.h"
+#include "shared/store/disk_calls.h"
 #include "shared/store/future_file.h"
 #include "shared/store/history_file.h"
 #include "shared/store/job_ids.h"
+#include "shared/store/unique_fd.h"
 #include "shared/text/fingerprint.h"
 
 namespace orvante {
@@ -175,6 +177,17 @@ std::vector<FileWrite> foldedWrites(const std::vector<ChangeSet>& changes) {
   return folded;
 }
 
+// What a failed append leaves: the journal cut back to what it held (through
+// fd while it is open), or removed when the append made it.
+void cutBackJournal(const std::string& path, UniqueFd& fd, bool existed, off_t oldSize) {
+  if (!existed) {
+    disk::unlink(path);
+    return;
+  }
+  if (!fd) fd.reset(disk::open(path, O_WRONLY | O_CLOEXEC));
+  if (fd) disk::truncate(fd.get(), oldSize);
+}
+
 // Appends the change's bytes to the journal and flushes them (and, for a new
 // journal, its directory entry). On a failure the journal is cut back to what
 // it held, or removed when it was new: nothing of the change remains.
@@ -182,25 +195,15 @@ void appendToJournal(const std::string& path, const std::string& bytes) {
   struct stat before {};
   bool existed = ::stat(path.c_str(), &before) == 0;
   off_t oldSize = existed ? before.st_size : 0;
-  diskCall();
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kJournalMode);
-  if (fd < 0) throw ChangeNotMade(fileErrorText(path, "cannot open the journal", errno));
+  UniqueFd fd(disk::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, kJournalMode));
+  if (!fd) throw ChangeNotMade(fileErrorText(path, "cannot open the journal", errno));
   try {
-    writeAllAt(fd, bytes, oldSize, path);
-    flushToDisk(fd, path);
-    if (::close(fd) != 0) {
-      fd = -1;
-      throw SaveError(fileErrorText(path, "cannot close", errno));
-    }
-    fd = -1;
+    writeAllAt(fd.get(), bytes, oldSize, path);
+    flushToDisk(fd.get(), path);
+    if (fd.closeChecked() != 0) throw SaveError(fileErrorText(path, "cannot close", errno));
     if (!existed) flushDirectoryOf(path);
   } catch (const SaveError& error) {
-    if (fd >= 0) ::close(fd);
-    if (existed) {
-      [[maybe_unused]] int ignored = ::truncate(path.c_str(), oldSize);
-    } else {
-      ::unlink(path.c_str());
-    }
+    cutBackJournal(path, fd, existed, oldSize);
     throw ChangeNotMade(error.what());
   }
 }

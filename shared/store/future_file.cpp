@@ -11,6 +11,7 @@
 
 #include "shared/store/current_jobs.h"
 #include "shared/store/data_dir.h"
+#include "shared/store/disk_calls.h"
 #include "shared/store/job_ids.h"
 
 namespace orvante {
@@ -125,57 +126,26 @@ void writeEmptyFutureFile(const std::string& path) {
 }
 
 FutureFile FutureFile::open(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) throw FatalError(fileErrorText(path, "cannot open", errno));
-  return FutureFile(fd, path);
+  UniqueFd fd(disk::open(path, O_RDWR | O_CLOEXEC));
+  if (!fd) throw FatalError(fileErrorText(path, "cannot open", errno));
+  return FutureFile(std::move(fd), path);
 }
 
 FutureFile FutureFile::openForReading(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw FatalError(fileErrorText(path, "cannot open", errno));
-  return FutureFile(fd, path);
-}
-
-FutureFile::FutureFile(FutureFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      path_(std::move(other.path_)),
-      lastRecord_(other.lastRecord_),
-      deletedCount_(other.deletedCount_),
-      nextDueKey_(other.nextDueKey_),
-      futureChanged_(other.futureChanged_) {}
-
-FutureFile& FutureFile::operator=(FutureFile&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = std::exchange(other.fd_, -1);
-    path_ = std::move(other.path_);
-    lastRecord_ = other.lastRecord_;
-    deletedCount_ = other.deletedCount_;
-    nextDueKey_ = other.nextDueKey_;
-    futureChanged_ = other.futureChanged_;
-  }
-  return *this;
-}
-
-FutureFile::~FutureFile() {
-  close();
-}
-
-void FutureFile::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) throw FatalError(fileErrorText(path, "cannot open", errno));
+  return FutureFile(std::move(fd), path);
 }
 
 void FutureFile::reopen() {
-  int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) throw FatalError(fileErrorText(path_, "cannot open again", errno));
-  close();
-  fd_ = fd;
+  UniqueFd fd(disk::open(path_, O_RDWR | O_CLOEXEC));
+  if (!fd) throw FatalError(fileErrorText(path_, "cannot open again", errno));
+  fd_ = std::move(fd);
 }
 
 std::string FutureFile::readBytes(int n) {
   std::string bytes(kFutureRecordSize, ' ');
-  std::size_t got = readAllAt(fd_, bytes.data(), bytes.size(), offsetOf(n), path_);
+  std::size_t got = readAllAt(fd_.get(), bytes.data(), bytes.size(), offsetOf(n), path_);
   if (got < bytes.size()) {
     throw FatalError(path_ + ": " + recordName(n) + " is beyond the end of the file.");
   }
@@ -183,13 +153,13 @@ std::string FutureFile::readBytes(int n) {
 }
 
 void FutureFile::writeBytes(int n, const std::string& bytes) {
-  writeAllAt(fd_, bytes, offsetOf(n), path_);
-  flushToDisk(fd_, path_);
+  writeAllAt(fd_.get(), bytes, offsetOf(n), path_);
+  flushToDisk(fd_.get(), path_);
 }
 
 bool FutureFile::hasVersionTag() {
   std::string bytes(kFutureRecordSize, ' ');
-  if (readAllAt(fd_, bytes.data(), bytes.size(), 0, path_) < bytes.size()) return false;
+  if (readAllAt(fd_.get(), bytes.data(), bytes.size(), 0, path_) < bytes.size()) return false;
   return hasCurrentVersionTag(decodeFutureHeader(bytes));
 }
 
@@ -204,7 +174,7 @@ FutureFileHeader FutureFile::takeHeader() {
                      std::to_string(header.deletedCount) + "; it cannot be negative.");
   }
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) throw FatalError(fileErrorText(path_, "cannot read", errno));
+  if (::fstat(fd_.get(), &st) != 0) throw FatalError(fileErrorText(path_, "cannot read", errno));
   if (st.st_size < offsetOf(header.lastRecord + 1)) {
     throw FatalError(path_ + ", record 1: the header names " + std::to_string(header.lastRecord) +
                      " records but the file holds only " +
@@ -238,7 +208,7 @@ std::vector<FutureJobRecord> FutureFile::readAllRecords() {
   if (lastRecord_ < kFirstFutureJobRecord) return records;
   std::string bytes(static_cast<std::size_t>(lastRecord_ - 1) * kFutureRecordSize, ' ');
   std::size_t got =
-      readAllAt(fd_, bytes.data(), bytes.size(), offsetOf(kFirstFutureJobRecord), path_);
+      readAllAt(fd_.get(), bytes.data(), bytes.size(), offsetOf(kFirstFutureJobRecord), path_);
   if (got < bytes.size()) {
     throw FatalError(path_ + ": " +
                      recordName(kFirstFutureJobRecord + static_cast<int>(got / kFutureRecordSize)) +

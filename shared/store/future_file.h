@@ -10,6 +10,7 @@
 
 #include "shared/dates/dates.h"
 #include "shared/store/change_journal.h"
+#include "shared/store/unique_fd.h"
 
 namespace orvante {
 
@@ -90,12 +91,6 @@ class FutureFile {
   // Opens the file for reading only, for a reader that changes nothing.
   static FutureFile openForReading(const std::string& path);
 
-  FutureFile(FutureFile&& other) noexcept;
-  FutureFile& operator=(FutureFile&& other) noexcept;
-  FutureFile(const FutureFile&) = delete;
-  FutureFile& operator=(const FutureFile&) = delete;
-  ~FutureFile();
-
   const std::string& path() const { return path_; }
 
   // Whether record 1 is complete and carries "V4".
@@ -141,13 +136,12 @@ class FutureFile {
 
  private:
   friend MaintenanceResult maintainFutureFile(FutureFile& file, JobIds* ids);
-  FutureFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  FutureFile(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
   std::string readBytes(int n);
   void writeBytes(int n, const std::string& bytes);
   void reopen();
-  void close();
 
-  int fd_ = -1;
+  UniqueFd fd_;
   std::string path_;
   int lastRecord_ = 1;
   int deletedCount_ = 0;

@@ -9,6 +9,7 @@
 #include "shared/console/console.h"
 #include "shared/dates/dates.h"
 #include "shared/store/change_journal.h"
+#include "shared/store/unique_fd.h"
 
 namespace orvante {
 
@@ -55,12 +56,6 @@ class HistoryFile {
   // writes nothing; a file without a whole record 1 has L = 0.
   static HistoryFile openForViewing(const std::string& path);
 
-  HistoryFile(HistoryFile&& other) noexcept;
-  HistoryFile& operator=(HistoryFile&& other) noexcept;
-  HistoryFile(const HistoryFile&) = delete;
-  HistoryFile& operator=(const HistoryFile&) = delete;
-  ~HistoryFile();
-
   const std::string& path() const { return path_; }
   int lastRecord() const { return lastRecord_; }
   // The records the file holds, a last one cut short counted in.
@@ -97,14 +92,13 @@ class HistoryFile {
   void rewriteRecord(int n, const HistoryRecord& record);
 
  private:
-  HistoryFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  HistoryFile(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
   static HistoryFile openOrCreate(const std::string& path);
   std::string readBytes(int n);
   void writeBytes(int n, const std::string& bytes);
   void writeMarker(char marker);
-  void close();
 
-  int fd_ = -1;
+  UniqueFd fd_;
   std::string path_;
   int lastRecord_ = 0;
 };

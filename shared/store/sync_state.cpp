@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "shared/store/data_dir.h"
+#include "shared/store/disk_calls.h"
 #include "shared/text/percent_escape.h"
 
 namespace orvante {
@@ -115,12 +116,11 @@ bool fileExists(const std::string& path) {
 // A new state file is created owner-only before its first replacement,
 // which keeps the mode of the file it replaces.
 void makeOwnerOnly(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kOwnerOnly);
-  if (fd < 0) throw SaveError(fileErrorText(path, "cannot be created", errno));
-  int changed = ::fchmod(fd, kOwnerOnly);
-  int err = errno;
-  ::close(fd);
-  if (changed != 0) throw SaveError(fileErrorText(path, "cannot set mode", err));
+  UniqueFd fd(disk::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, kOwnerOnly));
+  if (!fd) throw SaveError(fileErrorText(path, "cannot be created", errno));
+  if (::fchmod(fd.get(), kOwnerOnly) != 0) {
+    throw SaveError(fileErrorText(path, "cannot set mode", errno));
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "shared/console/headless_backend.h"
 #include "shared/store/recovery.h"
 #include "tests/command_line/command_fixture.h"
+#include "tests/support/disk_fault.h"
 #include "tests/support/held_reservation.h"
 
 namespace orvante::test {
@@ -265,10 +266,7 @@ TEST_F(QuickCapture, RefusedOnATodayThatIsNoDate) {
 TEST_F(QuickCapture, ADirectoryThatCannotBeFlushedIsAWarning) {
   std::ostringstream out, err;
   CommandContext context{dir.prefix(), kSystemDate, kSystemTime, kStamp, out, err};
-  context.disk.syncDirectory = [](int) {
-    errno = EIO;
-    return -1;
-  };
+  DiskFault directoryFlush(DiskCall::Flush, 2, EIO);  // the new copy's, then the directory
   EXPECT_EQ(runOrvCommandLine(std::vector<std::string>{"--add", "Call the plumber"}, context),
             kCommandOk);
   EXPECT_EQ(out.str(), "Added a current job, priority E, function none: Call the plumber\n");

@@ -16,6 +16,7 @@
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
 #include "tests/orv_startup/sample_data.h"
+#include "tests/support/disk_fault.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/orv_fixture.h"
 #include "tests/support/program_run.h"
@@ -410,11 +411,8 @@ TEST_F(StartedOrv, AFaultThatEndsTheRunSavesTheCurrentJobsFirst) {
 // The directory flush fails after the new store is in place: the message says
 // the file holds the run's changes, so nobody types the jobs in again.
 TEST_F(StartedOrv, AFailedDirectoryFlushAfterTheSaveSaysTheChangesAreInTheFile) {
-  state.disk.syncDirectory = [](int) {
-    errno = EIO;
-    return -1;
-  };
   identifyJobs(state);
+  DiskFault directoryFlush(DiskCall::Flush, 2, EIO);  // the new copy's, then the directory
   state.jobs.sortOption = ListOrder::ByFunction;
   state.jobs.unsavedChanges = true;
   std::string message;
