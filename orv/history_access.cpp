@@ -44,13 +44,12 @@ bool recordInHistory(OrvState& state, const JobRecord& job, const ChangeSet& tog
   const std::string stays = from == RemovedFrom::CurrentJobs ? "The job stays a current job."
                                                              : "The job stays a future job.";
   ChangeSet change;
-  HistoryFile* history = nullptr;
   try {
-    history = &openHistory(state);
     HistoryRecord record{state.today.text, job.description,
                          state.jobs.functionName(job.functionSlot), job.id};
-    noteHistoryId(ids, history->lastRecord() + 1, record, job.id);
-    if (!history->prepareAppend(record, change)) {
+    HistoryFile& history = openHistory(state);
+    noteHistoryId(ids, history.lastRecord() + 1, record, job.id);
+    if (!history.prepareAppend({record}, change)) {
       state.console.beep();
       state.console.endLine();
       state.console.print(from == RemovedFrom::CurrentJobs ? kHistoryFullText
@@ -68,7 +67,6 @@ bool recordInHistory(OrvState& state, const JobRecord& job, const ChangeSet& tog
   } catch (const ChangePending& pending) {
     // Decided: the next start finishes it. The job counts as recorded, and
     // the message stays until a key is pressed.
-    history->appended();
     explainRefusal(state, pending.what(), "The job is recorded in the history.");
     state.console.print("Hit any key to continue");
     state.console.waitKey();
@@ -77,7 +75,6 @@ bool recordInHistory(OrvState& state, const JobRecord& job, const ChangeSet& tog
     reportHistoryFault(state, error, stays);
     return false;
   }
-  history->appended();
   state.console.printSpaces(kRecordedIndent);
   state.console.print(kRecordedText);
   state.console.endLine();

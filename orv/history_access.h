@@ -8,6 +8,13 @@
 
 namespace orvante {
 
+inline constexpr int kRecordedIndent = 20;
+inline constexpr const char* kRecordedText = "Recorded in History file";
+inline constexpr const char* kHistoryFullText =
+    "The HISTORY.OVT file is full: the job stays a current job.";
+inline constexpr const char* kHistoryFullFutureText =
+    "The HISTORY.OVT file is full: the job stays a future job.";
+
 // Opens the history file at the start of a command that may need it, as it
 // has always been opened (creating it when there is none). A fault of the
 // file is left for the moment it is used, where it is reported: a command

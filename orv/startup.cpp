@@ -48,7 +48,7 @@ std::string titleLine() {
 
 StartOutcome startUp(OrvState& state) {
   Console& console = state.console;
-  state.dataPrefix = dataPrefix(console).prefix;
+  state.dataPrefix = dataPrefix(console.environmentLookup()).prefix;
   state.today = todayFromSystemDate(console.systemDate());
   if (!directoryExists(dataDirectory(state.dataPrefix))) return StartOutcome::NeedsRepair;
   // Without a store there is no data set yet: orvfix asks before anything,

@@ -202,7 +202,7 @@ int repair(OrvfixRun& run) {
 
 int runOrvfix(Console& console) {
   OrvfixRun run(console);
-  DataPrefix where = dataPrefix(console);
+  DataPrefix where = dataPrefix(console.environmentLookup());
   run.prefix = where.prefix;
   run.origin = where.origin;
   showHeading(console, run);

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <utility>
 
-#include "shared/console/cp437.h"
 #include "shared/store/archive_file.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
@@ -17,6 +16,7 @@
 #include "shared/store/future_file.h"
 #include "shared/store/history_file.h"
 #include "shared/store/suite_files.h"
+#include "shared/text/cp437.h"
 
 namespace orvante::viewer {
 namespace {

@@ -90,7 +90,7 @@ ListPeriod defaultPeriod(const HistorySpan& span) {
 
 Next startUp(ViewerState& state) {
   Console& console = state.console;
-  state.dataPrefix = dataPrefix(console).prefix;
+  state.dataPrefix = dataPrefix(console.environmentLookup()).prefix;
   state.lock.emplace(DataDirLock::acquire(state.dataPrefix));
   recoverDataDirectory(state.dataPrefix);
   console.setColor(7, 0);

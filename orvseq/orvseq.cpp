@@ -64,7 +64,7 @@ bool readJobFiles(SequencerState& state) {
 
 int runOrvseq(Console& console) {
   SequencerState state(console);
-  state.dataPrefix = dataPrefix(console).prefix;
+  state.dataPrefix = dataPrefix(console.environmentLookup()).prefix;
   clearInWhiteOnBlack(console);
   try {
     state.lock.emplace(DataDirLock::acquire(state.dataPrefix));

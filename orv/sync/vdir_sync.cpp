@@ -183,17 +183,15 @@ void applySyncPlan(SyncPlan plan, const std::string& vdir, SyncTargets& targets)
     noteFutureId(ids, next, record);
     written.emplace_back(next, FutureFile::Counted::NoDeletion);
   }
-  int historyAppends = 0;
   if (!plan.historyAppends.empty()) {
     HistoryFile& history = targets.history();
-    for (const HistoryRecord& record : plan.historyAppends) {
-      noteHistoryId(ids, history.lastRecord() + 1, record, record.id);
-      if (!history.prepareAppend(record, change)) {
-        throw FatalError(history.path() + ": the history is full; a completion from " + vdir +
-                         " was not recorded");
-      }
-      history.appended();  // the next record goes after it
-      ++historyAppends;
+    for (std::size_t i = 0; i < plan.historyAppends.size(); ++i) {
+      const HistoryRecord& record = plan.historyAppends[i];
+      noteHistoryId(ids, history.lastRecord() + 1 + static_cast<int>(i), record, record.id);
+    }
+    if (!history.prepareAppend(plan.historyAppends, change)) {
+      throw FatalError(history.path() + ": the history is full; a completion from " + vdir +
+                       " was not recorded");
     }
   }
   if (plan.jobsChanged) change.replaceWhole(kCurrentFileName, targets.currentBytes(plan.jobs));
@@ -203,9 +201,6 @@ void applySyncPlan(SyncPlan plan, const std::string& vdir, SyncTargets& targets)
   if (ids != targets.ids) change.replaceWhole(kJobIdsFileName, jobIdsBytes(ids));
   try {
     commitChanges(targets.prefix, change);
-  } catch (const ChangeNotMade&) {
-    if (historyAppends > 0) targets.history().forgetAppended(historyAppends);
-    throw;
   } catch (const ChangePending&) {
     targets.ids = ids;  // decided: the next start makes it
     throw;

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "shared/store/current_file.h"
 #include "shared/store/disk_calls.h"
@@ -244,6 +245,15 @@ void ChangeSet::writeAt(std::string_view fileName, std::int64_t offset, std::str
 
 void ChangeSet::add(const ChangeSet& other) {
   writes_.insert(writes_.end(), other.writes_.begin(), other.writes_.end());
+  whenDecided_.insert(whenDecided_.end(), other.whenDecided_.begin(), other.whenDecided_.end());
+}
+
+void ChangeSet::whenDecided(std::function<void()> action) {
+  whenDecided_.push_back(std::move(action));
+}
+
+void ChangeSet::noteDecided() const {
+  for (const std::function<void()>& action : whenDecided_) action();
 }
 
 std::string encodeChange(const ChangeSet& change) {
@@ -287,10 +297,14 @@ std::vector<ChangeSet> decodeJournal(std::string_view bytes) {
 }
 
 void commitChanges(const std::string& prefix, const ChangeSet& change, Checkpoint checkpoint) {
-  if (change.empty()) return;
+  if (change.empty()) {
+    change.noteDecided();  // nothing to write: made as it is
+    return;
+  }
   std::string path = journalPath(prefix);
   bool earlierChanges = journalPresent(prefix);
   appendToJournal(path, encodeChange(change));
+  change.noteDecided();
   try {
     if (earlierChanges && checkpoint == Checkpoint::Now) {
       // Changes of a batch, or one that could not be made in full before:

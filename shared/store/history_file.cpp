@@ -133,37 +133,17 @@ void HistoryFile::writeBytes(int n, const std::string& bytes) {
   flushToDisk(fd_.get(), path_);
 }
 
-AppendOutcome HistoryFile::AppendHistory(Console& console, const DateText& date,
-                                         std::string_view description, std::string_view function) {
-  if (appendRecord(date, description, function) == AppendOutcome::HistoryFull) {
-    return AppendOutcome::HistoryFull;
+bool HistoryFile::prepareAppend(const std::vector<HistoryRecord>& records, ChangeSet& change) {
+  if (static_cast<int>(records.size()) > kMaxHistoryRecord - lastRecord_) return false;
+  std::string header = readBytes(1);
+  int last = lastRecord_;
+  for (const HistoryRecord& record : records) {
+    ++last;
+    putLastRecord(header, last);
+    change.writeAt(kHistoryFileName, offsetOf(last), encodeHistoryRecord(record));
+    change.writeAt(kHistoryFileName, offsetOf(1), header);
   }
-  console.printSpaces(kRecordedIndent);
-  console.print(kRecordedText);
-  console.endLine();
-  return AppendOutcome::Recorded;
-}
-
-AppendOutcome HistoryFile::appendRecord(const DateText& date, std::string_view description,
-                                        std::string_view function) {
-  if (lastRecord_ >= kMaxHistoryRecord) return AppendOutcome::HistoryFull;
-  int next = lastRecord_ + 1;
-  writeBytes(next, encodeHistoryRecord(
-                       HistoryRecord{date, std::string(description), std::string(function)}));
-  std::string header = readBytes(1);
-  putLastRecord(header, next);
-  writeBytes(1, header);
-  lastRecord_ = next;
-  return AppendOutcome::Recorded;
-}
-
-bool HistoryFile::prepareAppend(const HistoryRecord& record, ChangeSet& change) {
-  if (lastRecord_ >= kMaxHistoryRecord) return false;
-  int next = lastRecord_ + 1;
-  std::string header = readBytes(1);
-  putLastRecord(header, next);
-  change.writeAt(kHistoryFileName, offsetOf(next), encodeHistoryRecord(record));
-  change.writeAt(kHistoryFileName, offsetOf(1), header);
+  change.whenDecided([this, last] { lastRecord_ = last; });
   return true;
 }
 

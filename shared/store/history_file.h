@@ -5,8 +5,9 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-#include "shared/console/console.h"
 #include "shared/dates/dates.h"
 #include "shared/store/change_journal.h"
 #include "shared/store/unique_fd.h"
@@ -19,12 +20,6 @@ inline constexpr int kMaxHistoryRecord = 32767;  // the largest 16-bit last-reco
 inline constexpr int kHistoryFunctionLength = 6;
 inline constexpr char kArchiveCurrentMarker = '#';
 inline constexpr char kArchiveStaleMarker = '%';
-inline constexpr int kRecordedIndent = 20;
-inline constexpr const char* kRecordedText = "Recorded in History file";
-inline constexpr const char* kHistoryFullText =
-    "The HISTORY.OVT file is full: the job stays a current job.";
-inline constexpr const char* kHistoryFullFutureText =
-    "The HISTORY.OVT file is full: the job stays a future job.";
 
 struct HistoryHeader {
   int lastRecord = 1;  // L: jobs are in records 2..L; 0 for a file without record 1
@@ -43,8 +38,6 @@ std::string encodeHistoryRecord(const HistoryRecord& record);
 HistoryRecord decodeHistoryRecord(std::string_view bytes);
 HistoryHeader decodeHistoryHeader(std::string_view bytes);
 
-enum class AppendOutcome { Recorded, HistoryFull };
-
 class HistoryFile {
  public:
   // orv's opening: opens the file, creating it when there is none, and
@@ -61,23 +54,13 @@ class HistoryFile {
   // The records the file holds, a last one cut short counted in.
   int recordsHeld() const;
 
-  // Writes the job as record L + 1, then L into the header (bytes 9-69 kept),
-  // then shows "Recorded in History file" on its own line. With L already at
-  // 32767 nothing is written and nothing shown: HistoryFull.
-  AppendOutcome AppendHistory(Console& console, const DateText& date, std::string_view description,
-                              std::string_view function);
-  // The writes of the same append, for a change made together with another
-  // file's (a job leaving the current jobs as it enters the history): record
-  // L + 1 and the header with L + 1, added to change. False, with nothing
-  // added, when L is already 32767. appended() then counts the record once
-  // the change is committed.
-  bool prepareAppend(const HistoryRecord& record, ChangeSet& change);
-  void appended() { ++lastRecord_; }
-  // Takes back count appends prepared and counted whose change was not made.
-  void forgetAppended(int count) { lastRecord_ -= count; }
-  // The same without a word on the screen, for a run without one.
-  AppendOutcome appendRecord(const DateText& date, std::string_view description,
-                             std::string_view function);
+  // The writes that append the records, added to change: each in turn as
+  // record L + 1, then L into the header (bytes 9-69 kept). False, with
+  // nothing added, when they would take L beyond 32767. The file counts them
+  // in lastRecord() once the change is decided (committed, or left pending to
+  // be made at the next start); until then, the file stays where it is and
+  // no other append is prepared.
+  bool prepareAppend(const std::vector<HistoryRecord>& records, ChangeSet& change);
   // "%" (stale) or "#" (current) and 54 spaces into header bytes 9-63.
   void markArchiveStale();
   void markArchiveCurrent();

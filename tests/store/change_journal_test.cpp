@@ -100,5 +100,43 @@ TEST(ChangeJournal, TheNextStartMakesTheCompleteChangesAndDropsOneCutShort) {
   EXPECT_EQ(finishJournal(dir.prefix()), 0) << "nothing is left to do";
 }
 
+// A change's actions run once it is decided in the journal, carried along
+// when it is added to another change, and never when nothing of it was made.
+TEST(ChangeJournal, ActionsRunOnceTheChangeIsDecided) {
+  const struct {
+    const char* name;
+    bool writes;
+    bool added;  // into another change before the commit
+    Checkpoint checkpoint;
+    bool journalMissing;  // the directory of the journal does not exist
+    int runs;
+  } cases[] = {
+      {"made at once", true, false, Checkpoint::Now, false, 1},
+      {"left for the checkpoint", true, false, Checkpoint::Later, false, 1},
+      {"added to another", true, true, Checkpoint::Now, false, 1},
+      {"nothing to write", false, false, Checkpoint::Now, false, 1},
+      {"not made", true, false, Checkpoint::Now, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDataDir dir;
+    dir.write("FUTDAT.OVT", std::string(150, 'o'));
+    int runs = 0;
+    ChangeSet change = c.writes ? deferral() : ChangeSet();
+    change.whenDecided([&runs] { ++runs; });
+    ChangeSet committed;
+    if (c.added) committed.replaceWhole("CURDAT.OVT", "store\r\n");
+    committed.add(change);
+    std::string prefix = c.journalMissing ? dir.prefix() + "missing/" : dir.prefix();
+    if (c.journalMissing) {
+      EXPECT_THROW(commitChanges(prefix, committed, c.checkpoint), ChangeNotMade);
+    } else {
+      commitChanges(prefix, committed, c.checkpoint);
+    }
+    EXPECT_EQ(runs, c.runs);
+    if (c.checkpoint == Checkpoint::Later) finishJournal(prefix);
+  }
+}
+
 }  // namespace
 }  // namespace orvante::test
