@@ -137,7 +137,7 @@ int leaveOrv(OrvState& state, ExitPath path) {
   console.print(kCompletedText);
   console.present();
   console.setClosingLine(std::string(kUpdatingText) + kCompletedText);
-  return kStatusOk;
+  return kExitOk;
 }
 
 int handOver(OrvState& state, const std::string& program) {
@@ -146,7 +146,7 @@ int handOver(OrvState& state, const std::string& program) {
   if (!failure.empty()) {
     throw FatalError("The program " + program + " could not be started: " + failure + ".");
   }
-  return kStatusOk;
+  return kExitOk;
 }
 
 int saveAfterHangUp(OrvState& state) {
@@ -160,7 +160,7 @@ int saveAfterHangUp(OrvState& state) {
     state.console.setExitMessage(error.what());
   }
   closeDataFiles(state);
-  return kStatusHangUp;
+  return kExitHangUp;
 }
 
 }  // namespace orvante

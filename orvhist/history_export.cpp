@@ -144,7 +144,7 @@ int exportHistory(const ParsedOptions& options, CommandContext& context) {
   });
   start();
   writer->finish();
-  return kCommandOk;
+  return kExitOk;
 }
 
 }  // namespace

@@ -222,7 +222,7 @@ int exportCalendarFromCommandLine(const ParsedOptions&, CommandContext& context)
   CurrentJobs jobs = loadCurrentJobs(jobFileToRead(context.dataPrefix, kCurrentFileName));
   FutureJobsRead future = readFutureJobs(jobFileToRead(context.dataPrefix, kFutureFileName));
   context.out << calendarText(jobs, future, context.utcStamp);
-  return kCommandOk;
+  return kExitOk;
 }
 
 }  // namespace orvante

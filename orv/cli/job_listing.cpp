@@ -140,7 +140,7 @@ int listJobsFromCommandLine(const ParsedOptions& options, CommandContext& contex
   } else {
     writeTable(context.out, currentJobsTable(jobs), format);
   }
-  return kCommandOk;
+  return kExitOk;
 }
 
 int listFunctionsFromCommandLine(const ParsedOptions&, CommandContext& context) {
@@ -150,7 +150,7 @@ int listFunctionsFromCommandLine(const ParsedOptions&, CommandContext& context) 
     if (jobs.isFunctionFree(slot)) continue;
     context.out << textFromCodePage437(trimRight(jobs.functionName(slot))) << '\n';
   }
-  return kCommandOk;
+  return kExitOk;
 }
 
 }  // namespace orvante

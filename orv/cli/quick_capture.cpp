@@ -2,13 +2,13 @@
 
 #include <optional>
 
-#include "orv/cli/future_jobs_reading.h"
 #include "orv/functions.h"
 #include "orv/job_entry.h"
 #include "orv/orv_tables.h"
 #include "shared/dates/calendar_dates.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
+#include "shared/store/data_set.h"
 #include "shared/store/future_file.h"
 #include "shared/store/job_ids.h"
 #include "shared/store/recovery.h"
@@ -147,9 +147,8 @@ void addCurrentJob(CurrentJobs& jobs, const NewJob& job, const Today& today,
 // A one-time future job entered today, as the future-jobs screen appends it;
 // then the header is brought up to date as at orv's exit.
 void addFutureJob(const CurrentJobs& jobs, const NewJob& job, const CalendarDate& due,
-                  const Today& today, const std::string& path, CommandContext& context) {
-  FutureFile file = FutureFile::open(path);
-  takeCheckedHeader(file);
+                  const Today& today, FutureFile& file, CommandContext& context) {
+  const std::string& path = file.path();
   refuseFullFutureFile(file, path);
   FutureJobRecord record{formatDateText(storedParts(due)), job.functionSlot, today.text,
                          job.description, kOneTime};
@@ -168,6 +167,23 @@ void addFutureJob(const CurrentJobs& jobs, const NewJob& job, const CalendarDate
   context.out << "Added a one-time future job for " << isoDate(due) << ", function "
               << functionText(jobs, job.functionSlot) << ": "
               << textFromCodePage437(trimRight(job.description)) << '\n';
+}
+
+// Every refusal comes before anything is written, before an interrupted
+// save is finished too: the files are read as they stand once it is. The
+// function named is looked up there, among the refusals.
+void refuseBeforeWriting(NewJob& job, const ParsedOptions& options, bool future,
+                         const std::string& prefix) {
+  CurrentJobs jobs = loadCurrentJobs(jobFileToRead(prefix, kCurrentFileName));
+  if (options.has("function"))
+    job.functionSlot = functionSlotNamed(jobs, options.value("function"));
+  if (future) {
+    FutureFile file = FutureFile::openForReading(jobFileToRead(prefix, kFutureFileName));
+    takeCheckedHeader(file);
+    refuseFullFutureFile(file, dataPath(prefix, kFutureFileName));
+  } else {
+    refuseFullTable(jobs);
+  }
 }
 
 }  // namespace
@@ -235,34 +251,21 @@ int addJobFromCommandLine(const ParsedOptions& options, CommandContext& context)
   }
   if (options.has("priority")) job.priority = priorityNamed(options.value("priority"));
 
-  requireDataSet(context.dataPrefix,
-                 future ? DataSetNeed::CurrentAndFutureJobs : DataSetNeed::CurrentJobs);
-  DataDirLock lock = DataDirLock::acquire(context.dataPrefix);
   const std::string& prefix = context.dataPrefix;
-  std::string currentPath = dataPath(prefix, kCurrentFileName);
-  std::string futurePath = dataPath(prefix, kFutureFileName);
-  // Every refusal comes before anything is written, before an interrupted
-  // save is finished too: the files are read as they stand once it is.
-  CurrentJobs jobs = loadCurrentJobs(jobFileToRead(prefix, kCurrentFileName));
-  if (options.has("function"))
-    job.functionSlot = functionSlotNamed(jobs, options.value("function"));
+  DataSetNeed need = future ? DataSetNeed::CurrentAndFutureJobs : DataSetNeed::CurrentJobs;
+  requireDataSet(prefix, need);
+  // A save of both job files that a crash cut off is finished before the
+  // job is added: the next start would otherwise put its copies over it.
+  std::optional<DataDirLock> lock;
+  DataSetForChange set = openDataSetForChange(
+      prefix, lock,
+      {.need = need, .check = [&] { refuseBeforeWriting(job, options, future, prefix); }});
   if (future) {
-    FutureFile file = FutureFile::openForReading(jobFileToRead(prefix, kFutureFileName));
-    takeCheckedHeader(file);
-    refuseFullFutureFile(file, futurePath);
+    addFutureJob(set.jobs, job, *due, today, *set.future, context);
   } else {
-    refuseFullTable(jobs);
+    addCurrentJob(set.jobs, job, today, dataPath(prefix, kCurrentFileName), context);
   }
-  // A save of both job files that a crash cut off is finished first: the
-  // next start would otherwise put its copies over the job added here.
-  recoverDataDirectory(prefix);
-  jobs = loadCurrentJobs(currentPath);
-  if (future) {
-    addFutureJob(jobs, job, *due, today, futurePath, context);
-  } else {
-    addCurrentJob(jobs, job, today, currentPath, context);
-  }
-  return kCommandOk;
+  return kExitOk;
 }
 
 }  // namespace orvante

@@ -5,10 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <ctime>
 
-#include "orv/cli/future_jobs_reading.h"
 #include "orv/exit_paths.h"
 #include "orv/orv_tables.h"
 #include "shared/console/ending_message.h"
@@ -16,6 +14,7 @@
 #include "shared/store/change_journal.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
+#include "shared/store/data_set.h"
 #include "shared/store/disk_calls.h"
 #include "shared/store/recovery.h"
 #include "shared/store/suite_files.h"
@@ -74,19 +73,6 @@ bool isFile(const std::string& path) {
 }
 
 }  // namespace
-
-std::optional<std::string> vdirSetting(const EnvironmentLookup& lookup) {
-  std::optional<EffectiveSetting> setting;
-  try {
-    setting = readUserSettings(lookup).vdir;  // ORVANTE_VDIR, else the config file's vdir
-  } catch (const SettingsError&) {
-    return std::nullopt;  // every program refuses a bad config file before it gets here
-  }
-  if (!setting || setting->value.empty()) return std::nullopt;
-  std::string value = setting->value;
-  while (value.size() > 1 && value.back() == '/') value.pop_back();
-  return value;
-}
 
 std::vector<VdirItem> readVdir(const std::string& vdir) {
   DIR* folder = ::opendir(vdir.c_str());
@@ -226,10 +212,7 @@ std::string syncSummary(const SyncPlan& plan, const std::string& vdir) {
 }
 
 int syncFromCommandLine(const ParsedOptions&, CommandContext& context) {
-  std::optional<std::string> vdir = vdirSetting([](const std::string& name) {
-    const char* value = std::getenv(name.c_str());
-    return value ? std::optional<std::string>(value) : std::nullopt;
-  });
+  std::optional<std::string> vdir = vdirSetting(processEnvironment());
   if (!vdir) {
     throw FatalError(std::string(kVdirVariable) +
                      " is not set: name the vdir (the folder of .ics files vdirsyncer keeps) to "
@@ -242,16 +225,11 @@ int syncFromCommandLine(const ParsedOptions&, CommandContext& context) {
   }
   const std::string& prefix = context.dataPrefix;
   requireDataSet(prefix, DataSetNeed::CurrentAndFutureJobs);
-  DataDirLock lock = DataDirLock::acquire(prefix);
-  recoverDataDirectory(prefix);
-  std::string currentPath = dataPath(prefix, kCurrentFileName);
-  CurrentJobs jobs = loadCurrentJobs(currentPath);
-  JobIds ids = readJobIds(dataPath(prefix, kJobIdsFileName)).ids;
-  takeCurrentIds(ids, jobs);
-  FutureFile future = FutureFile::open(dataPath(prefix, kFutureFileName));
-  takeCheckedHeader(future);
+  std::optional<DataDirLock> lock;
+  DataSetForChange set = openDataSetForChange(prefix, lock);
+  FutureFile& future = *set.future;
   SyncInput input =
-      readSyncInput(*vdir, prefix, std::move(jobs), future, ids, today, context.utcStamp);
+      readSyncInput(*vdir, prefix, std::move(set.jobs), future, set.ids, today, context.utcStamp);
   SyncPlan plan = planSync(input);
   std::optional<HistoryFile> history;
   SyncTargets targets{
@@ -267,14 +245,14 @@ int syncFromCommandLine(const ParsedOptions&, CommandContext& context) {
         return currentFileBytes(changed, context.systemDate, context.systemTime);
       },
       [](const CurrentJobs&) {},
-      ids};
+      set.ids};
   applySyncPlan(plan, *vdir, targets);
   if (plan.changesDataFiles() || !plan.itemWrites.empty() || !plan.itemRemovals.empty()) {
     context.changedFiles = true;
   }
   for (const std::string& text : plan.report) context.out << text << '\n';
   context.out << syncSummary(plan, *vdir) << '\n';
-  return kCommandOk;
+  return kExitOk;
 }
 
 namespace {

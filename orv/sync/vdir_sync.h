@@ -29,10 +29,6 @@
 
 namespace orvante {
 
-// The vdir to merge with: ORVANTE_VDIR, else the config file's vdir key;
-// nothing when neither names one.
-std::optional<std::string> vdirSetting(const EnvironmentLookup& lookup);
-
 // Reads the vdir's items. Throws FatalError naming the folder or the file
 // when it is missing or cannot be read.
 std::vector<VdirItem> readVdir(const std::string& vdir);

@@ -187,6 +187,15 @@ FutureFileHeader FutureFile::takeHeader() {
   return header;
 }
 
+void takeCheckedHeader(FutureFile& file) {
+  if (!file.hasVersionTag()) {
+    throw FatalError(file.path() + ": not a future-jobs file of this version (no \"" +
+                     std::string(kFutureVersionTag) + "\" tag), which nothing converts. " +
+                     kSetAsideRemedy);
+  }
+  file.takeHeader();
+}
+
 FutureFileHeader FutureFile::readHeader() {
   return decodeFutureHeader(readBytes(1));
 }

@@ -149,6 +149,11 @@ class FutureFile {
   bool futureChanged_ = false;
 };
 
+// Takes the header of an open file as a program that changes it does: a file
+// of another version (no "V4" tag) or a damaged header ends in FatalError
+// naming the file.
+void takeCheckedHeader(FutureFile& file);
+
 // Whether the header names the job a full pass would name (the earliest live
 // date, the later record on equal dates), or none when there is none. It does
 // not when a run ended without its maintenance pass after a record changed.

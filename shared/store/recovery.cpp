@@ -77,10 +77,4 @@ std::string jobFileToRead(const std::string& prefix, const char* name) {
   return fileExists(copy) ? copy : path;
 }
 
-void recoverDataDirectory(const std::string& prefix) {
-  removeInterruptedSaves(prefix);
-  finishJournal(prefix);
-  finishInterruptedSave(prefix);
-}
-
 }  // namespace orvante

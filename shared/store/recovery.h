@@ -30,8 +30,9 @@ enum class InterruptedSave {
 };
 
 // Run by every program of the suite once it holds the data directory's
-// reservation, before it reads a data file. Throws FatalError naming the
-// file and the cause when the leftovers can be neither finished nor removed.
+// reservation, before it reads a data file (recoverDataDirectory in
+// data_set.h). Throws FatalError naming the file and the cause when the
+// leftovers can be neither finished nor removed.
 InterruptedSave finishInterruptedSave(const std::string& prefix);
 
 // The file a reader that holds no reservation takes for the job file name
@@ -39,11 +40,5 @@ InterruptedSave finishInterruptedSave(const std::string& prefix);
 // in place, its new copy (when not in place yet), so that the two files read
 // agree; otherwise the file itself.
 std::string jobFileToRead(const std::string& prefix, const char* name);
-
-// What every program does once it holds the data directory's reservation,
-// before it reads a data file: removes the copies that cut-off saves left,
-// finishes the changes a journal holds and an interrupted save of both job
-// files left by an earlier build.
-void recoverDataDirectory(const std::string& prefix);
 
 }  // namespace orvante

@@ -127,7 +127,7 @@ TEST_F(CommandRefusal, OrvRefusesWrongArgumentsAndWritesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CommandResult result = orv(dir, c.args);
-    EXPECT_EQ(result.status, kCommandUsage);
+    EXPECT_EQ(result.status, kExitUsage);
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     EXPECT_TRUE(result.err.starts_with("orv: ")) << result.err;
     EXPECT_NE(result.err.find("(see orv --help)"), std::string::npos);
@@ -191,7 +191,7 @@ TEST_F(CommandRefusal, OrvhistRefusesWrongArguments) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CommandResult result = orvhist(dir, c.args);
-    EXPECT_EQ(result.status, kCommandUsage);
+    EXPECT_EQ(result.status, kExitUsage);
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     EXPECT_EQ(result.out, "");
   }
@@ -202,7 +202,7 @@ TEST_F(CommandRefusal, HelpAndVersionAloneAreLeftToTheProgram) {
     EXPECT_EQ(orv(dir, {argument}).status, kNotACommandLineRun);
     EXPECT_EQ(orvhist(dir, {argument}).status, kNotACommandLineRun);
   }
-  EXPECT_EQ(orv(dir, {"--help", "--list"}).status, kCommandUsage);
+  EXPECT_EQ(orv(dir, {"--help", "--list"}).status, kExitUsage);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "orv/job_entry.h"
 #include "orv/remove_job.h"
 #include "shared/store/current_file.h"
-#include "shared/store/recovery.h"
+#include "shared/store/data_set.h"
 #include "tests/orv_jobs/jobs_fixture.h"
 #include "tests/support/history_fixture.h"
 

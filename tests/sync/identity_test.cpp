@@ -16,7 +16,7 @@ namespace {
 void twoJobsSynced(SyncWorld& world) {
   world.saveJobs(storeWith({"Home"}, {{1, 1, "Pay the rent"}, {1, 2, "Call the plumber"}}));
   writeFuture(world.dir, {});
-  ASSERT_EQ(world.sync().status, kCommandOk);
+  ASSERT_EQ(world.sync().status, kExitOk);
   ASSERT_EQ(world.items().size(), 2u);
 }
 
@@ -56,7 +56,7 @@ TEST_P(RemoveOneEditAnother, EachJobKeepsItsOwnItem) {
   ASSERT_EQ(outcome.status, 0);
   if (!road.inSession) {
     CommandResult merged = world.sync();
-    ASSERT_EQ(merged.status, kCommandOk) << merged.err;
+    ASSERT_EQ(merged.status, kExitOk) << merged.err;
   }
   EXPECT_EQ(world.current(), (std::vector<std::string>{"B Home Call the plumber today"}));
   EXPECT_EQ(world.items(), road.items);
@@ -96,7 +96,7 @@ TEST(JobIdentity, ALostStateFileDoublesNothingAndLosesNoCompletion) {
   world.saveJobs(storeWith(
       {"Home"}, {{1, 1, "Pay the rent"}, {1, 2, "Call the plumber"}, {1, 3, "Sell the bike"}}));
   writeFuture(world.dir, {});
-  ASSERT_EQ(world.sync().status, kCommandOk);
+  ASSERT_EQ(world.sync().status, kExitOk);
   // The plumber's job done on the phone; the bike's here.
   world.editItem("Call the plumber", "STATUS:NEEDS-ACTION",
                  "STATUS:COMPLETED\r\nCOMPLETED:19870721T120000Z");
@@ -106,7 +106,7 @@ TEST(JobIdentity, ALostStateFileDoublesNothingAndLosesNoCompletion) {
   std::filesystem::remove(world.dir.file(kSyncStateFileName));
 
   CommandResult merged = world.sync();
-  ASSERT_EQ(merged.status, kCommandOk) << merged.err;
+  ASSERT_EQ(merged.status, kExitOk) << merged.err;
   EXPECT_EQ(world.current(), (std::vector<std::string>{"A Home Pay the rent"}));
   EXPECT_EQ(world.history(), (std::vector<std::string>{" 7-22-87 Home Sell the bike",
                                                        " 7-21-87 Home Call the plumber"}));
@@ -126,7 +126,7 @@ TEST(JobIdentity, ADeferredJobKeepsItsItem) {
   SyncWorld world;
   world.saveJobs(storeWith({"Home"}, {{1, 1, "Pay the rent"}}));
   writeFuture(world.dir, {});
-  ASSERT_EQ(world.sync().status, kCommandOk);
+  ASSERT_EQ(world.sync().status, kExitOk);
   const std::string item = world.fileOf("Pay the rent");
   JobIds ids = readJobIds(world.dir.file(kJobIdsFileName)).ids;
   ASSERT_EQ(ids.current.size(), 1u);

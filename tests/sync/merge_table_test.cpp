@@ -31,7 +31,7 @@ void syncedOnce(SyncWorld& world) {
   writeFuture(world.dir, {futureJob(" 8- 3-87", "Team meeting", 2, 2),
                           futureJob(" 9-14-87", "Renew the passport", kOneTime, 1)});
   CommandResult first = world.sync();
-  ASSERT_EQ(first.status, kCommandOk) << first.err;
+  ASSERT_EQ(first.status, kExitOk) << first.err;
   ASSERT_EQ(world.items(), sorted(kItems)) << first.out;
 }
 
@@ -461,7 +461,7 @@ TEST_P(MergeTable, DataFilesAndVdirAfterTheMerge) {
                           : world.dir.exists("tasks/party.ics")   ? world.readItem("party.ics")
                                                                   : "";
   CommandResult second = world.sync();
-  ASSERT_EQ(second.status, kCommandOk) << second.err;
+  ASSERT_EQ(second.status, kExitOk) << second.err;
   std::vector<std::string> lines = linesOf(second.out);
   if (c.someLines.empty()) {
     ASSERT_EQ(lines.size(), c.lines.size() + 1) << second.out;
@@ -487,7 +487,7 @@ TEST_P(MergeTable, DataFilesAndVdirAfterTheMerge) {
   // Once merged, a merge changes nothing (an item refused is named again).
   std::string files = world.dir.read(kCurrentFileName) + world.dir.read(kFutureFileName);
   CommandResult third = world.sync();
-  ASSERT_EQ(third.status, kCommandOk) << third.err;
+  ASSERT_EQ(third.status, kExitOk) << third.err;
   std::vector<std::string> refused;
   for (const std::string& line : lines) {
     if (line.rfind("not brought in: ", 0) == 0) refused.push_back(line);
@@ -518,12 +518,12 @@ TEST(MergeKeeps, AMonthEndDateKeepsTheJobsOwnDay) {
   SyncWorld world;
   world.saveJobs(storeWith({"Home"}, {}));
   writeFuture(world.dir, {futureJob(" 2-31-88", "Pay the rent", 4, 1)});
-  ASSERT_EQ(world.sync().status, kCommandOk);
+  ASSERT_EQ(world.sync().status, kExitOk);
   ASSERT_EQ(world.items(),
             (std::vector<std::string>{"Pay the rent|Home|P0|1988-02-29 FREQ=MONTHLY|open"}));
   world.editItem("Pay the rent", "SUMMARY:Pay the rent", "SUMMARY:Pay the rent and the garage");
   CommandResult result = world.sync();
-  ASSERT_EQ(result.status, kCommandOk) << result.err;
+  ASSERT_EQ(result.status, kExitOk) << result.err;
   FutureJobsRead read = readFutureJobs(world.dir.file(kFutureFileName));
   ASSERT_EQ(read.records.size(), 3u);
   EXPECT_EQ(read.records[2].effectiveDate, " 2-31-88");

@@ -20,7 +20,7 @@ std::string screenText(const TextPage& page) {
 void syncedOnce(SyncWorld& world) {
   world.saveJobs(storeWith({"Home"}, {{1, 1, "Water the plants"}}));
   writeFuture(world.dir, {});
-  ASSERT_EQ(world.sync().status, kCommandOk);
+  ASSERT_EQ(world.sync().status, kExitOk);
 }
 
 TEST(SessionSync, TheFirstScreenShowsWhatOtherDevicesDid) {
@@ -57,7 +57,7 @@ TEST(SessionSync, TheFirstScreenShowsWhatOtherDevicesDid) {
       items.end())
       << testing::PrintToString(items);
   CommandResult after = world.sync();
-  EXPECT_EQ(after.status, kCommandOk);
+  EXPECT_EQ(after.status, kExitOk);
   EXPECT_NE(after.out.find("nothing to change"), std::string::npos) << after.out;
 }
 

@@ -1,0 +1,74 @@
+#include "shared/store/data_set.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "shared/store/change_journal.h"
+#include "shared/store/current_file.h"
+#include "shared/store/recovery.h"
+
+namespace orvante {
+
+namespace {
+
+bool fileExists(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::exists(path, ignored);
+}
+
+void checkAndRecover(const std::string& prefix, const RefusalCheck& check) {
+  if (check) check();
+  recoverDataDirectory(prefix);
+}
+
+DataSetForChange withGap(DataSetForChange set, DataSetGap gap) {
+  set.gap = gap;
+  return set;
+}
+
+}  // namespace
+
+void recoverDataDirectory(const std::string& prefix) {
+  removeInterruptedSaves(prefix);
+  finishJournal(prefix);
+  finishInterruptedSave(prefix);
+}
+
+void lockAndRecover(const std::string& prefix, std::optional<DataDirLock>& lock,
+                    const RefusalCheck& check) {
+  lock.emplace(DataDirLock::acquire(prefix));
+  checkAndRecover(prefix, check);
+}
+
+bool lockAndRecoverIfPresent(const std::string& prefix, std::optional<DataDirLock>& lock) {
+  lock = DataDirLock::acquireIfPresent(prefix);
+  if (!lock) return false;
+  checkAndRecover(prefix, {});
+  return true;
+}
+
+DataSetForChange openDataSetForChange(const std::string& prefix, std::optional<DataDirLock>& lock,
+                                      const DataSetOpening& opening) {
+  lockAndRecover(prefix, lock, opening.check);
+  const bool reported = opening.gaps == DataSetGaps::Reported;
+  DataSetForChange set;
+  std::string currentPath = dataPath(prefix, kCurrentFileName);
+  if (reported && !fileExists(currentPath))
+    return withGap(std::move(set), DataSetGap::NoCurrentFile);
+  set.jobs = loadCurrentJobs(currentPath);
+  set.ids = readJobIds(dataPath(prefix, kJobIdsFileName)).ids;
+  takeCurrentIds(set.ids, set.jobs);
+  if (opening.need == DataSetNeed::CurrentJobs) return set;
+
+  std::string futurePath = dataPath(prefix, kFutureFileName);
+  if (reported && !fileExists(futurePath)) return withGap(std::move(set), DataSetGap::NoFutureFile);
+  FutureFile future = FutureFile::open(futurePath);
+  if (reported && !future.hasVersionTag()) {
+    return withGap(std::move(set), DataSetGap::FutureFileOfAnotherVersion);
+  }
+  takeCheckedHeader(future);
+  set.future.emplace(std::move(future));
+  return set;
+}
+
+}  // namespace orvante
