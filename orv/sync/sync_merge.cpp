@@ -85,6 +85,13 @@ std::string lowered(std::string text) {
   return text;
 }
 
+// "a weekly", "a one-time", "an annual": "an" before the kinds' names that
+// start with a vowel sound.
+std::string withArticle(const std::string& word) {
+  bool vowel = !word.empty() && std::string_view("aei").find(word[0]) != std::string_view::npos;
+  return (vowel ? "an " : "a ") + word;
+}
+
 std::string quoted(std::string_view cp437) {
   return "\"" + textFromCodePage437(cp437) + "\"";
 }
@@ -824,9 +831,10 @@ class Merge {
     keep(item.uid, item.fileName, item.print, job);
     ++plan_.counts.broughtIn;
     line("brought in: " + quoted(job.description) +
-         (job.kind == JobKind::Current ? " as a current job"
-                                       : " as a " + lowered(recurrenceName(job.recurrence)) +
-                                             " future job for " + isoOf(job.effective)));
+         (job.kind == JobKind::Current
+              ? " as a current job"
+              : " as " + withArticle(lowered(recurrenceName(job.recurrence))) + " future job for " +
+                    isoOf(job.effective)));
   }
 
   // The removed records are dropped before the new jobs are put after the

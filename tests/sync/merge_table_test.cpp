@@ -354,6 +354,18 @@ std::vector<MergeCase> mergeCases() {
        {},
        {kPassport, kReport, kMeeting, kPlants,
         "Pay the rent|Home|P0|1987-08-01 FREQ=MONTHLY|open"}},
+      {"NewElsewhereAnnual",
+       [](SyncWorld& w) {
+         w.writeItem(kPhoneTodo,
+                     otherDeviceItem("phone-1", {"SUMMARY:Renew the insurance",
+                                                 "DUE;VALUE=DATE:19871001", "RRULE:FREQ=YEARLY"}));
+       },
+       {"brought in: \"Renew the insurance\" as an annual future job for 1987-10-01"},
+       kCurrent,
+       {kFuture[0], kFuture[1], "1987-10-01 Annual - Renew the insurance"},
+       {},
+       {kPassport, kReport, kMeeting, kPlants,
+        "Renew the insurance|-|P0|1987-10-01 FREQ=YEARLY|open"}},
       {"EditedHere",
        [](SyncWorld& w) {
          changeJobs(w, [](CurrentJobs& jobs) {
