@@ -85,6 +85,13 @@ std::string lowered(std::string text) {
   return text;
 }
 
+// "a weekly", "a one-time", "an annual": "an" before the kinds' names that
+// start with a vowel sound.
+std::string withArticle(const std::string& word) {
+  bool vowel = !word.empty() && std::string_view("aei").find(word[0]) != std::string_view::npos;
+  return (vowel ? "an " : "a ") + word;
+}
+
 std::string quoted(std::string_view cp437) {
   return "\"" + textFromCodePage437(cp437) + "\"";
 }
@@ -152,23 +159,25 @@ bool withinStoredYears(const CalendarDate& date) {
   return date.year >= kFirstYear && date.year <= kLastStoredYear;
 }
 
-int recurrenceOf(const VdirItem& item, int knownKind, std::string& refusal) {
-  if (!item.rule.empty()) {
-    if (item.ruleKind == 0) refusal = "its recurrence (RRULE:" + item.rule + ") is none of orv's";
-    return item.ruleKind;
-  }
+// The kind of an item's recurrence; a rule, or dates, no kind of orv's
+// expresses exactly is refused (the item then stays as it is).
+int recurrenceOf(const VdirItem& item, std::string& refusal) {
   if (item.hasDates) {
-    // Dates one by one are how orv itself writes a kind the real calendar's
-    // rules cannot follow: the item's own job keeps its kind.
-    if (knownKind >= kFirstRecurringKind) return knownKind;
     refusal =
         "it comes back on dates listed one by one (RDATE), which is none of orv's recurrences";
     return 0;
   }
-  return kOneTime;
+  if (item.rule.empty()) return kOneTime;
+  if (item.ruleKind == 0) {
+    refusal = "its recurrence (RRULE:" + item.rule + ") is none of orv's";
+  } else if (item.hasExceptions) {
+    refusal = "its recurrence (RRULE:" + item.rule +
+              " but not on the dates of its EXDATE) is none of orv's";
+  }
+  return refusal.empty() ? item.ruleKind : 0;
 }
 
-Incoming incomingJob(const VdirItem& item, const Today& today, int knownKind) {
+Incoming incomingJob(const VdirItem& item, const Today& today) {
   Incoming in;
   FittedText summary = fittedText(item.summary, kDescriptionLength);
   if (summary.text.empty()) {
@@ -208,7 +217,7 @@ Incoming incomingJob(const VdirItem& item, const Today& today, int knownKind) {
     // job's own day in the record, as orv holds it ("02-31-27").
     if (item.ruleDay > effective.day) effective.day = item.ruleDay;
     job.effective = formatDateText(effective);
-    job.recurrence = recurrenceOf(item, knownKind, in.refusal);
+    job.recurrence = recurrenceOf(item, in.refusal);
     if (!in.refusal.empty()) return in;
   } else {
     job.kind = JobKind::Current;
@@ -232,6 +241,65 @@ const char* typeRefusal(ItemType type) {
       break;
   }
   return "";
+}
+
+// ---- a job changed here, over its item ------------------------------------
+
+// Whether the item's rule, from the job's day, is exactly the job's kind on
+// its own day (no rule for a one-time job).
+bool ruleHolds(const VdirItem& item, const SyncedJob& job, const CalendarDate& due) {
+  if (item.rule.empty() || !isRecurringKind(job.recurrence)) {
+    return item.rule.empty() == !isRecurringKind(job.recurrence);
+  }
+  RuleReading reading = readRule(item.rule, due);
+  return reading.kind == job.recurrence &&
+         std::max(reading.monthEnd, due.day) == parseDateText(job.effective).day;
+}
+
+// The dates of a job whose kind, date or recurrence changed here: a future
+// job's day, keeping the time and zone DUE has, and orv's rule where the
+// item's own no longer is the job's; a job made current here keeps the day
+// it came due (and loses one not yet come, and a rule).
+void changeDates(const VdirItem& item, const SyncedJob& job, const Today& today,
+                 ItemChange& change) {
+  if (job.kind == JobKind::Current) {
+    if (item.due && *item.due > calendarDateOf(today)) change.noDates = true;
+    if (!item.rule.empty()) change.rule = "";
+    return;
+  }
+  std::optional<CalendarDate> due = dayDue(job.effective);
+  if (!due) return;
+  if (item.due != due) change.due = due;
+  if (ruleHolds(item, job, *due)) return;
+  FutureJobRecord record{job.effective, 0, job.entered, job.description, job.recurrence};
+  std::optional<CalendarSchedule> schedule = calendarSchedule(record);
+  change.rule = schedule ? schedule->rule : "";
+}
+
+// What a job changed here since was (the job as its item last held it)
+// makes of the item: only the fields the job changed, where the item does
+// not hold them as the job has them already (a summary coming in cut or
+// with "?" is kept while the description is the one it came in as).
+ItemChange changeOf(const VdirItem& item, const SyncedJob& was, const SyncedJob& job,
+                    const Today& today) {
+  ItemChange change;
+  if (job.description != was.description &&
+      job.description != fittedText(item.summary, kDescriptionLength).text) {
+    change.summary = textFromCodePage437(job.description);
+  }
+  if (job.function != was.function &&
+      job.function != fittedText(item.category, kFunctionNameLength).text) {
+    change.category = textFromCodePage437(job.function);
+  }
+  if (job.kind == JobKind::Current && job.priority != was.priority &&
+      job.priority != priorityOfItem(item.priority)) {
+    change.priority = itemPriorityOf(job.priority);
+  }
+  if (job.kind != was.kind || job.effective != was.effective || job.recurrence != was.recurrence) {
+    changeDates(item, job, today, change);
+  }
+  change.reopened = item.status != ItemStatus::Open;
+  return change;
 }
 
 // ---- the merge --------------------------------------------------------------
@@ -275,7 +343,8 @@ class Merge {
   }
 
   SyncPlan run() {
-    std::vector<LiveJob*> pairedJob = pairJobs();
+    pairedJob_ = pairJobs();
+    const std::vector<LiveJob*>& pairedJob = pairedJob_;
     std::set<std::string> pairedUids;
     for (std::size_t i = 0; i < in_.state.pairs.size(); ++i) {
       const SyncPair& pair = in_.state.pairs[i];
@@ -423,8 +492,36 @@ class Merge {
     return readVdirItem(fileName, text).print;
   }
 
-  std::uint64_t sendOut(const SyncedJob& job, const std::string& uid, const std::string& fileName) {
-    return writeItem(fileName, vtodoText(job, uid, in_.utcStamp));
+  // A new item of the job, written whole.
+  std::uint64_t sendOut(const SyncedJob& job, const std::string& uid, const std::string& fileName,
+                        std::optional<CalendarDate> cameDue = std::nullopt) {
+    return writeItem(fileName, vtodoText(job, uid, in_.utcStamp, std::nullopt, cameDue));
+  }
+
+  // The job's change since was written over its item, in place.
+  std::uint64_t sendChange(const SyncedJob& job, const SyncedJob& was, const VdirItem& item) {
+    ItemChange change = changeOf(item, was, job, in_.today);
+    if (change.changesNothing()) return item.print;
+    return writeItem(item.fileName, changedItemText(item.text, change, in_.utcStamp));
+  }
+
+  // The day a current job new here came due, when it is a recurring job's
+  // coming due: one with its entry date, description and function, synced
+  // on that day and moved on since.
+  std::optional<CalendarDate> cameDue(const SyncedJob& job) const {
+    if (job.kind != JobKind::Current) return std::nullopt;
+    for (std::size_t i = 0; i < in_.state.pairs.size(); ++i) {
+      const SyncedJob& series = in_.state.pairs[i].job;
+      const LiveJob* now = pairedJob_[i];
+      if (!now || now->kind != JobKind::Future || series.kind != JobKind::Future ||
+          !isRecurringKind(series.recurrence) || !sameKey(series, job) ||
+          now->content.effective == series.effective) {
+        continue;
+      }
+      std::optional<CalendarDate> day = dayDue(series.effective);
+      if (day && *day <= calendarDateOf(in_.today)) return day;
+    }
+    return std::nullopt;
   }
 
   void removeJob(const LiveJob& job) {
@@ -567,7 +664,7 @@ class Merge {
       if (!changedHere && !changedThere) {
         keep(pair);
       } else if (!changedThere) {
-        keep(pair.uid, fileName, sendOut(job->content, pair.uid, fileName), job->content);
+        keep(pair.uid, fileName, sendChange(job->content, pair.job, *item), job->content);
         ++plan_.counts.sentOut;
         line("sent out: " + quoted(job->content.description) + " (changed here)");
       } else if (!changedHere) {
@@ -627,7 +724,7 @@ class Merge {
       ++plan_.counts.conflicts;
       line("conflict: " + quoted(pair.job.description) +
            " was removed here and changed elsewhere: the other version comes in again");
-      bringInNew(item, pair.job.recurrence);
+      bringInNew(item);
       return;
     }
     if (completed) {
@@ -657,7 +754,7 @@ class Merge {
       completeFromElsewhere(pair, job, item);
       return;
     }
-    Incoming in = incomingJob(item, in_.today, pair.job.recurrence);
+    Incoming in = incomingJob(item, in_.today);
     if (!in.job) {
       notBroughtIn(item, in.refusal + "; the job stays as it is");
       keep(pair);
@@ -700,7 +797,7 @@ class Merge {
     FutureJobRecord& record = plan_.future[static_cast<std::size_t>(job.index)];
     record.effectiveDate = *next;
     changedRecord(job.index);
-    keep(pair.uid, item.fileName, sendOut(stepped, pair.uid, item.fileName), stepped);
+    keep(pair.uid, item.fileName, sendChange(stepped, job.content, item), stepped);
     ++plan_.counts.sentOut;
     line("sent out: " + quoted(stepped.description) + " for " + isoOf(*next));
   }
@@ -709,7 +806,7 @@ class Merge {
     ++plan_.counts.conflicts;
     std::string label = quoted(job.content.description);
     if (item.status == ItemStatus::Cancelled) {
-      keep(pair.uid, item.fileName, sendOut(job.content, pair.uid, item.fileName), job.content);
+      keep(pair.uid, item.fileName, sendChange(job.content, pair.job, item), job.content);
       line("conflict: " + label + " was cancelled elsewhere and changed here: sent out again");
       return;
     }
@@ -724,7 +821,7 @@ class Merge {
              " was completed elsewhere and changed here; the history is full");
       }
     } else {
-      Incoming in = incomingJob(item, in_.today, pair.job.recurrence);
+      Incoming in = incomingJob(item, in_.today);
       if (!in.job || !roomFor(in.job->kind)) {
         notBroughtIn(item, (in.job ? noRoomText(in.job->kind) : in.refusal) +
                                " (changed here and elsewhere)");
@@ -764,12 +861,12 @@ class Merge {
     for (const VdirItem*& item : unknown) {
       if (!item || item->type != ItemType::Todo || item->status != ItemStatus::Open) continue;
       if (liveJobWithId(item->uid) || knownAsOther(item->uid)) continue;
-      Incoming in = incomingJob(*item, in_.today, job.content.recurrence);
+      Incoming in = incomingJob(*item, in_.today);
       if (!in.job || !sameKey(*in.job, job.content)) continue;
       std::uint64_t print = item->print;
       if (in.job->kind != job.content.kind || in.job->priority != job.content.priority ||
           !sameDay(in.job->effective, job.content.effective)) {
-        print = sendOut(job.content, item->uid, item->fileName);
+        print = sendChange(job.content, *in.job, *item);
         ++plan_.counts.sentOut;
         line("sent out: " + quoted(job.content.description) + " (paired with " + item->fileName +
              " by its content)");
@@ -784,7 +881,8 @@ class Merge {
             ? newUid(job.content)
             : takeUid(job.id);
     giveId(job, uid);
-    keep(uid, uid + kItemExtension, sendOut(job.content, uid, uid + kItemExtension), job.content);
+    keep(uid, uid + kItemExtension,
+         sendOut(job.content, uid, uid + kItemExtension, cameDue(job.content)), job.content);
     ++plan_.counts.sentOut;
     line("sent out: " + quoted(job.content.description) + " (new here)");
   }
@@ -812,12 +910,14 @@ class Merge {
         ++plan_.counts.deleted;
         line("deleted: " + quoted(job.content.description) + " (cancelled elsewhere)");
       } else {
-        Incoming in = incomingJob(found, in_.today, job.content.recurrence);
-        if (in.job && sameContent(*in.job, job.content)) {
+        // With no state to tell which side changed, the job as it stands
+        // here goes out, over only what differs; an item whose rule orv
+        // cannot hold stays as it is.
+        Incoming in = incomingJob(found, in_.today);
+        if (!in.job || sameContent(*in.job, job.content)) {
           keep(pair);
         } else {
-          keep(pair.uid, found.fileName, sendOut(job.content, pair.uid, found.fileName),
-               job.content);
+          keep(pair.uid, found.fileName, sendChange(job.content, *in.job, found), job.content);
           ++plan_.counts.sentOut;
           line("sent out: " + quoted(job.content.description) + " (paired with " + found.fileName +
                " by its identity)");
@@ -853,11 +953,11 @@ class Merge {
     // Done elsewhere before it ever came here (or done here and sent out).
     if (item.status != ItemStatus::Open) return;
     if (completedHereUnpaired(item)) return;
-    bringInNew(item, 0);
+    bringInNew(item);
   }
 
-  void bringInNew(const VdirItem& item, int knownKind) {
-    Incoming in = incomingJob(item, in_.today, knownKind);
+  void bringInNew(const VdirItem& item) {
+    Incoming in = incomingJob(item, in_.today);
     if (!in.job) {
       notBroughtIn(item, in.refusal);
       return;
@@ -871,9 +971,10 @@ class Merge {
     keep(item.uid, item.fileName, item.print, job);
     ++plan_.counts.broughtIn;
     line("brought in: " + quoted(job.description) +
-         (job.kind == JobKind::Current ? " as a current job"
-                                       : " as a " + lowered(recurrenceName(job.recurrence)) +
-                                             " future job for " + isoOf(job.effective)));
+         (job.kind == JobKind::Current
+              ? " as a current job"
+              : " as " + withArticle(lowered(recurrenceName(job.recurrence))) + " future job for " +
+                    isoOf(job.effective)));
   }
 
   // The removed records are dropped before the new jobs are put after the
@@ -894,6 +995,7 @@ class Merge {
   const SyncInput& in_;
   SyncPlan plan_;
   std::vector<LiveJob> live_;
+  std::vector<LiveJob*> pairedJob_;  // the job of each pair of the state, or none
   std::map<std::string, std::size_t> itemsByUid_;
   std::set<std::string> usedUids_;
   std::set<std::string> pairUids_;

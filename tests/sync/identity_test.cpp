@@ -136,13 +136,15 @@ TEST(JobIdentity, ADeferredJobKeepsItsItem) {
   RunOutcome deferred = runSession(world, "<Enter>5<Enter>1<Enter>yX", true);
   ASSERT_EQ(deferred.status, 0);
   EXPECT_EQ(world.future(), (std::vector<std::string>{"1987-07-29 One-time Home Pay the rent"}));
-  EXPECT_EQ(world.items(), (std::vector<std::string>{"Pay the rent|Home|P0|1987-07-29|open"}));
+  // Changed in place: its priority stays, the day it is due comes in.
+  EXPECT_EQ(world.items(), (std::vector<std::string>{"Pay the rent|Home|P1|1987-07-29|open"}));
   EXPECT_EQ(world.fileOf("Pay the rent"), item);
   HeadlessBackend nextDay = backendFor(world.dir, "aX", "07-29-1987");
   nextDay.setEnv(kVdirVariable, world.vdir());
   ASSERT_EQ(runProgram(runOrv, nextDay).status, 0);
   EXPECT_EQ(world.current(), (std::vector<std::string>{"A Home Pay the rent"}));
-  EXPECT_EQ(world.items(), (std::vector<std::string>{"Pay the rent|Home|P1|-|open"}));
+  // A current job now, due on the day it came due.
+  EXPECT_EQ(world.items(), (std::vector<std::string>{"Pay the rent|Home|P1|1987-07-29|open"}));
   EXPECT_EQ(world.fileOf("Pay the rent"), item);
 }
 
