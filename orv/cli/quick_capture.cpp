@@ -10,6 +10,7 @@
 #include "shared/store/data_dir.h"
 #include "shared/store/data_set.h"
 #include "shared/store/future_file.h"
+#include "shared/store/job_ids.h"
 #include "shared/store/recovery.h"
 #include "shared/text/text_export.h"
 
@@ -152,9 +153,12 @@ void addFutureJob(const CurrentJobs& jobs, const NewJob& job, const CalendarDate
   FutureJobRecord record{formatDateText(storedParts(due)), job.functionSlot, today.text,
                          job.description, kOneTime};
   if (dateKeyOf(record.effectiveDate) < file.nextDueKey()) file.setFutureChanged();
+  // The new record gets its identity at its first change or merge; the
+  // others keep theirs, also when the squeeze below renumbers them.
   file.append(record);
+  JobIds ids = readJobIds(dataPath(context.dataPrefix, kJobIdsFileName)).ids;
   try {
-    maintainFutureFile(file);  // squeezing out deleted records replaces the file whole
+    maintainFutureFile(file, &ids);  // squeezing out deleted records replaces the file whole
   } catch (const NotFlushedError& error) {
     warnNotFlushed(error, path, context);
   }

@@ -30,6 +30,17 @@ std::string vdirFile(const std::string& vdir, const std::string& name) {
   return vdir + "/" + name;
 }
 
+// The identities of the records after seen, as historyAfter reads them.
+std::vector<std::string> historyIdsAfter(const JobIds& ids, int seen,
+                                         const std::vector<HistoryRecord>& records) {
+  std::vector<std::string> found;
+  int first = std::max(seen, 1) + 1;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    found.push_back(historyIdOf(ids, first + static_cast<int>(i), records[i]));
+  }
+  return found;
+}
+
 std::vector<HistoryRecord> historyAfter(HistoryFile& history, int seen) {
   std::vector<HistoryRecord> records;
   int last = history.lastRecord();
@@ -96,7 +107,8 @@ std::vector<VdirItem> readVdir(const std::string& vdir) {
 }
 
 SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, CurrentJobs jobs,
-                        FutureFile& future, const Today& today, const std::string& utcStamp) {
+                        FutureFile& future, const JobIds& ids, const Today& today,
+                        const std::string& utcStamp) {
   SyncInput input;
   input.vdir = vdir;
   input.historyLast = 1;  // no record yet
@@ -105,7 +117,9 @@ SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, Curr
   input.utcStamp = utcStamp;
   input.future.resize(static_cast<std::size_t>(future.lastRecord()) + 1);
   for (int n = kFirstFutureJobRecord; n <= future.lastRecord(); ++n) {
-    input.future[static_cast<std::size_t>(n)] = future.readRecord(n);
+    FutureJobRecord& record = input.future[static_cast<std::size_t>(n)];
+    record = future.readRecord(n);
+    record.id = futureIdOf(ids, n, record);
   }
   std::string statePath = dataPath(prefix, kSyncStateFileName);
   input.state = readSyncState(statePath);
@@ -114,6 +128,7 @@ SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, Curr
     HistoryFile history = HistoryFile::openForViewing(historyPath);
     input.historyLast = std::max(history.lastRecord(), 1);
     input.newHistory = historyAfter(history, input.state.historySeen);
+    input.newHistoryIds = historyIdsAfter(ids, input.state.historySeen, input.newHistory);
   }
   input.items = readVdir(vdir);
   if (input.items.empty() && !input.state.pairs.empty()) {
@@ -131,38 +146,55 @@ SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, Curr
 // its old one goes, and a completion reaches the history before its job
 // leaves the job files. The future file is brought up to date (which may
 // renumber its records) only after every record is written.
-void applySyncPlan(const SyncPlan& plan, const std::string& vdir, SyncTargets& targets) {
+void applySyncPlan(SyncPlan plan, const std::string& vdir, SyncTargets& targets) {
   FutureFile& future = targets.future;
   ChangeSet change;
+  JobIds ids = targets.ids;  // as the change leaves them
   std::vector<std::pair<int, FutureFile::Counted>> written;
   for (int n : plan.changedRecords) {
     const FutureJobRecord& record = plan.future[static_cast<std::size_t>(n)];
     FutureFile::Counted counted =
         record.isDeleted() ? FutureFile::Counted::Deletion : FutureFile::Counted::NoDeletion;
     future.prepareWrite(n, record, change);
+    noteFutureId(ids, n, plan.future[static_cast<std::size_t>(n)]);
     written.emplace_back(n, counted);
   }
   int next = future.lastRecord();
-  for (const FutureJobRecord& record : plan.appended) {
+  for (FutureJobRecord& record : plan.appended) {
     if (++next > kMaxFutureRecords) {
       throw FatalError(future.path() + ": the future-jobs file is full; a job from " + vdir +
                        " was not brought in");
     }
     future.prepareWrite(next, record, change);
+    noteFutureId(ids, next, record);
     written.emplace_back(next, FutureFile::Counted::NoDeletion);
   }
   if (!plan.historyAppends.empty()) {
     HistoryFile& history = targets.history();
+    for (std::size_t i = 0; i < plan.historyAppends.size(); ++i) {
+      const HistoryRecord& record = plan.historyAppends[i];
+      noteHistoryId(ids, history.lastRecord() + 1 + static_cast<int>(i), record, record.id);
+    }
     if (!history.prepareAppend(plan.historyAppends, change)) {
       throw FatalError(history.path() + ": the history is full; a completion from " + vdir +
                        " was not recorded");
     }
   }
   if (plan.jobsChanged) change.replaceWhole(kCurrentFileName, targets.currentBytes(plan.jobs));
-  commitChanges(targets.prefix, change);
+  // A live job's identity: its item's UID, or a new one for a job that
+  // never had one.
+  if (plan.jobsChanged || plan.idsChanged) noteCurrentIds(ids, plan.jobs);
+  if (ids != targets.ids) change.replaceWhole(kJobIdsFileName, jobIdsBytes(ids));
+  try {
+    commitChanges(targets.prefix, change);
+  } catch (const ChangePending&) {
+    targets.ids = ids;  // decided: the next start makes it
+    throw;
+  }
+  targets.ids = ids;
   for (const auto& [n, counted] : written) future.noteWritten(n, counted);
-  if (plan.jobsChanged) targets.currentSaved(plan.jobs);
-  if (future.futureChanged()) maintainFutureFile(future);
+  if (plan.jobsChanged || plan.idsChanged) targets.currentSaved(plan.jobs);
+  if (future.futureChanged()) maintainFutureFile(future, &targets.ids);
   for (const ItemWrite& write : plan.itemWrites) {
     replaceFileAtomically(vdirFile(vdir, write.fileName), write.text);
   }
@@ -197,11 +229,12 @@ int syncFromCommandLine(const ParsedOptions&, CommandContext& context) {
   DataSetForChange set = openDataSetForChange(prefix, lock);
   FutureFile& future = *set.future;
   SyncInput input =
-      readSyncInput(*vdir, prefix, std::move(set.jobs), future, today, context.utcStamp);
+      readSyncInput(*vdir, prefix, std::move(set.jobs), future, set.ids, today, context.utcStamp);
   SyncPlan plan = planSync(input);
   std::optional<HistoryFile> history;
   SyncTargets targets{
-      prefix, future,
+      prefix,
+      future,
       [&]() -> HistoryFile& {
         if (!history) {
           history.emplace(HistoryFile::OpenHistory(dataPath(prefix, kHistoryFileName)));
@@ -211,7 +244,8 @@ int syncFromCommandLine(const ParsedOptions&, CommandContext& context) {
       [&](const CurrentJobs& changed) {
         return currentFileBytes(changed, context.systemDate, context.systemTime);
       },
-      [](const CurrentJobs&) {}};
+      [](const CurrentJobs&) {},
+      set.ids};
   applySyncPlan(plan, *vdir, targets);
   if (plan.changesDataFiles() || !plan.itemWrites.empty() || !plan.itemRemovals.empty()) {
     context.changedFiles = true;
@@ -248,11 +282,12 @@ bool syncWithVdirInSession(OrvState& state, SessionMessage message) {
   try {
     // The merge reads the files: anything still in memory goes first.
     saveCurrentJobsNow(state);
-    SyncInput input = readSyncInput(*vdir, state.dataPrefix, state.jobs, *state.future, state.today,
-                                    utcStampNow());
+    SyncInput input = readSyncInput(*vdir, state.dataPrefix, state.jobs, *state.future, state.ids,
+                                    state.today, utcStampNow());
     SyncPlan plan = planSync(input);
     SyncTargets targets{
-        state.dataPrefix, *state.future,
+        state.dataPrefix,
+        *state.future,
         [&]() -> HistoryFile& {
           if (!state.history) {
             state.history.emplace(HistoryFile::OpenHistory(state.path(kHistoryFileName)));
@@ -268,7 +303,8 @@ bool syncWithVdirInSession(OrvState& state, SessionMessage message) {
           state.currentJobsSaved = true;
           state.futureList.loaded = false;
           changed = true;
-        }};
+        },
+        state.ids};
     applySyncPlan(plan, *vdir, targets);
   } catch (const std::exception& error) {
     showSessionFailure(state, error.what(), message);

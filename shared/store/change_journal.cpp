@@ -16,6 +16,7 @@
 #include "shared/store/disk_calls.h"
 #include "shared/store/future_file.h"
 #include "shared/store/history_file.h"
+#include "shared/store/job_ids.h"
 #include "shared/store/unique_fd.h"
 #include "shared/text/fingerprint.h"
 
@@ -24,9 +25,9 @@ namespace orvante {
 namespace {
 
 // The only files a journal may write: a damaged or planted journal can never
-// reach beyond the job files and the history.
-constexpr std::array<const char*, 3> kJournaledFiles = {kCurrentFileName, kFutureFileName,
-                                                        kHistoryFileName};
+// reach beyond the job files, the history and the jobs' identities.
+constexpr std::array<const char*, 4> kJournaledFiles = {kCurrentFileName, kFutureFileName,
+                                                        kHistoryFileName, kJobIdsFileName};
 constexpr mode_t kJournalMode = 0600;
 constexpr std::string_view kChangeWord = "CHANGE ";
 constexpr std::string_view kWriteWord = "WRITE ";

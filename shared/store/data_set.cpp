@@ -56,6 +56,8 @@ DataSetForChange openDataSetForChange(const std::string& prefix, std::optional<D
   if (reported && !fileExists(currentPath))
     return withGap(std::move(set), DataSetGap::NoCurrentFile);
   set.jobs = loadCurrentJobs(currentPath);
+  set.ids = readJobIds(dataPath(prefix, kJobIdsFileName)).ids;
+  takeCurrentIds(set.ids, set.jobs);
   if (opening.need == DataSetNeed::CurrentJobs) return set;
 
   std::string futurePath = dataPath(prefix, kFutureFileName);

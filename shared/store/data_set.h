@@ -15,6 +15,7 @@
 #include "shared/store/current_jobs.h"
 #include "shared/store/data_dir.h"
 #include "shared/store/future_file.h"
+#include "shared/store/job_ids.h"
 
 namespace orvante {
 
@@ -60,6 +61,7 @@ struct DataSetOpening {
 struct DataSetForChange {
   DataSetGap gap = DataSetGap::None;  // a reported gap; nothing after it was read
   CurrentJobs jobs;                   // CURDAT.OVT, its fixed entries set, nothing unsaved
+  JobIds ids;                         // ORVJOBS.IDS; each live job carries its identity
   std::optional<FutureFile> future;   // FUTDAT.OVT open, its header taken, when needed
 };
 

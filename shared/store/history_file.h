@@ -31,6 +31,7 @@ struct HistoryRecord {
   DateText date;            // 8 characters
   std::string description;  // 55
   std::string function;     // 6; six spaces for a job without function
+  std::string id = {};      // the job's identity (job_ids.h), not in the file; empty for none
 };
 
 std::string encodeHistoryRecord(const HistoryRecord& record);

@@ -11,6 +11,7 @@
 
 #include "shared/store/data_dir.h"
 #include "shared/store/disk_calls.h"
+#include "shared/text/percent_escape.h"
 
 namespace orvante {
 namespace {
@@ -19,31 +20,9 @@ constexpr const char* kFirstLine = "ORVSYNC 1";
 constexpr const char* kHistoryWord = "HISTORY ";
 constexpr const char* kLineEnd = "\r\n";
 constexpr char kSeparator = '\t';
-constexpr char kEscape = '%';
 constexpr int kPairFields = 10;
 constexpr mode_t kOwnerOnly = 0600;
-constexpr unsigned char kFirstPlainByte = '!';
-constexpr unsigned char kLastPlainByte = '~';
 constexpr int kHexBase = 16;
-
-bool isPlain(unsigned char c) {
-  return c >= kFirstPlainByte && c <= kLastPlainByte && c != kEscape;
-}
-
-std::string escaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (isPlain(byte)) {
-      out += c;
-    } else {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%%%02X", byte);
-      out += hex;
-    }
-  }
-  return out;
-}
 
 struct LineFault {
   std::string what;
@@ -57,19 +36,13 @@ int hexDigit(char c) {
 }
 
 std::string unescaped(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != kEscape) {
-      out += text[i];
-      continue;
-    }
-    int high = i + 1 < text.size() ? hexDigit(text[i + 1]) : -1;
-    int low = i + 2 < text.size() ? hexDigit(text[i + 2]) : -1;
-    if (high < 0 || low < 0) throw LineFault{"a % not followed by two hex digits"};
-    out += static_cast<char>(high * kHexBase + low);
-    i += 2;
-  }
-  return out;
+  std::optional<std::string> plain = percentUnescaped(text);
+  if (!plain) throw LineFault{"a % not followed by two hex digits"};
+  return *plain;
+}
+
+std::string escaped(std::string_view text) {
+  return percentEscaped(text);
 }
 
 std::vector<std::string> fields(std::string_view line) {
