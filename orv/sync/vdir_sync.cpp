@@ -10,6 +10,7 @@
 #include "orv/exit_paths.h"
 #include "orv/orv_tables.h"
 #include "shared/console/ending_message.h"
+#include "shared/held_signals.h"
 #include "shared/settings/user_settings.h"
 #include "shared/store/change_journal.h"
 #include "shared/store/current_file.h"
@@ -18,6 +19,8 @@
 #include "shared/store/disk_calls.h"
 #include "shared/store/recovery.h"
 #include "shared/store/suite_files.h"
+#include "shared/store/sync_pending.h"
+#include "shared/text/fingerprint.h"
 
 namespace orvante {
 namespace {
@@ -55,6 +58,31 @@ std::vector<HistoryRecord> historyAfter(HistoryFile& history, int seen) {
         static_cast<std::size_t>(i) * kHistoryRecordSize, kHistoryRecordSize)));
   }
   return records;
+}
+
+bool fileIsThere(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// A fingerprint of the bytes the file holds; nothing when it is not there.
+std::optional<std::uint64_t> fingerprintOfFile(const std::string& path) {
+  if (!fileIsThere(path)) return std::nullopt;
+  return fnv1a(readWholeFile(path));
+}
+
+// The plan's writes and removals in the vdir, each with what its item held
+// when the merge read it.
+std::vector<PendingItem> pendingItemsOf(const SyncPlan& plan, const std::string& vdir) {
+  std::vector<PendingItem> pending;
+  for (const ItemWrite& write : plan.itemWrites) {
+    pending.push_back(
+        {write.fileName, false, fingerprintOfFile(vdirFile(vdir, write.fileName)), write.text});
+  }
+  for (const std::string& name : plan.itemRemovals) {
+    pending.push_back({name, true, fingerprintOfFile(vdirFile(vdir, name)), ""});
+  }
+  return pending;
 }
 
 // DTSTAMP of the items a session writes: now, in UTC.
@@ -185,6 +213,15 @@ void applySyncPlan(SyncPlan plan, const std::string& vdir, SyncTargets& targets)
   // never had one.
   if (plan.jobsChanged || plan.idsChanged) noteCurrentIds(ids, plan.jobs);
   if (ids != targets.ids) change.replaceWhole(kJobIdsFileName, jobIdsBytes(ids));
+  // The state and the vdir's writes are decided with the data files: the
+  // merge happens whole or not at all.
+  const std::string statePath = dataPath(targets.prefix, kSyncStateFileName);
+  if (plan.stateChanged) {
+    keepSyncStateOwnerOnly(statePath);
+    change.replaceWhole(kSyncStateFileName, syncStateBytes(plan.state));
+  }
+  std::vector<PendingItem> pending = pendingItemsOf(plan, vdir);
+  if (!pending.empty()) change.replaceWhole(kSyncPendingFileName, pendingItemsBytes(pending));
   try {
     commitChanges(targets.prefix, change);
   } catch (const ChangePending&) {
@@ -194,12 +231,41 @@ void applySyncPlan(SyncPlan plan, const std::string& vdir, SyncTargets& targets)
   targets.ids = ids;
   for (const auto& [n, counted] : written) future.noteWritten(n, counted);
   if (plan.jobsChanged || plan.idsChanged) targets.currentSaved(plan.jobs);
-  if (future.futureChanged()) maintainFutureFile(future, &targets.ids);
-  for (const ItemWrite& write : plan.itemWrites) {
-    replaceFileAtomically(vdirFile(vdir, write.fileName), write.text);
+  if (plan.stateChanged) keepSyncStateOwnerOnly(statePath);
+  try {
+    finishPendingItems(targets.prefix, vdir);
+  } catch (const FatalError& error) {
+    throw ItemsNotYetWritten(std::string("the vdir could not be written: ") + error.what() +
+                             "; it is brought up to date at the next sync");
   }
-  for (const std::string& name : plan.itemRemovals) removeFileDurably(vdirFile(vdir, name));
-  if (plan.stateChanged) writeSyncState(dataPath(targets.prefix, kSyncStateFileName), plan.state);
+  if (future.futureChanged()) maintainFutureFile(future, &targets.ids);
+}
+
+int finishPendingItems(const std::string& prefix, const std::string& vdir) {
+  const std::string path = dataPath(prefix, kSyncPendingFileName);
+  if (!fileIsThere(path)) return 0;
+  std::optional<std::vector<PendingItem>> items = decodePendingItems(readWholeFile(path));
+  if (!items) {
+    throw FatalError(path +
+                     " is damaged: it is not the list of vdir writes a merge left. Remove it and "
+                     "sync again; the vdir's items are then taken as they stand.");
+  }
+  int made = 0;
+  for (const PendingItem& item : *items) {
+    const std::string target = vdirFile(vdir, item.fileName);
+    std::optional<std::uint64_t> now = fingerprintOfFile(target);
+    if (item.removal) {
+      if (!now || now != item.before) continue;  // gone already, or changed since
+      removeFileDurably(target);
+    } else {
+      if (now && *now == fnv1a(item.bytes)) continue;  // written before the stop
+      if (now != item.before) continue;                // changed since: taken as changed there
+      replaceFileAtomically(target, item.bytes);
+    }
+    ++made;
+  }
+  removeFileDurably(path);
+  return made;
 }
 
 std::string syncSummary(const SyncPlan& plan, const std::string& vdir) {
@@ -228,6 +294,9 @@ int syncFromCommandLine(const ParsedOptions&, CommandContext& context) {
   std::optional<DataDirLock> lock;
   DataSetForChange set = openDataSetForChange(prefix, lock);
   FutureFile& future = *set.future;
+  // A TERM or a hang-up waits until the merge is made whole (or not at all).
+  HeldSignals held;
+  finishPendingItems(prefix, *vdir);
   SyncInput input =
       readSyncInput(*vdir, prefix, std::move(set.jobs), future, set.ids, today, context.utcStamp);
   SyncPlan plan = planSync(input);
@@ -246,12 +315,18 @@ int syncFromCommandLine(const ParsedOptions&, CommandContext& context) {
       },
       [](const CurrentJobs&) {},
       set.ids};
-  applySyncPlan(plan, *vdir, targets);
+  std::string itemsLeft;
+  try {
+    applySyncPlan(plan, *vdir, targets);
+  } catch (const ItemsNotYetWritten& error) {
+    itemsLeft = error.what();  // decided: said after what the merge did
+  }
   if (plan.changesDataFiles() || !plan.itemWrites.empty() || !plan.itemRemovals.empty()) {
     context.changedFiles = true;
   }
   for (const std::string& text : plan.report) context.out << text << '\n';
   context.out << syncSummary(plan, *vdir) << '\n';
+  if (!itemsLeft.empty()) context.err << "orv: " << itemsLeft << '\n';
   return kExitOk;
 }
 
@@ -282,6 +357,7 @@ bool syncWithVdirInSession(OrvState& state, SessionMessage message) {
   try {
     // The merge reads the files: anything still in memory goes first.
     saveCurrentJobsNow(state);
+    finishPendingItems(state.dataPrefix, *vdir);
     SyncInput input = readSyncInput(*vdir, state.dataPrefix, state.jobs, *state.future, state.ids,
                                     state.today, utcStampNow());
     SyncPlan plan = planSync(input);

@@ -60,6 +60,18 @@ struct SyncTargets {
 // data files is here, and nowhere else in a merge.
 void applySyncPlan(SyncPlan plan, const std::string& vdir, SyncTargets& targets);
 
+// A merge decided (its data files, state and identities are in the files)
+// whose vdir writes could not all be made: the next merge makes them.
+struct ItemsNotYetWritten : SaveError {
+  using SaveError::SaveError;
+};
+
+// The vdir writes a merge decided and did not make (ORVSYNC.PND), made in
+// vdir, and the list removed; returns how many were made. Run by every merge
+// before it reads the vdir. Throws FatalError naming the list when it is
+// damaged, SaveError or FatalError naming the item that cannot be written.
+int finishPendingItems(const std::string& prefix, const std::string& vdir);
+
 // The summary line after the changes.
 std::string syncSummary(const SyncPlan& plan, const std::string& vdir);
 

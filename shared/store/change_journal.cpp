@@ -17,6 +17,8 @@
 #include "shared/store/future_file.h"
 #include "shared/store/history_file.h"
 #include "shared/store/job_ids.h"
+#include "shared/store/suite_files.h"
+#include "shared/store/sync_pending.h"
 #include "shared/store/unique_fd.h"
 #include "shared/text/fingerprint.h"
 
@@ -25,9 +27,11 @@ namespace orvante {
 namespace {
 
 // The only files a journal may write: a damaged or planted journal can never
-// reach beyond the job files, the history and the jobs' identities.
-constexpr std::array<const char*, 4> kJournaledFiles = {kCurrentFileName, kFutureFileName,
-                                                        kHistoryFileName, kJobIdsFileName};
+// reach beyond the job files, the history, the jobs' identities and the
+// sync's own files (its state, and the vdir writes a merge decided).
+constexpr std::array<const char*, 6> kJournaledFiles = {kCurrentFileName,   kFutureFileName,
+                                                        kHistoryFileName,   kJobIdsFileName,
+                                                        kSyncStateFileName, kSyncPendingFileName};
 constexpr mode_t kJournalMode = 0600;
 constexpr std::string_view kChangeWord = "CHANGE ";
 constexpr std::string_view kWriteWord = "WRITE ";

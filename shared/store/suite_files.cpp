@@ -11,12 +11,13 @@
 #include "shared/store/future_file.h"
 #include "shared/store/history_file.h"
 #include "shared/store/job_ids.h"
+#include "shared/store/sync_pending.h"
 
 namespace orvante {
 
 namespace {
 
-constexpr std::array<SuiteFileName, 9> kSuiteFiles = {{
+constexpr std::array<SuiteFileName, 10> kSuiteFiles = {{
     {kCurrentFileName, true, true},
     {kFutureFileName, true, true},
     {kHistoryFileName, false, false},
@@ -25,6 +26,7 @@ constexpr std::array<SuiteFileName, 9> kSuiteFiles = {{
     {kJournalFileName, false, false},
     {kSyncStateFileName, true, false},
     {kJobIdsFileName, true, false},
+    {kSyncPendingFileName, true, false},
     {kJobFilesMarkerName, false, false},
 }};
 

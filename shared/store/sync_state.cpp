@@ -166,6 +166,12 @@ std::string syncStateBytes(const SyncState& state) {
   return out;
 }
 
+void keepSyncStateOwnerOnly(const std::string& path) {
+  if (fileExists(path) && ::chmod(path.c_str(), kOwnerOnly) != 0) {
+    throw SaveError(fileErrorText(path, "cannot set mode", errno));
+  }
+}
+
 void writeSyncState(const std::string& path, const SyncState& state) {
   // Owner only also when the file was made readable by others since.
   if (!fileExists(path) || ::chmod(path.c_str(), kOwnerOnly) != 0) makeOwnerOnly(path);

@@ -58,6 +58,10 @@ struct SyncState {
 // be read or is damaged.
 SyncState readSyncState(const std::string& path);
 std::string syncStateBytes(const SyncState& state);
+// Makes the file, when it is there, readable and writable by its owner only
+// (mode 0600): before and after a change of the journal replaces it, which
+// keeps the mode of the file it replaces. Throws SaveError.
+void keepSyncStateOwnerOnly(const std::string& path);
 // Replaces the file atomically, owner-only (mode 0600). Throws SaveError.
 void writeSyncState(const std::string& path, const SyncState& state);
 
