@@ -7,8 +7,8 @@
 _orvante_options() {
   case $1 in
     orv)
-      echo "--add --priority --function --due --list --future --format --ical" \
-        "--sync --functions -h --help --version"
+      echo "--add --priority --function --due --list --future --format --days --ical" \
+        "--sync --remind --functions -h --help --version"
       ;;
     orvhist) echo "--export --from --to --function -h --help --version" ;;
     *) echo "-h --help --version" ;;
@@ -23,7 +23,7 @@ _orvante_values() {
     --format) echo "text csv json" ;;
     --export) echo "csv json" ;;
     --function) orv --functions 2>/dev/null ;;
-    --add | --due | --from | --to) ;;
+    --add | --due | --from | --to | --days) ;;
     *) return 1 ;;
   esac
 }

@@ -1,8 +1,11 @@
 #include "orv/cli/job_listing.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
+#include <vector>
 
+#include "orv/cli/jobs_due.h"
 #include "orv/job_order.h"
 #include "shared/dates/calendar_dates.h"
 #include "shared/store/current_file.h"
@@ -25,6 +28,24 @@ ListFormat formatFrom(const ParsedOptions& options) {
   if (format == "csv") return ListFormat::Csv;
   if (format == "json") return ListFormat::Json;
   throw UsageError("--format '" + format + "': give text, csv or json");
+}
+
+// --days N: a whole number from 0 to kMaxDaysAhead; nothing when not given.
+std::optional<int> daysFrom(const ParsedOptions& options) {
+  if (!options.has("days")) return std::nullopt;
+  std::string text = options.value("days");
+  int days = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), days);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || days < 0 ||
+      days > kMaxDaysAhead) {
+    throw UsageError("--days '" + text + "': give a number of days from 0 to " +
+                     std::to_string(kMaxDaysAhead));
+  }
+  return days;
+}
+
+CalendarDate todayOf(const CommandContext& context) {
+  return calendarDateOf(todayFromSystemDate(context.systemDate));
 }
 
 // The day a future job comes due (a "February 31" on February 28 or 29).
@@ -79,8 +100,9 @@ void writeCurrentText(std::ostream& out, const CurrentJobs& jobs) {
   }
 }
 
-void writeFutureText(std::ostream& out, const CurrentJobs& jobs, const FutureJobsRead& future) {
-  for (int n : futureDateOrder(future)) {
+void writeFutureText(std::ostream& out, const CurrentJobs& jobs, const FutureJobsRead& future,
+                     const std::vector<int>& order) {
+  for (int n : order) {
     const FutureJobRecord& record = future.records[static_cast<std::size_t>(n)];
     std::string kind = recurrenceName(record.recurrence);
     kind.resize(std::max(kind.size(), kTextKindWidth), ' ');
@@ -113,8 +135,13 @@ ExportTable currentJobsTable(const CurrentJobs& jobs) {
 }
 
 ExportTable futureJobsTable(const CurrentJobs& jobs, const FutureJobsRead& future) {
+  return futureJobsTable(jobs, future, futureDateOrder(future));
+}
+
+ExportTable futureJobsTable(const CurrentJobs& jobs, const FutureJobsRead& future,
+                            const std::vector<int>& order) {
   ExportTable table{{"effective", "recurrence", "function", "description", "entered"}, {}};
-  for (int n : futureDateOrder(future)) {
+  for (int n : order) {
     const FutureJobRecord& record = future.records[static_cast<std::size_t>(n)];
     table.rows.push_back({dueDateOf(record.effectiveDate), recurrenceName(record.recurrence),
                           functionText(jobs, record.functionSlot),
@@ -125,15 +152,21 @@ ExportTable futureJobsTable(const CurrentJobs& jobs, const FutureJobsRead& futur
 
 int listJobsFromCommandLine(const ParsedOptions& options, CommandContext& context) {
   ListFormat format = formatFrom(options);
+  requireWith(options, "future", {"days"});
+  std::optional<int> days = daysFrom(options);
   requireDataSet(context.dataPrefix, options.has("future") ? DataSetNeed::CurrentAndFutureJobs
                                                            : DataSetNeed::CurrentJobs);
   CurrentJobs jobs = loadCurrentJobs(jobFileToRead(context.dataPrefix, kCurrentFileName));
   if (options.has("future")) {
     FutureJobsRead future = readFutureJobs(jobFileToRead(context.dataPrefix, kFutureFileName));
+    std::vector<int> order =
+        days ? recordsOf(jobsDueWithin(future, todayOf(context), *days)) : futureDateOrder(future);
+    // Nothing due: no output at all, not even a header, for a status line.
+    if (days && order.empty()) return kExitOk;
     if (format == ListFormat::Text) {
-      writeFutureText(context.out, jobs, future);
+      writeFutureText(context.out, jobs, future, order);
     } else {
-      writeTable(context.out, futureJobsTable(jobs, future), format);
+      writeTable(context.out, futureJobsTable(jobs, future, order), format);
     }
   } else if (format == ListFormat::Text) {
     writeCurrentText(context.out, jobs);

@@ -4,6 +4,8 @@
 // current-jobs file whole, and the future-jobs file is only read.
 #pragma once
 
+#include <vector>
+
 #include "orv/cli/future_jobs_reading.h"
 #include "shared/command_line.h"
 #include "shared/store/current_jobs.h"
@@ -14,8 +16,12 @@ namespace orvante {
 // The rows of a listing, UTF-8, dates in ISO 8601.
 ExportTable currentJobsTable(const CurrentJobs& jobs);
 ExportTable futureJobsTable(const CurrentJobs& jobs, const FutureJobsRead& future);
+// The future jobs of the records given, in that order.
+ExportTable futureJobsTable(const CurrentJobs& jobs, const FutureJobsRead& future,
+                            const std::vector<int>& order);
 
-// The command: --list [--future] [--format text|csv|json].
+// The command: --list [--future [--days N]] [--format text|csv|json]; with
+// --days only the future jobs due within N days (jobs_due.h), soonest first.
 int listJobsFromCommandLine(const ParsedOptions& options, CommandContext& context);
 
 // The command --functions: the names of the functions, one a line, in

@@ -61,9 +61,11 @@ TEST_F(BashCompletion, OptionsValuesAndFunctionNames) {
   } cases[] = {
       {{"orv", "--f"}, "--function|--future|--format|--functions|"},
       {{"orv", ""},
-       "--add|--priority|--function|--due|--list|--future|--format|--ical|--sync|--functions|-h|--"
-       "help|"
-       "--version|"},
+       "--add|--priority|--function|--due|--list|--future|--format|--days|--ical|--sync|--remind|"
+       "--functions|-h|--help|--version|"},
+      {{"orv", "--d"}, "--due|--days|"},
+      {{"orv", "--r"}, "--remind|"},
+      {{"orv", "--list", "--future", "--days", ""}, "|"},
       {{"orvhist", "--"}, "--export|--from|--to|--function|--help|--version|"},
       {{"orvseq", "-"}, "-h|--help|--version|"},
       {{"orvfix", "--v"}, "--version|"},
@@ -107,6 +109,8 @@ TEST(ZshCompletion, OptionsValuesAndFunctionNames) {
       {"orv --f", "--format|--function|--functions|--future"},
       {"orv --list --format ", "csv|json|text"},
       {"orv --list --format=c", "csv"},
+      {"orv --d", "--days|--due"},
+      {"orv --r", "--remind"},
       {"orv --add x --priority ", "A|B|C|D|E"},
       {"orv --add x --function ", "Home|My\\ car|Work"},  // quoted for the shell
       {"orvhist --export csv --function W", "Work"},

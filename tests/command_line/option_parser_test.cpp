@@ -91,10 +91,12 @@ TEST_F(CommandRefusal, OrvRefusesWrongArgumentsAndWritesNothing) {
     std::vector<std::string> args;
     const char* message;
   } cases[] = {
-      {"no command", {"--future"}, "give one of --add, --list, --ical, --sync or --functions"},
+      {"no command",
+       {"--future"},
+       "give one of --add, --list, --ical, --sync, --functions or --remind"},
       {"two commands",
        {"--list", "--ical"},
-       "--add, --list, --ical, --sync and --functions go one at a time"},
+       "--add, --list, --ical, --sync, --functions and --remind go one at a time"},
       {"priority without add", {"--list", "--priority", "A"}, "--priority goes with --add"},
       {"due without add", {"--ical", "--due", "2027-01-01"}, "--due goes with --add"},
       {"format without list", {"--add", "x", "--format", "csv"}, "--format goes with --list"},
@@ -142,10 +144,11 @@ TEST(OrvCommandLine, HelpShowsEachCommandAndOption) {
   EXPECT_EQ(orvCommandLineHelp(),
             "Without the screen (for a shell prompt, scripts and cron):\n"
             "  orv --add TEXT [--priority P] [--function NAME] [--due YYYY-MM-DD]\n"
-            "  orv --list [--future] [--format text|csv|json]\n"
+            "  orv --list [--future] [--format text|csv|json] [--days N]\n"
             "  orv --ical\n"
             "  orv --sync\n"
             "  orv --functions\n"
+            "  orv --remind\n"
             "\n"
             "  --add TEXT          add a current job with this description; one longer\n"
             "                      than 55 characters is cut, with a warning\n"
@@ -160,6 +163,8 @@ TEST(OrvCommandLine, HelpShowsEachCommandAndOption) {
             "  --future            the future jobs instead, by date: effective date,\n"
             "                      recurrence, function, entry date, description\n"
             "  --format F          text (the default), csv or json\n"
+            "  --days N            with --future: only the jobs due within N days (0 to\n"
+            "                      36500; 0 is today, with the overdue ones), soonest first\n"
             "  --ical              the future jobs as an iCalendar file (RFC 5545), one\n"
             "                      to-do each, for import into a calendar program\n"
             "  --sync              merge the jobs with the vdir ORVANTE_VDIR names (a folder\n"
@@ -167,6 +172,9 @@ TEST(OrvCommandLine, HelpShowsEachCommandAndOption) {
             "                      CalDAV server), both ways; one line per change\n"
             "  --functions         the function names, one a line (for --function and\n"
             "                      the shell's completion)\n"
+            "  --remind            a desktop notification of the future jobs due today (and\n"
+            "                      the overdue ones), once a day; without a session bus the\n"
+            "                      same lines on standard output (for cron)\n"
             "\n"
             "Dates are YYYY-MM-DD; text is UTF-8. --add waits for no one: while another\n"
             "program of the suite works on the data directory it is refused, as is --sync.\n"
