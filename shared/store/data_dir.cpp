@@ -40,9 +40,15 @@ std::string directoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// The file a new copy replaces, when there is one: a symbolic link taken as
+// it stands (the file behind it is not replaced) lends the copy nothing.
+bool plainFileAt(const std::string& path, struct stat& old) {
+  return ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+}
+
 mode_t modeForReplacement(const std::string& path) {
   struct stat old {};
-  if (::stat(path.c_str(), &old) == 0) return old.st_mode & kPermissionBits;
+  if (plainFileAt(path, old)) return old.st_mode & kPermissionBits;
   mode_t mask = ::umask(0);
   ::umask(mask);
   return kDefaultFileMode & ~mask;
@@ -54,7 +60,7 @@ mode_t modeForReplacement(const std::string& path) {
 // system refuses, the copy keeps this user's own.
 void keepOwnerOf(int fd, const std::string& path) {
   struct stat old {};
-  if (::stat(path.c_str(), &old) != 0) return;
+  if (!plainFileAt(path, old)) return;
   struct stat copy {};
   if (::fstat(fd, &copy) == 0 && copy.st_uid == old.st_uid && copy.st_gid == old.st_gid) return;
   if (::fchown(fd, old.st_uid, old.st_gid) == 0) return;
@@ -213,8 +219,9 @@ void flushToDisk(int fd, const std::string& path) {
   }
 }
 
-std::string readWholeFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::string readWholeFile(const std::string& path, Links links) {
+  int noFollow = links == Links::NotFollowed ? O_NOFOLLOW : 0;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | noFollow);
   if (fd < 0) throw FatalError(fileErrorText(path, "cannot open", errno));
   std::string content;
   char chunk[4096];
@@ -236,10 +243,11 @@ std::string readWholeFile(const std::string& path) {
 
 namespace {
 
-// The new copy written beside the file behind the links and renamed over it;
-// flushed before the rename when asked. Returns the file replaced.
-std::string replaceThroughNewCopy(const std::string& named, std::string_view bytes, bool flush) {
-  std::string path = fileBehindLinks(named);
+// The new copy written beside the file replaced (the one behind the links,
+// or the path itself), flushed and renamed over it. Returns the file
+// replaced.
+std::string replaceThroughNewCopy(const std::string& named, std::string_view bytes, Links links) {
+  std::string path = links == Links::Follow ? fileBehindLinks(named) : named;
   std::string pattern = path + kNewCopyMark + kTempUnique;
   std::vector<char> tempName(pattern.begin(), pattern.end());
   tempName.push_back('\0');
@@ -252,7 +260,7 @@ std::string replaceThroughNewCopy(const std::string& named, std::string_view byt
     keepOwnerOf(fd, path);  // before the mode: a change of owner clears set-ID bits
     if (::fchmod(fd, mode) != 0) throw SaveError(fileErrorText(temp, "cannot set mode", errno));
     writeAllAt(fd, bytes, 0, temp);
-    if (flush) flushToDisk(fd, temp);
+    flushToDisk(fd, temp);  // before the rename, which may otherwise reach the disk first
     int result = ::close(fd);
     fd = -1;
     if (result != 0) throw SaveError(fileErrorText(temp, "cannot close", errno));
@@ -272,11 +280,15 @@ std::string replaceThroughNewCopy(const std::string& named, std::string_view byt
 
 void replaceFileAtomically(const std::string& named, std::string_view bytes,
                            const DiskCalls& disk) {
-  flushDirectory(replaceThroughNewCopy(named, bytes, true), disk);
+  flushDirectory(replaceThroughNewCopy(named, bytes, Links::Follow), disk);
+}
+
+void replacePlainFileAtomically(const std::string& path, std::string_view bytes) {
+  flushDirectory(replaceThroughNewCopy(path, bytes, Links::NotFollowed), DiskCalls{});
 }
 
 void replaceFileUnflushed(const std::string& path, std::string_view bytes) {
-  replaceThroughNewCopy(path, bytes, false);
+  replaceThroughNewCopy(path, bytes, Links::Follow);
 }
 
 void writeFileAt(const std::string& path, std::int64_t offset, std::string_view bytes) {
