@@ -219,6 +219,7 @@ std::string calendarText(const CurrentJobs& jobs, const FutureJobsRead& future,
 
 int exportCalendarFromCommandLine(const ParsedOptions&, CommandContext& context) {
   requireDataSet(context.dataPrefix, DataSetNeed::CurrentAndFutureJobs);
+  recoverIfUnreserved(context.dataPrefix);
   CurrentJobs jobs = loadCurrentJobs(jobFileToRead(context.dataPrefix, kCurrentFileName));
   FutureJobsRead future = readFutureJobs(jobFileToRead(context.dataPrefix, kFutureFileName));
   context.out << calendarText(jobs, future, context.utcStamp);

@@ -127,6 +127,7 @@ int listJobsFromCommandLine(const ParsedOptions& options, CommandContext& contex
   ListFormat format = formatFrom(options);
   requireDataSet(context.dataPrefix, options.has("future") ? DataSetNeed::CurrentAndFutureJobs
                                                            : DataSetNeed::CurrentJobs);
+  recoverIfUnreserved(context.dataPrefix);
   CurrentJobs jobs = loadCurrentJobs(jobFileToRead(context.dataPrefix, kCurrentFileName));
   if (options.has("future")) {
     FutureJobsRead future = readFutureJobs(jobFileToRead(context.dataPrefix, kFutureFileName));
@@ -145,6 +146,7 @@ int listJobsFromCommandLine(const ParsedOptions& options, CommandContext& contex
 
 int listFunctionsFromCommandLine(const ParsedOptions&, CommandContext& context) {
   requireDataSet(context.dataPrefix, DataSetNeed::CurrentJobs);
+  recoverIfUnreserved(context.dataPrefix);
   CurrentJobs jobs = loadCurrentJobs(jobFileToRead(context.dataPrefix, kCurrentFileName));
   for (int slot = 1; slot <= kStoredFunctions; ++slot) {
     if (jobs.isFunctionFree(slot)) continue;

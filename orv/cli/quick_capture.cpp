@@ -238,22 +238,21 @@ int addJobFromCommandLine(const ParsedOptions& options, CommandContext& context)
   const std::string& prefix = context.dataPrefix;
   std::string currentPath = dataPath(prefix, kCurrentFileName);
   std::string futurePath = dataPath(prefix, kFutureFileName);
-  // Every refusal comes before anything is written, before an interrupted
-  // save is finished too: the files are read as they stand once it is.
-  CurrentJobs jobs = loadCurrentJobs(jobFileToRead(prefix, kCurrentFileName));
+  // The changes a journal holds, and a save of both job files that a crash
+  // cut off, are finished before a file is read: a crash can have left a file
+  // empty that the journal holds whole, and the next start would otherwise
+  // put the journal's bytes over the job added here.
+  recoverDataDirectory(prefix);
+  CurrentJobs jobs = loadCurrentJobs(currentPath);
   if (options.has("function"))
     job.functionSlot = functionSlotNamed(jobs, options.value("function"));
   if (future) {
-    FutureFile file = FutureFile::openForReading(jobFileToRead(prefix, kFutureFileName));
+    FutureFile file = FutureFile::openForReading(futurePath);
     takeCheckedHeader(file);
     refuseFullFutureFile(file, futurePath);
   } else {
     refuseFullTable(jobs);
   }
-  // A save of both job files that a crash cut off is finished first: the
-  // next start would otherwise put its copies over the job added here.
-  recoverDataDirectory(prefix);
-  jobs = loadCurrentJobs(currentPath);
   if (future) {
     addFutureJob(jobs, job, *due, today, futurePath, context);
   } else {

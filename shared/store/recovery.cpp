@@ -1,5 +1,6 @@
 #include "shared/store/recovery.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "shared/store/change_journal.h"
@@ -81,6 +82,17 @@ void recoverDataDirectory(const std::string& prefix) {
   removeInterruptedSaves(prefix);
   finishJournal(prefix);
   finishInterruptedSave(prefix);
+}
+
+void recoverIfUnreserved(const std::string& prefix) {
+  struct stat journal {};
+  if (::lstat(dataPath(prefix, kJournalFileName).c_str(), &journal) != 0) return;
+  try {
+    DataDirLock lock = DataDirLock::acquire(prefix);
+    recoverDataDirectory(prefix);
+  } catch (const DirectoryInUse&) {
+    // The program holding the directory finishes its own changes.
+  }
 }
 
 }  // namespace orvante

@@ -46,4 +46,13 @@ std::string jobFileToRead(const std::string& prefix, const char* name);
 // files left by an earlier build.
 void recoverDataDirectory(const std::string& prefix);
 
+// For a program that reads the data files without reserving the directory
+// (orv --list beside a session): when a journal is there and no program
+// holds the directory, the directory is reserved for its recovery first, so
+// that the files read are those the journal's changes make (a crash can have
+// left a file empty that the journal holds whole). While another program
+// holds the directory, the journal is its own and the files are read as
+// they stand.
+void recoverIfUnreserved(const std::string& prefix);
+
 }  // namespace orvante
