@@ -1,7 +1,9 @@
 #include "orv/sync/vdir_sync.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -61,6 +63,56 @@ bool isFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The first bytes of the file, no more than most.
+std::string readUpTo(int fd, std::size_t most, std::size_t expected, const std::string& path) {
+  constexpr std::size_t kChunk = 16 * 1024;
+  std::string text;
+  text.reserve(std::min(expected, most));
+  char chunk[kChunk];
+  while (text.size() < most) {
+    std::size_t want = std::min(kChunk, most - text.size());
+    std::size_t got = readAllAt(fd, chunk, want, static_cast<off_t>(text.size()), path);
+    text.append(chunk, got);
+    if (got < want) break;
+  }
+  return text;
+}
+
+// An item left unread, named at the merge for why.
+VdirItem unreadItem(const std::string& name, ItemType why) {
+  VdirItem item;
+  item.fileName = name;
+  item.type = why;
+  return item;
+}
+
+// One item of the listing (see readVdirItems).
+std::optional<VdirItem> readItemFile(const std::string& vdir, const std::string& name) {
+  std::string path = vdirFile(vdir, name);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0 && errno == ENOENT) return std::nullopt;
+  if (fd < 0 && errno == ELOOP) return unreadItem(name, ItemType::NotPlainFile);
+  if (fd < 0) throw FatalError(fileErrorText(path, "cannot open", errno));
+  struct stat st {};
+  std::string text;
+  try {
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::size_t>(st.st_size) <= kMostItemBytes) {
+      text = readUpTo(fd, kMostItemBytes + 1, static_cast<std::size_t>(st.st_size), path);
+    }
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+  if (!S_ISREG(st.st_mode)) return std::nullopt;
+  // Also one grown past the cap since its size was taken.
+  if (static_cast<std::size_t>(st.st_size) > kMostItemBytes || text.size() > kMostItemBytes) {
+    return unreadItem(name, ItemType::TooBig);
+  }
+  return readVdirItem(name, text);
+}
+
 }  // namespace
 
 std::optional<std::string> vdirSetting(const EnvironmentLookup& lookup) {
@@ -76,7 +128,7 @@ std::optional<std::string> vdirSetting(const EnvironmentLookup& lookup) {
   return value;
 }
 
-std::vector<VdirItem> readVdir(const std::string& vdir) {
+std::vector<std::string> vdirItemNames(const std::string& vdir) {
   DIR* folder = ::opendir(vdir.c_str());
   if (!folder) {
     throw FatalError(fileErrorText(vdir, "(the vdir of ORVANTE_VDIR) cannot be read", errno));
@@ -98,14 +150,21 @@ std::vector<VdirItem> readVdir(const std::string& vdir) {
   ::closedir(folder);
   if (err != 0) throw FatalError(fileErrorText(vdir, "cannot be read", err));
   std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<VdirItem> readVdirItems(const std::string& vdir,
+                                    const std::vector<std::string>& names) {
   std::vector<VdirItem> items;
   items.reserve(names.size());
   for (const std::string& name : names) {
-    std::string path = vdirFile(vdir, name);
-    if (!isFile(path)) continue;
-    items.push_back(readVdirItem(name, readWholeFile(path)));
+    if (std::optional<VdirItem> item = readItemFile(vdir, name)) items.push_back(std::move(*item));
   }
   return items;
+}
+
+std::vector<VdirItem> readVdir(const std::string& vdir) {
+  return readVdirItems(vdir, vdirItemNames(vdir));
 }
 
 SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, CurrentJobs jobs,
@@ -187,7 +246,7 @@ void applySyncPlan(const SyncPlan& plan, const std::string& vdir, SyncTargets& t
   if (plan.jobsChanged) targets.currentSaved(plan.jobs);
   if (future.futureChanged()) maintainFutureFile(future);
   for (const ItemWrite& write : plan.itemWrites) {
-    replaceFileAtomically(vdirFile(vdir, write.fileName), write.text);
+    replacePlainFileAtomically(vdirFile(vdir, write.fileName), write.text);
   }
   for (const std::string& name : plan.itemRemovals) removeFileDurably(vdirFile(vdir, name));
   if (plan.stateChanged) writeSyncState(dataPath(targets.prefix, kSyncStateFileName), plan.state);
