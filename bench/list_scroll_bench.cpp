@@ -39,9 +39,9 @@
 
 #include "orv/orv.h"
 #include "shared/console/console.h"
-#include "shared/console/cp437.h"
 #include "shared/console/headless_backend.h"
 #include "shared/store/data_dir.h"
+#include "shared/text/cp437.h"
 
 // Last: term.h names capabilities by macros.
 #include <term.h>

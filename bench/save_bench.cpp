@@ -94,11 +94,10 @@ double removalIntoHistory(const std::string& prefix, int runs) {
   for (int run = 0; run < runs; ++run) {
     Clock::time_point start = Clock::now();
     orvante::ChangeSet change;
-    history.prepareAppend({" 7-22-87", jobs.job(1).description, "Home  "}, change);
+    history.prepareAppend({{" 7-22-87", jobs.job(1).description, "Home  "}}, change);
     change.replaceWhole(orvante::kCurrentFileName,
                         orvante::currentFileBytes(jobs, "07-22-1987", "12:00:00"));
     orvante::commitChanges(prefix, change);
-    history.appended();
     times.push_back(millisecondsSince(start));
   }
   return median(times);

@@ -13,6 +13,7 @@
 #include "orv/job_changes.h"
 #include "orv/job_entry.h"
 #include "orv/job_list.h"
+#include "orv/list_window.h"
 #include "orv/main_menu.h"
 #include "orv/orv_tables.h"
 #include "orv/print_jobs.h"

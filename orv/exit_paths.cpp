@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "orv/job_changes.h"
 #include "orv/orv_tables.h"
 #include "orv/startup.h"
 #include "orv/sync/vdir_sync.h"
@@ -27,8 +28,19 @@ void saveCurrentJobsIfChanged(OrvState& state) {
     // A change left in the journal comes first: made again after this save,
     // it would undo it.
     finishJournal(state.dataPrefix);
-    saveCurrentJobs(path, state.jobs, state.console.systemDate(), state.console.systemTime(),
-                    state.disk);
+    JobIds next = state.ids;
+    noteCurrentIds(next, state.jobs);
+    if (next == state.ids) {
+      saveCurrentJobs(path, state.jobs, state.console.systemDate(), state.console.systemTime());
+    } else {
+      // A job added, removed or given another text: its identity goes with
+      // the file in one change.
+      ChangeSet change;
+      addCurrentJobsTo(state, change);
+      commitChange(state, change, std::move(next));
+    }
+  } catch (const ChangePending& pending) {
+    throw NotFlushedError(pending.what());  // decided: the next start makes it
   } catch (const NotFlushedError& error) {
     state.jobs.unsavedChanges = false;
     state.currentJobsSaved = true;
@@ -44,7 +56,7 @@ void saveCurrentJobsIfChanged(OrvState& state) {
 }
 
 MaintenanceResult runFutureMaintenance(OrvState& state) {
-  return state.future ? maintainFutureFile(*state.future) : MaintenanceResult{};
+  return state.future ? maintainFutureFile(*state.future, &state.ids) : MaintenanceResult{};
 }
 
 void showUpdatingOnFreshScreen(Console& console) {
@@ -125,7 +137,7 @@ int leaveOrv(OrvState& state, ExitPath path) {
   console.print(kCompletedText);
   console.present();
   console.setClosingLine(std::string(kUpdatingText) + kCompletedText);
-  return kStatusOk;
+  return kExitOk;
 }
 
 int handOver(OrvState& state, const std::string& program) {
@@ -134,7 +146,7 @@ int handOver(OrvState& state, const std::string& program) {
   if (!failure.empty()) {
     throw FatalError("The program " + program + " could not be started: " + failure + ".");
   }
-  return kStatusOk;
+  return kExitOk;
 }
 
 int saveAfterHangUp(OrvState& state) {
@@ -148,7 +160,7 @@ int saveAfterHangUp(OrvState& state) {
     state.console.setExitMessage(error.what());
   }
   closeDataFiles(state);
-  return kStatusHangUp;
+  return kExitHangUp;
 }
 
 }  // namespace orvante

@@ -6,14 +6,9 @@
 
 #include "orv/commands.h"
 #include "orv/orv_state.h"
+#include "shared/exit_status.h"
 
 namespace orvante {
-
-inline constexpr int kStatusOk = 0;
-inline constexpr int kStatusFailure = 1;
-// Ended by a hang-up or a termination request, after saving (on a terminal
-// the status becomes 128 + the number of the signal that ended the run).
-inline constexpr int kStatusHangUp = 129;
 
 inline constexpr int kUpdatingRow = 23;
 inline constexpr int kUpdatingColumn = 3;
@@ -51,7 +46,9 @@ int leaveOrv(OrvState& state, ExitPath path);
 // FatalError naming the program when it cannot be started.
 int handOver(OrvState& state, const std::string& program);
 
-// The save at a hang-up: as at exit, with nothing shown.
+// The save at a hang-up: as at exit, with nothing shown. Returns
+// kExitHangUp (on a terminal the status becomes 128 + the number of the
+// signal that ended the run, a termination request's too).
 int saveAfterHangUp(OrvState& state);
 
 }  // namespace orvante

@@ -1,14 +1,18 @@
 // The future-jobs screen: the menu written as running text from the cursor,
 // the list made ready (read once, ordered by date), the list drawn into the
-// job list's window with its paging and scrolling, and the choosing bar,
-// which scrolls the window at its ends.
+// list window on the job list's rows with its paging and scrolling, and the
+// choosing bar, which scrolls the window at its ends.
 #include "orv/future_menu.h"
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 
 #include "orv/future_entry.h"
 #include "orv/job_changes.h"
+#include "orv/job_list.h"
 #include "orv/orv_tables.h"
 #include "orv/print_future.h"
 
@@ -18,6 +22,8 @@ namespace {
 constexpr int kMenuFromRow = 17;
 constexpr int kTitleIndent = 29;
 constexpr int kMenuIndent = 9;
+constexpr int kMenuInsideColumn = kMenuIndent + 2;  // the first column inside the box
+constexpr int kMenuInsideWidth = 57;
 constexpr int kCurrentJobsColumn = 51;
 constexpr int kPromptIndent = 8;
 constexpr int kLegendColumn = 4;
@@ -27,7 +33,45 @@ constexpr int kPrinterQuestionRow = 24;  // the free row below the list's legend
 
 // ---- The menu ----
 
-void drawFutureMenu(Console& console) {
+// Where the menu names a key: line 1 or 2 of its box, from a column.
+struct MenuLabel {
+  const char* text = nullptr;  // nullptr: the menu does not name the key
+  int line = 0;
+  int column = 0;
+  int color = kWhite;
+};
+
+// A key of the menu's "Command=" prompt, what it does and its label.
+struct FutureMenuKey {
+  std::uint8_t key;
+  FutureNext (*run)(OrvState& state);
+  MenuLabel label = {};
+};
+
+// One line of the box: the labels of the menu's colour within it, then those
+// of another colour written over it, the cursor hidden as it goes there.
+void drawMenuLine(Console& console, std::span<const FutureMenuKey> keys, int line) {
+  std::string inside(kMenuInsideWidth, ' ');
+  for (const FutureMenuKey& key : keys) {
+    const MenuLabel& label = key.label;
+    if (label.text == nullptr || label.line != line || label.color != kWhite) continue;
+    std::string_view text = label.text;
+    inside.replace(static_cast<std::size_t>(label.column - kMenuInsideColumn), text.size(), text);
+  }
+  console.printSpaces(kMenuIndent);
+  console.print(glyph(186) + inside + glyph(186));
+  for (const FutureMenuKey& key : keys) {
+    const MenuLabel& label = key.label;
+    if (label.text == nullptr || label.line != line || label.color == kWhite) continue;
+    console.setColor(label.color);
+    console.moveCursor(console.cursorRow(), label.column, false);
+    console.print(label.text);
+  }
+  console.endLine();
+  console.setColor(kWhite);
+}
+
+void drawFutureMenu(Console& console, std::span<const FutureMenuKey> keys) {
   console.setColor(kBrown, kBlack);
   console.endLine();
   console.printSpaces(kTitleIndent);
@@ -36,20 +80,10 @@ void drawFutureMenu(Console& console) {
   console.setColor(kWhite);
   console.print(menuBoxTopLine() + "  ");
   console.endLine();
+  drawMenuLine(console, keys, 1);
+  drawMenuLine(console, keys, 2);
   console.printSpaces(kMenuIndent);
-  console.print(glyph(186) + " " + glyph(17) + glyph(217) + " List jobs" + std::string(9, ' ') +
-                "2-Add a job       3-Edit a job     " + glyph(186));
-  console.endLine();
-  console.printSpaces(kMenuIndent);
-  console.print(glyph(186) + " 4-Remove a job    6-eXit    7-Print" + std::string(21, ' ') +
-                glyph(186));
-  console.setColor(kCyan);
-  console.moveCursor(console.cursorRow(), kCurrentJobsColumn, false);
-  console.print("C-Current jobs");
-  console.endLine();
-  console.setColor(kWhite);
-  console.printSpaces(kMenuIndent);
-  console.print(glyph(200) + repeated(57, 205) + glyph(188));
+  console.print(glyph(200) + repeated(kMenuInsideWidth, 205) + glyph(188));
   console.endLine();
 }
 
@@ -101,15 +135,36 @@ void drawFutureList(OrvState& state) {
   console.print("    Date    Function          Job Description");
   console.moveCursor(3, 1);
   console.print(listTopLine());
-  state.futureWindow = placeWindow(ListWindow{}, PositionRequest::FromTop, state.futureOrder.count);
-  drawWindowRows(console, state.futureWindow, futureJobRows(state));
+  const ListRows rows = futureJobRows(state);
+  state.futureWindow = placeWindow(ListWindow{}, PositionRequest::FromTop, rows);
+  drawWindowRows(console, state.futureWindow, rows);
+}
+
+// A key of the list's command line. What it does leads out of the list, or
+// to nothing: the command line again, drawn afresh.
+struct FutureListKey {
+  std::uint8_t key;
+  std::optional<FutureNext> (*run)(OrvState& state);
+  const char* label = nullptr;  // on row 25 from labelColumn; nullptr: not named there
+  int labelColumn = 0;
+};
+
+// Row 25's line of key labels, from the first label's column.
+std::string keyLine(std::span<const FutureListKey> keys) {
+  std::string line;
+  for (const FutureListKey& key : keys) {
+    if (key.label == nullptr) continue;
+    line.resize(static_cast<std::size_t>(key.labelColumn - kCommandLineColumn), ' ');
+    line += key.label;
+  }
+  return line;
 }
 
 // The page indicators, the legend of the kinds seen under the list and the
 // command line on row 25.
-void drawCommandFrame(OrvState& state) {
+void drawCommandFrame(OrvState& state, std::span<const FutureListKey> keys) {
   Console& console = state.console;
-  drawPageIndicators(console, state.futureWindow, state.futureOrder.count);
+  drawPageIndicators(console, state.futureWindow, futureJobRows(state));
   console.moveCursor(kFirstListRow + state.futureWindow.shownRows() + 1, kLegendColumn);
   for (int kind = kOneTime + 1; kind <= kRecurrenceKinds; ++kind) {
     if (!state.kindsSeen[static_cast<std::size_t>(kind)]) continue;
@@ -121,7 +176,7 @@ void drawCommandFrame(OrvState& state) {
   }
   console.moveCursor(kScreenRows, kCommandLineColumn, false);
   console.setColor(kBrown, kBlack);
-  console.print("2=Add     3=Edit    4=Remove     6=eXit      7=Print     <Esc> or C=Current");
+  console.print(keyLine(keys));
   console.setColor(kWhite);
 }
 
@@ -132,7 +187,7 @@ std::optional<FutureNext> chooseJob(OrvState& state, JobAction action) {
   Console& console = state.console;
   ListWindow& window = state.futureWindow;
   const ListRows rows = futureJobRows(state);
-  hidePageIndicators(console);
+  hidePageIndicators(console, rows.screenRows);
   drawActionLine(state, action, kCommandLineColumn);
   const std::uint8_t barAttribute = makeAttribute(kBlack, actionColor(state, action));
   int bar = 1;
@@ -187,50 +242,88 @@ FutureNext printCommand(OrvState& state) {
   return end == FuturePrintEnd::NoFutureJobs ? FutureNext::MenuKey : FutureNext::ShowMenu;
 }
 
-// The list's command line: paging keys, 2 3 4 6, Esc and C.
-FutureNext listCommands(OrvState& state) {
-  Console& console = state.console;
+// ---- The list's command line ----
+
+std::optional<FutureNext> addFromList(OrvState& state) {
+  return addFutureJob(state);
+}
+
+std::optional<FutureNext> editFromList(OrvState& state) {
+  return chooseJob(state, JobAction::Edit);
+}
+
+std::optional<FutureNext> removeFromList(OrvState& state) {
+  return chooseJob(state, JobAction::Remove);
+}
+
+std::optional<FutureNext> exitFromList(OrvState&) {
+  return FutureNext::Exit;
+}
+
+std::optional<FutureNext> printFromList(OrvState& state) {
+  // The question goes below the list, clear of its command line.
+  state.console.moveCursor(kPrinterQuestionRow, 1, true);
+  return printCommand(state);
+}
+
+std::optional<FutureNext> currentMenuFromList(OrvState&) {
+  return FutureNext::CurrentMenu;
+}
+
+std::optional<FutureNext> currentListFromList(OrvState&) {
+  return FutureNext::CurrentList;
+}
+
+constexpr FutureListKey kFutureListKeys[] = {
+    {'2', addFromList, "2=Add", kCommandLineColumn},
+    {'A', addFromList},
+    {'3', editFromList, "3=Edit", 14},
+    {'E', editFromList},
+    {'4', removeFromList, "4=Remove", 24},
+    {'R', removeFromList},
+    {'6', exitFromList, "6=eXit", 37},
+    {'X', exitFromList},
+    {'7', printFromList, "7=Print", 49},
+    {'P', printFromList},
+    {kEscape, currentMenuFromList, "<Esc> or ", 61},
+    {'C', currentListFromList, "C=Current", 70},
+};
+
+// Row 25's labels follow one another and end on the screen.
+constexpr bool keyLineFits() {
+  int free = kCommandLineColumn;
+  for (const FutureListKey& key : kFutureListKeys) {
+    if (key.label == nullptr) continue;
+    if (key.labelColumn < free) return false;
+    free = key.labelColumn + static_cast<int>(std::string_view(key.label).size());
+  }
+  return free <= kScreenColumns + 1;
+}
+static_assert(keyLineFits());
+
+// Waits for a key of the table; the paging keys page the list on the way,
+// other keys are passed over.
+const FutureListKey& nextListKey(OrvState& state) {
   for (;;) {
-    drawCommandFrame(state);
-    for (;;) {
-      Key key = console.readKey();
-      if (key.isExtended()) {
-        if (state.futureOrder.count >= kListRows) {
-          applyPagingKey(console, state.futureWindow, futureJobRows(state), key);
-        }
-        continue;
+    Key key = state.console.readKey();
+    if (key.isExtended()) {
+      if (state.futureOrder.count >= kListRows) {
+        applyPagingKey(state.console, state.futureWindow, futureJobRows(state), key);
       }
-      std::optional<FutureNext> next;
-      switch (key.upper()) {
-        case '2':
-        case 'A':
-          return addFutureJob(state);
-        case '3':
-        case 'E':
-          next = chooseJob(state, JobAction::Edit);
-          break;
-        case '4':
-        case 'R':
-          next = chooseJob(state, JobAction::Remove);
-          break;
-        case '6':
-        case 'X':
-          return FutureNext::Exit;
-        case '7':
-        case 'P':
-          // The question goes below the list, clear of its command line.
-          console.moveCursor(kPrinterQuestionRow, 1, true);
-          return printCommand(state);
-        case kEscape:
-          return FutureNext::CurrentMenu;
-        case 'C':
-          return FutureNext::CurrentList;
-        default:
-          continue;
-      }
-      if (next) return *next;
-      break;  // Esc from the bar: the command line again
+      continue;
     }
+    for (const FutureListKey& command : kFutureListKeys) {
+      if (command.key == key.upper()) return command;
+    }
+  }
+}
+
+// The frame and a key of the table, again while the key leads nowhere (Esc
+// from the bar).
+FutureNext listCommands(OrvState& state) {
+  for (;;) {
+    drawCommandFrame(state, kFutureListKeys);
+    if (std::optional<FutureNext> next = nextListKey(state).run(state)) return *next;
   }
 }
 
@@ -245,35 +338,78 @@ FutureNext showFutureList(OrvState& state, std::optional<JobAction> action) {
   return listCommands(state);
 }
 
-FutureNext menuCommand(OrvState& state, Key key) {
-  switch (key.upper()) {
-    case kEnter:
-    case 'L':
-      return showFutureList(state, std::nullopt);
-    case '2':
-    case 'A':
-      return addFutureJob(state);
-    case '3':
-    case 'E':
-      return showFutureList(state, JobAction::Edit);
-    case '4':
-    case 'R':
-      return showFutureList(state, JobAction::Remove);
-    case '7':
-    case 'P':
-      return makeFutureListReady(state) ? printCommand(state) : FutureNext::MenuKey;
-    case '6':
-    case 'X':
-      return FutureNext::Exit;
-    case kEscape:
-      return FutureNext::CurrentMenu;
-    case 'C':
-      return FutureNext::CurrentList;
-    default:  // "1" and every other key: the prompt again
-      state.console.endLine();
-      prompt(state.console);
-      return FutureNext::MenuKey;
+// ---- The menu's keys ----
+
+FutureNext listFromMenu(OrvState& state) {
+  return showFutureList(state, std::nullopt);
+}
+
+FutureNext editFromMenu(OrvState& state) {
+  return showFutureList(state, JobAction::Edit);
+}
+
+FutureNext removeFromMenu(OrvState& state) {
+  return showFutureList(state, JobAction::Remove);
+}
+
+FutureNext printFromMenu(OrvState& state) {
+  return makeFutureListReady(state) ? printCommand(state) : FutureNext::MenuKey;
+}
+
+FutureNext exitFromMenu(OrvState&) {
+  return FutureNext::Exit;
+}
+
+FutureNext currentMenuFromMenu(OrvState&) {
+  return FutureNext::CurrentMenu;
+}
+
+FutureNext currentListFromMenu(OrvState&) {
+  return FutureNext::CurrentList;
+}
+
+constexpr FutureMenuKey kFutureMenuKeys[] = {
+    {kEnter, listFromMenu, {"\x11\xd9 List jobs", 1, 12}},  // the Enter key's glyphs, ◄┘
+    {'L', listFromMenu},
+    {'2', addFutureJob, {"2-Add a job", 1, 33}},
+    {'A', addFutureJob},
+    {'3', editFromMenu, {"3-Edit a job", 1, 51}},
+    {'E', editFromMenu},
+    {'4', removeFromMenu, {"4-Remove a job", 2, 12}},
+    {'R', removeFromMenu},
+    {'6', exitFromMenu, {"6-eXit", 2, 30}},
+    {'X', exitFromMenu},
+    {'7', printFromMenu, {"7-Print", 2, 40}},
+    {'P', printFromMenu},
+    {kEscape, currentMenuFromMenu},
+    {'C', currentListFromMenu, {"C-Current jobs", 2, kCurrentJobsColumn, kCyan}},
+};
+
+// The labels of each line of the box follow one another inside it.
+constexpr bool menuLabelsFit() {
+  for (int line : {1, 2}) {
+    int free = kMenuInsideColumn;
+    for (const FutureMenuKey& key : kFutureMenuKeys) {
+      const MenuLabel& label = key.label;
+      if (label.text == nullptr || label.line != line) continue;
+      if (label.column < free) return false;
+      free = label.column + static_cast<int>(std::string_view(label.text).size());
+    }
+    if (free > kMenuInsideColumn + kMenuInsideWidth) return false;
   }
+  return true;
+}
+static_assert(menuLabelsFit());
+
+// The key typed at "Command=".
+FutureNext menuCommand(OrvState& state, Key key) {
+  for (const FutureMenuKey& command : kFutureMenuKeys) {
+    if (command.key == key.upper()) return command.run(state);
+  }
+  // "1" and every other key: the prompt again.
+  state.console.endLine();
+  prompt(state.console);
+  return FutureNext::MenuKey;
 }
 
 }  // namespace
@@ -292,7 +428,7 @@ bool makeFutureListReady(OrvState& state) {
 }
 
 ListRows futureJobRows(OrvState& state) {
-  return ListRows{state.futureOrder.count, [&state](int position) {
+  return ListRows{kListWindowRows, state.futureOrder.count, [&state](int position) {
                     drawFutureRow(state,
                                   state.futureOrder.records[static_cast<std::size_t>(position)]);
                   }};
@@ -309,7 +445,7 @@ Next futureJobsScreen(OrvState& state) {
         console.moveCursor(kMenuFromRow, 1, false);
         [[fallthrough]];
       case FutureNext::ShowMenu:
-        drawFutureMenu(console);
+        drawFutureMenu(console, kFutureMenuKeys);
         prompt(console);
         [[fallthrough]];
       case FutureNext::MenuKey:

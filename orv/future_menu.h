@@ -5,7 +5,7 @@
 
 #include "orv/commands.h"
 #include "orv/future_list.h"
-#include "orv/job_list.h"
+#include "orv/list_window.h"
 #include "orv/orv_state.h"
 
 namespace orvante {

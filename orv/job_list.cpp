@@ -1,6 +1,5 @@
 #include "orv/job_list.h"
 
-#include <algorithm>
 #include <string>
 
 #include "orv/functions.h"
@@ -12,77 +11,12 @@ namespace {
 
 constexpr int kTitleColumn = 11;
 constexpr int kRightBorderColumn = 79;
-constexpr int kUpBoxColumn = 54;    // columns 54-65 of rows 1-3
-constexpr int kDownBoxColumn = 68;  // columns 68-79 of rows 1-3
-constexpr int kBoxInnerWidth = 10;
-constexpr int kIndicatorsWidth = 26;  // columns 54-79
 constexpr int kActionLineColumn = 9;
 constexpr int kCommandLineWidth = 79;
 constexpr int kFunctionColorCycle = 6;  // ByFunction rows: colours 6, 7, 2, 3, 4, 5 ...
 constexpr int kFunctionColorShift = 3;
 constexpr int kFunctionColorBase = 2;
 constexpr int kPromptColumn = 11;
-
-// ---- Window ----
-
-// One page indicator over columns 54-65 or 68-79 of rows 1-3: a box naming
-// the key, or blanks and the plain top line under them.
-struct PageIndicator {
-  int column;
-  unsigned char arrow;
-  const char* keyName;
-  unsigned char boxBottomLeft;
-  unsigned char boxBottomRight;
-  std::string plainTopLine;  // row 3 without the box
-};
-
-void drawIndicator(Console& console, const PageIndicator& indicator, bool shown) {
-  console.setColor(kWhite, kBlack);
-  const int width = kBoxInnerWidth + 2;
-  console.moveCursor(1, indicator.column);
-  if (shown) {
-    console.print(glyph(218) + repeated(kBoxInnerWidth, 196) + glyph(191));
-    console.moveCursor(2, indicator.column);
-    console.print(glyph(179) + " " + glyph(indicator.arrow) + indicator.keyName + glyph(179));
-    console.moveCursor(3, indicator.column);
-    console.print(glyph(indicator.boxBottomLeft) + repeated(kBoxInnerWidth, 196) +
-                  glyph(indicator.boxBottomRight));
-  } else {
-    console.printSpaces(width);
-    console.moveCursor(2, indicator.column);
-    console.printSpaces(width);
-    console.moveCursor(3, indicator.column);
-    console.print(indicator.plainTopLine);
-  }
-}
-
-const PageIndicator& upIndicator() {
-  static const PageIndicator indicator{kUpBoxColumn, 24,  " & PgUp ",
-                                       193,          193, repeated(kBoxInnerWidth + 2, 196)};
-  return indicator;
-}
-
-const PageIndicator& downIndicator() {
-  static const PageIndicator indicator{
-      kDownBoxColumn, 25, " & PgDn ", 193, 180, repeated(kBoxInnerWidth + 1, 196) + glyph(191)};
-  return indicator;
-}
-
-void drawRowAt(Console& console, const ListRows& rows, int position, int screenRow) {
-  console.moveCursor(screenRow, 1);
-  rows.drawRow(position);
-}
-
-// Reprints the window's rows; a window shorter than the rectangle also gets
-// its bottom line and blanks below it, so nothing of an earlier page stays.
-void reprintRows(Console& console, const ListWindow& window, const ListRows& rows) {
-  drawWindowRows(console, window, rows);
-  console.setColor(kWhite, kBlack);
-  for (int row = kFirstListRow + window.shownRows() + 1; row <= kLastListRow + 1; ++row) {
-    console.moveCursor(row, 1);
-    console.printSpaces(kRightBorderColumn);
-  }
-}
 
 // ---- Current jobs ----
 
@@ -146,114 +80,6 @@ void paintBar(Console& console, int screenRow, std::uint8_t attribute) {
   }
 }
 
-// ---- Window ----
-
-ListWindow placeWindow(const ListWindow& previous, PositionRequest request, int count) {
-  ListWindow window;
-  switch (request) {
-    case PositionRequest::FromTop:
-      window.top = 1;
-      break;
-    case PositionRequest::KeepTop:
-      window.top = previous.top;
-      break;
-    case PositionRequest::UpOne:
-      window.top = previous.top - 1;
-      break;
-  }
-  window.top = std::max(1, std::min(window.top, count));
-  window.last = std::min(window.top + kListRows - 1, count);
-  return window;
-}
-
-int screenRowOf(const ListWindow& window, int position) {
-  return position - window.top + kFirstListRow;
-}
-
-void drawWindowRows(Console& console, const ListWindow& window, const ListRows& rows) {
-  for (int position = window.top; position <= window.last; ++position) {
-    drawRowAt(console, rows, position, screenRowOf(window, position));
-  }
-  console.setColor(kWhite, kBlack);
-  console.moveCursor(kFirstListRow + std::max(window.shownRows(), 0), 1);
-  console.print(listBottomLine());
-}
-
-void drawPageIndicators(Console& console, const ListWindow& window, int count) {
-  drawIndicator(console, upIndicator(), window.top > 1);
-  drawIndicator(console, downIndicator(), count > window.last);
-}
-
-void hidePageIndicators(Console& console) {
-  console.setColor(kWhite, kBlack);
-  console.moveCursor(1, kUpBoxColumn);
-  console.printSpaces(kIndicatorsWidth);
-  console.moveCursor(2, kUpBoxColumn);
-  console.printSpaces(kIndicatorsWidth);
-  console.moveCursor(3, 1);
-  console.print(listTopLine());
-}
-
-bool scrollOneLine(Console& console, ListWindow& window, const ListRows& rows,
-                   ScrollDirection direction) {
-  if (direction == ScrollDirection::Up) {
-    // One more position below: a window that does not reach the end is full.
-    if (window.last >= rows.count) return false;
-    ++window.top;
-    ++window.last;
-    console.scrollWindow(ListWindowScroll);
-    drawRowAt(console, rows, window.last, kLastListRow);
-  } else {
-    if (window.top <= 1) return false;
-    --window.top;
-    if (window.shownRows() > kListRows) {
-      --window.last;
-      ScrollRegisters down = ListWindowScroll;
-      down.ax = kScrollDownOneLine;
-      console.scrollWindow(down);
-      drawRowAt(console, rows, window.top, kFirstListRow);
-    } else {
-      // A window cut short by a shrunken view grows by the row instead.
-      reprintRows(console, window, rows);
-    }
-  }
-  drawPageIndicators(console, window, rows.count);
-  return true;
-}
-
-void applyPagingKey(Console& console, ListWindow& window, const ListRows& rows, Key key) {
-  if (!key.isExtended()) return;
-  const int count = rows.count;
-  switch (key.scan) {
-    case kScanPgDn:
-      window.last = std::min(window.last + kListRows, count);
-      window.top = std::max(window.last - kListRows + 1, 1);
-      break;
-    case kScanPgUp:
-      window.top = std::max(window.top - kListRows, 1);
-      window.last = std::min(window.top + kListRows - 1, count);
-      break;
-    case kScanHome:
-      window.top = 1;
-      window.last = std::min(kListRows, count);
-      break;
-    case kScanEnd:
-      window.last = count;
-      window.top = std::max(count - kListRows + 1, 1);
-      break;
-    case kScanDown:
-      scrollOneLine(console, window, rows, ScrollDirection::Up);
-      return;
-    case kScanUp:
-      scrollOneLine(console, window, rows, ScrollDirection::Down);
-      return;
-    default:
-      return;
-  }
-  reprintRows(console, window, rows);
-  drawPageIndicators(console, window, count);
-}
-
 // ---- Current jobs ----
 
 void orderView(OrvState& state) {
@@ -269,19 +95,21 @@ int rowColor(const OrvState& state, int slot) {
 }
 
 ListRows currentJobRows(OrvState& state) {
-  return ListRows{state.view.count, [&state](int position) { drawJobRow(state, position); }};
+  return ListRows{kListWindowRows, state.view.count,
+                  [&state](int position) { drawJobRow(state, position); }};
 }
 
 void drawJobList(OrvState& state, ListFrame frame) {
   Console& console = state.console;
-  state.window = placeWindow(state.window, state.position, state.view.count);
+  const ListRows rows = currentJobRows(state);
+  state.window = placeWindow(state.window, state.position, rows);
   state.position = PositionRequest::FromTop;
   console.setColor(kWhite, kBlack);
   console.clearScreen();
   drawListHeader(console);
-  drawWindowRows(console, state.window, currentJobRows(state));
+  drawWindowRows(console, state.window, rows);
   if (frame == ListFrame::WithCommandLine) {
-    drawPageIndicators(console, state.window, state.view.count);
+    drawPageIndicators(console, state.window, rows);
     drawCommandLine(console);
   }
   state.screen = ScreenState::List;
@@ -305,7 +133,7 @@ void pageJobList(OrvState& state, Key key) {
 Next selectStep(OrvState& state, JobAction action, JobCommand onEnter) {
   if (state.view.count == 0) return Next::WaitForKey;
   Console& console = state.console;
-  hidePageIndicators(console);
+  hidePageIndicators(console, kListWindowRows);
   drawActionLine(state, action, 1);
   const std::uint8_t barAttribute = makeAttribute(kBlack, actionColor(state, action));
   const int shown = state.window.shownRows();
@@ -327,7 +155,7 @@ Next selectStep(OrvState& state, JobAction action, JobCommand onEnter) {
     } else if (key.upper() == '6' || key.upper() == 'X') {
       return Next::Exit;
     } else if (key.is(kEscape)) {
-      drawPageIndicators(console, state.window, state.view.count);
+      drawPageIndicators(console, state.window, currentJobRows(state));
       drawCommandLine(console);
       return Next::SelectStepEscaped;
     }

@@ -1,61 +1,19 @@
-// The job list screen: the three orders of the current jobs, the 18-row
-// window with its page indicators, paging and one-line scrolling, the job
-// rows, the command line, the highlight bar that picks a job for a command,
-// and the question that lists the jobs of one function.
-//
-// The window part (ListRows, placeWindow, drawWindowRows, drawPageIndicators,
-// applyPagingKey, scrollOneLine) knows nothing about current jobs: any list
-// of rows drawn into rows 4..21 can use it with its own row-drawing callback.
+// The job list screen: the three orders of the current jobs, their rows in
+// the list window (orv/list_window.h), the command line, the highlight bar
+// that picks a job for a command, and the question that lists the jobs of
+// one function.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "orv/commands.h"
+#include "orv/list_window.h"
 #include "orv/orv_state.h"
 #include "orv/orv_tables.h"
 #include "shared/console/console.h"
 #include "shared/console/key.h"
 
 namespace orvante {
-
-// ---- The list window, for any kind of rows ----
-
-// The rows a window shows: positions 1..count, and how one is drawn. drawRow
-// writes the row of a position from column 1 of the cursor's row (the window
-// has put the cursor there) and ends the line.
-struct ListRows {
-  int count = 0;
-  std::function<void(int position)> drawRow;
-};
-
-// The window for the next drawing: FromTop starts at 1, KeepTop keeps top,
-// UpOne starts one row earlier; top stays within 1..count, last = top + 17 but
-// at most count.
-ListWindow placeWindow(const ListWindow& previous, PositionRequest request, int count);
-// Screen row of a view position in the window.
-int screenRowOf(const ListWindow& window, int position);
-// The shown positions on rows 4.., then the list bottom line on the next row
-// (on row 4 when nothing is shown).
-void drawWindowRows(Console& console, const ListWindow& window, const ListRows& rows);
-// The " & PgUp " box over columns 54-65 when the window does not start at
-// the first position, the " & PgDn " box over columns 68-79 when positions
-// follow the last shown one; blanks and the plain top line otherwise.
-void drawPageIndicators(Console& console, const ListWindow& window, int count);
-// Blanks rows 1 and 2 from column 54 and redraws the list top line.
-void hidePageIndicators(Console& console);
-
-// The extended keys of a list of 18 positions or more: PgDn, PgUp, Home and
-// End reprint the rows and the indicators; Down and Up move the window by one
-// position (scrollOneLine). Other keys change nothing.
-void applyPagingKey(Console& console, ListWindow& window, const ListRows& rows, Key key);
-// Moves the window one position down (the rectangle scrolls up) or up, with
-// the window scroll of the video page, prints the one new row and redraws
-// the indicators. Returns false (nothing changed) at the end of the list.
-bool scrollOneLine(Console& console, ListWindow& window, const ListRows& rows,
-                   ScrollDirection direction);
-
-// ---- The current jobs ----
 
 // Builds state.view from the live records in state.currentOrder.
 void orderView(OrvState& state);

@@ -3,8 +3,9 @@
 #include "shared/program_main.h"
 
 int main(int argc, char** argv) {
+  const std::string commandLineHelp = orvante::orvCommandLineHelp();
   return orvante::programMain(argc, argv,
                               {"orv", "ORVANTE current and future jobs", orvante::orvCommandLine,
-                               orvante::kOrvCommandLineHelp, true},
+                               commandLineHelp.c_str(), true},
                               orvante::runOrv);
 }

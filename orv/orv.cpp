@@ -51,7 +51,7 @@ int runOrv(Console& console) {
     std::string message = saveBeforeEnding(state, error);
     closeDataFiles(state);
     endWithMessage(console, message);
-    return kStatusFailure;
+    return kExitFailure;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "shared/store/data_dir.h"
 #include "shared/store/future_file.h"
 #include "shared/store/history_file.h"
+#include "shared/store/job_ids.h"
 
 namespace orvante {
 
@@ -21,9 +22,6 @@ enum class PositionRequest { FromTop, KeepTop, UpOne };
 // Where a job added through the entry routine comes from.
 enum class JobSource { FutureRecord, Typed };
 
-inline constexpr int kListRows = 18;  // job rows 4..21
-inline constexpr int kFirstListRow = 4;
-inline constexpr int kLastListRow = 21;
 inline constexpr char kAllFunctions = 0;  // the one-function selection "All"
 
 // The current jobs in display order: slots of live records.
@@ -45,9 +43,9 @@ struct OrvState {
   Console& console;
   std::string dataPrefix;           // the CAL value, put before every file name
   std::optional<DataDirLock> lock;  // the reservation of the data directory
-  DiskCalls disk;                   // the system's, or failing ones in a test
   Today today;
   CurrentJobs jobs;
+  JobIds ids;                        // ORVJOBS.IDS as the disk holds it
   bool currentJobsSaved = false;     // CURDAT.OVT written at least once in this run
   std::optional<FutureFile> future;  // FUTDAT.OVT, open from start-up to exit
 

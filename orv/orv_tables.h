@@ -24,10 +24,6 @@ inline constexpr std::uint8_t raisedLetter(std::uint8_t code) {
   return code > kLastUpperLetter ? static_cast<std::uint8_t>(code - kCaseDistance) : code;
 }
 
-// Moves the job-list window (rows 4-21, columns 2-77) up one line; the first
-// word becomes kScrollDownOneLine for the step the other way.
-inline constexpr ScrollRegisters ListWindowScroll = {0x0601, 0x0700, 0x0301, 0x144C};
-inline constexpr std::uint16_t kScrollDownOneLine = 0x0701;
 // Clears the help window (rows 12-24, columns 7-73) to white on blue.
 inline constexpr ScrollRegisters HelpWindowClear = {0x0600, 0x1700, 0x0B06, 0x1748};
 

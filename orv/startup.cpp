@@ -8,8 +8,7 @@
 #include "shared/settings/data_prefix.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
-#include "shared/store/future_file.h"
-#include "shared/store/recovery.h"
+#include "shared/store/data_set.h"
 
 namespace orvante {
 
@@ -48,7 +47,7 @@ std::string titleLine() {
 
 StartOutcome startUp(OrvState& state) {
   Console& console = state.console;
-  state.dataPrefix = dataPrefix(console).prefix;
+  state.dataPrefix = dataPrefix(console.environmentLookup()).prefix;
   state.today = todayFromSystemDate(console.systemDate());
   if (!directoryExists(dataDirectory(state.dataPrefix))) return StartOutcome::NeedsRepair;
   // Without a store there is no data set yet: orvfix asks before anything,
@@ -56,21 +55,20 @@ StartOutcome startUp(OrvState& state) {
   std::string currentPath = state.path(kCurrentFileName);
   if (!fileExists(currentPath)) return StartOutcome::NeedsRepair;
 
-  state.lock.emplace(DataDirLock::acquire(state.dataPrefix));
-  recoverDataDirectory(state.dataPrefix);
-  if (!fileExists(currentPath)) return StartOutcome::NeedsRepair;
-  state.jobs = loadCurrentJobs(currentPath);  // fixed entries set, nothing unsaved
+  DataSetForChange set =
+      openDataSetForChange(state.dataPrefix, state.lock, {.gaps = DataSetGaps::Reported});
+  if (set.gap == DataSetGap::NoCurrentFile) return StartOutcome::NeedsRepair;
+  state.jobs = std::move(set.jobs);
+  state.ids = std::move(set.ids);
   state.currentOrder = state.jobs.sortOption;
 
+  // The title line is up before a future file that is missing or of another
+  // version hands over to orvfix: the hand-over shows the screen as it is.
   console.setColor(kWhite, kBlack);
   console.clearScreen();
   showTitleLine(console);
-
-  std::string futurePath = state.path(kFutureFileName);
-  if (!fileExists(futurePath)) return StartOutcome::NeedsRepair;
-  state.future.emplace(FutureFile::open(futurePath));
-  if (!state.future->hasVersionTag()) return StartOutcome::NeedsRepair;
-  state.future->takeHeader();
+  if (set.gap != DataSetGap::None) return StartOutcome::NeedsRepair;
+  state.future = std::move(set.future);
   // What comes next (activation messages, then the menu) begins with a new
   // line: without a due job the menu's first line is row 3.
   console.moveCursor(2, 1);

@@ -24,11 +24,12 @@ enum class StartOutcome {
 // The notice on the title line.
 std::string titleLine();
 
-// Start-up up to the future file: reads CAL, takes the reservation of the
-// data directory, fixes today, loads CURDAT.OVT, shows the title line and
-// opens FUTDAT.OVT, leaving the cursor where the main menu, which begins with
-// a new line, is drawn from row 3 above the title line. Throws FatalError (DirectoryInUse among
-// them) with the message for the user; nothing is written then.
+// Start-up up to the future file: reads CAL, fixes today, opens the data set
+// for a change (the reservation of the data directory, CURDAT.OVT loaded,
+// FUTDAT.OVT opened) and shows the title line, leaving the cursor where the
+// main menu, which begins with a new line, is drawn from row 3 above the
+// title line. Throws FatalError (DirectoryInUse among them) with the message
+// for the user; nothing is written then.
 StartOutcome startUp(OrvState& state);
 
 }  // namespace orvante

@@ -10,6 +10,7 @@
 #include "shared/store/current_file.h"
 #include "shared/store/current_jobs.h"
 #include "shared/store/data_dir.h"
+#include "shared/store/disk_calls.h"
 #include "shared/store/future_file.h"
 
 namespace orvante {
@@ -69,7 +70,7 @@ void createDataDirectory(const DataSetFindings& findings) {
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
     std::string path = it->string();
-    if (::mkdir(path.c_str(), kDataDirectoryMode) != 0 && errno != EEXIST) {
+    if (disk::makeDirectory(path, kDataDirectoryMode) != 0 && errno != EEXIST) {
       throw FatalError(fileErrorText(path, "cannot create the data directory", errno));
     }
   }

@@ -7,19 +7,18 @@
 
 #include "orvfix/data_set.h"
 #include "shared/console/ending_message.h"
+#include "shared/exit_status.h"
 #include "shared/settings/data_prefix.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
+#include "shared/store/data_set.h"
 #include "shared/store/future_file.h"
-#include "shared/store/recovery.h"
 
 namespace orvante {
 
 namespace {
 
 inline constexpr const char* kMainProgram = "orv";
-inline constexpr int kStatusOk = 0;
-inline constexpr int kStatusFailure = 1;
 inline constexpr const char* kCreatePrompt = "Create what is missing? (Y/N) ";
 inline constexpr const char* kNothingCreated = "Nothing was created.";
 inline constexpr const char* kStartPrompt = "Press any key to start orv.";
@@ -79,7 +78,7 @@ void showHeading(Console& console, const OrvfixRun& run) {
 // A message that ends orvfix with a failure, read before it ends.
 int refuse(Console& console, const std::string& message) {
   showEndingMessage(console, message);
-  return kStatusFailure;
+  return kExitFailure;
 }
 
 int refuseOtherVersion(Console& console, const DataSetFindings& findings) {
@@ -126,18 +125,12 @@ bool askYesNo(Console& console) {
   }
 }
 
-// Takes the data directory's reservation, making its lock file.
-void reserve(OrvfixRun& run) {
-  run.lock.emplace(DataDirLock::acquire(run.prefix));
-  recoverDataDirectory(run.prefix);
-}
-
 // Makes the directory if it is missing and takes its reservation, then looks
 // again: what is missing now is what gets created.
 DataSetFindings reserveForCreating(OrvfixRun& run, const DataSetFindings& findings) {
   if (run.lock) return findings;
   if (findings.directoryMissing) createDataDirectory(findings);
-  reserve(run);
+  lockAndRecover(run.prefix, run.lock);  // the lock file made
   return inspectDataSet(run.prefix);
 }
 
@@ -146,14 +139,14 @@ int endWithNothingCreated(Console& console) {
   console.printLine(kNothingCreated);
   console.present();
   console.setExitMessage(kNothingCreated);
-  return kStatusFailure;
+  return kExitFailure;
 }
 
 int startOrv(OrvfixRun& run) {
   run.console.printLine("Starting " + std::string(kMainProgram) + "...");
   if (run.lock) run.lock->prepareHandOver();
   std::string failure = run.console.startProgram(kMainProgram);
-  if (failure.empty()) return kStatusOk;
+  if (failure.empty()) return kExitOk;
   return refuse(run.console, "The program " + std::string(kMainProgram) +
                                  " could not be started: " + failure + ".");
 }
@@ -176,12 +169,8 @@ int repair(OrvfixRun& run) {
   DataSetFindings findings = inspectDataSet(run.prefix);
   // Where a program of the suite has been, its lock file is there to be
   // taken; elsewhere nothing is made before the answer is yes.
-  if (!findings.directoryMissing) {
-    run.lock = DataDirLock::acquireIfPresent(run.prefix);
-    if (run.lock) {
-      recoverDataDirectory(run.prefix);
-      findings = inspectDataSet(run.prefix);
-    }
+  if (!findings.directoryMissing && lockAndRecoverIfPresent(run.prefix, run.lock)) {
+    findings = inspectDataSet(run.prefix);
   }
   if (findings.futureFile == FutureFileFinding::OtherVersion) {
     return refuseOtherVersion(run.console, findings);
@@ -191,7 +180,7 @@ int repair(OrvfixRun& run) {
     run.console.endLine();
     run.console.print(kEndPrompt);
     run.console.readKey();
-    return kStatusOk;
+    return kExitOk;
   }
   listMissing(run.console, findings);
   if (!askYesNo(run.console)) return endWithNothingCreated(run.console);
@@ -202,14 +191,14 @@ int repair(OrvfixRun& run) {
 
 int runOrvfix(Console& console) {
   OrvfixRun run(console);
-  DataPrefix where = dataPrefix(console);
+  DataPrefix where = dataPrefix(console.environmentLookup());
   run.prefix = where.prefix;
   run.origin = where.origin;
   showHeading(console, run);
   try {
     return repair(run);
   } catch (const HangUpRequested&) {
-    return kStatusFailure;  // nobody is left at the terminal; what was made stays
+    return kExitFailure;  // nobody is left at the terminal; what was made stays
   } catch (const FatalError& error) {
     return refuse(console, error.what());
   }

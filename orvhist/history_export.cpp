@@ -15,7 +15,7 @@
 #include "shared/store/current_file.h"
 #include "shared/store/current_jobs.h"
 #include "shared/store/data_dir.h"
-#include "shared/store/recovery.h"
+#include "shared/store/data_set.h"
 
 namespace orvante {
 namespace {
@@ -146,7 +146,7 @@ int exportHistory(const ParsedOptions& options, CommandContext& context) {
   });
   start();
   writer->finish();
-  return kCommandOk;
+  return kExitOk;
 }
 
 }  // namespace

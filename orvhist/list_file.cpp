@@ -9,13 +9,14 @@
 #include <cerrno>
 #include <utility>
 
-#include "shared/console/cp437.h"
 #include "shared/store/archive_file.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
+#include "shared/store/disk_calls.h"
 #include "shared/store/future_file.h"
 #include "shared/store/history_file.h"
 #include "shared/store/suite_files.h"
+#include "shared/text/cp437.h"
 
 namespace orvante::viewer {
 namespace {
@@ -71,51 +72,23 @@ ListFileOpening ListFileOpening::open(const std::string& prefix, const std::stri
   std::string path = dataPath(prefix, cp437ToUtf8(typed));
   // Opened first without emptying it, so a data file reached through a link
   // is found out before anything of it is lost.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kNewFileMode);
-  if (fd < 0) {
+  UniqueFd fd(disk::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, kNewFileMode));
+  if (!fd) {
     opening.refusal = fileErrorText(typed, "cannot be created", errno);
     return opening;
   }
-  if (isDataFile(fd, prefix)) {
-    ::close(fd);
+  if (isDataFile(fd.get(), prefix)) {
     opening.refusal = typed + " is a data file of ORVANTE: please choose another name.";
     return opening;
   }
   struct stat opened {};
-  bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
-  if (regular && ::ftruncate(fd, 0) != 0) {
+  bool regular = ::fstat(fd.get(), &opened) == 0 && S_ISREG(opened.st_mode);
+  if (regular && disk::truncate(fd.get(), 0) != 0) {
     opening.refusal = fileErrorText(typed, "cannot be emptied", errno);
-    ::close(fd);
     return opening;
   }
-  opening.file.emplace(ListFile(fd, path));
+  opening.file.emplace(ListFile(std::move(fd), path));
   return opening;
-}
-
-ListFile::ListFile(ListFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      path_(std::move(other.path_)),
-      pending_(std::move(other.pending_)),
-      written_(other.written_) {}
-
-ListFile& ListFile::operator=(ListFile&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = std::exchange(other.fd_, -1);
-    path_ = std::move(other.path_);
-    pending_ = std::move(other.pending_);
-    written_ = other.written_;
-  }
-  return *this;
-}
-
-ListFile::~ListFile() {
-  close();
-}
-
-void ListFile::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
 }
 
 void ListFile::writeText(std::string_view text) {
@@ -129,17 +102,15 @@ void ListFile::writeLine(std::string_view line) {
 }
 
 void ListFile::writeOut() {
-  writeAllAt(fd_, pending_, static_cast<off_t>(written_), path_);
+  writeAllAt(fd_.get(), pending_, static_cast<off_t>(written_), path_);
   written_ += static_cast<long long>(pending_.size());
   pending_.clear();
 }
 
 void ListFile::finish() {
   writeOut();
-  flushToDisk(fd_, path_);
-  int result = ::close(fd_);
-  fd_ = -1;
-  if (result != 0) throw SaveError(fileErrorText(path_, "cannot close", errno));
+  flushToDisk(fd_.get(), path_);
+  if (fd_.closeChecked() != 0) throw SaveError(fileErrorText(path_, "cannot close", errno));
 }
 
 }  // namespace orvante::viewer

@@ -8,16 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "shared/store/unique_fd.h"
+
 namespace orvante::viewer {
 
 class ListFile {
  public:
-  ListFile(ListFile&& other) noexcept;
-  ListFile& operator=(ListFile&& other) noexcept;
-  ListFile(const ListFile&) = delete;
-  ListFile& operator=(const ListFile&) = delete;
-  ~ListFile();
-
   const std::string& path() const { return path_; }
 
   // One line and its CR LF; text without a line end. Written out in large
@@ -30,11 +26,10 @@ class ListFile {
 
  private:
   friend struct ListFileOpening;
-  ListFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ListFile(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
   void writeOut();
-  void close();
 
-  int fd_ = -1;
+  UniqueFd fd_;
   std::string path_;
   std::string pending_;
   long long written_ = 0;

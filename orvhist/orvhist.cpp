@@ -6,13 +6,12 @@
 #include "orvhist/viewer_startup.h"
 #include "orvhist/viewer_state.h"
 #include "shared/console/ending_message.h"
+#include "shared/exit_status.h"
 #include "shared/store/data_dir.h"
 
 namespace orvante {
 
 namespace {
-
-constexpr int kStatusFailure = 1;
 
 using viewer::Next;
 using viewer::ViewerState;
@@ -54,7 +53,7 @@ int endWithMessage(ViewerState& state, const std::string& message) {
   state.console.setColor(7, 0);
   state.console.clearScreen();
   showEndingMessage(state.console, message);
-  return kStatusFailure;
+  return kExitFailure;
 }
 
 }  // namespace

@@ -5,17 +5,15 @@
 
 #include "orvhist/archived_functions.h"
 #include "shared/console/ending_message.h"
+#include "shared/exit_status.h"
 #include "shared/settings/data_prefix.h"
 #include "shared/store/archive_file.h"
 #include "shared/store/current_file.h"
 #include "shared/store/current_jobs.h"
-#include "shared/store/recovery.h"
+#include "shared/store/data_set.h"
 
 namespace orvante::viewer {
 namespace {
-
-constexpr int kStatusOk = 0;
-constexpr int kStatusFailure = 1;
 
 void loadCurrentGroup(ViewerState& state) {
   CurrentFileHead head = readCurrentFileHead(state.path(kCurrentFileName));
@@ -90,9 +88,8 @@ ListPeriod defaultPeriod(const HistorySpan& span) {
 
 Next startUp(ViewerState& state) {
   Console& console = state.console;
-  state.dataPrefix = dataPrefix(console).prefix;
-  state.lock.emplace(DataDirLock::acquire(state.dataPrefix));
-  recoverDataDirectory(state.dataPrefix);
+  state.dataPrefix = dataPrefix(console.environmentLookup()).prefix;
+  lockAndRecover(state.dataPrefix, state.lock);
   console.setColor(7, 0);
   console.clearScreen();
   loadCurrentGroup(state);
@@ -124,15 +121,15 @@ int leaveViewer(ViewerState& state, Next how) {
   closeFiles(state);
   if (how == Next::LeaveForShell) {
     console.present();
-    return kStatusOk;
+    return kExitOk;
   }
   if (state.lock) state.lock->prepareHandOver();
   std::string failure = console.startProgram(kMainProgram);
-  if (failure.empty()) return kStatusOk;
+  if (failure.empty()) return kExitOk;
   if (state.lock) state.lock->release();
   showEndingMessage(console, "The program " + std::string(kMainProgram) +
                                  " could not be started: " + failure + ".");
-  return kStatusFailure;
+  return kExitFailure;
 }
 
 }  // namespace orvante::viewer

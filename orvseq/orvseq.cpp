@@ -7,16 +7,15 @@
 #include "orvseq/sequencer_keys.h"
 #include "orvseq/sequencer_screen.h"
 #include "shared/console/ending_message.h"
+#include "shared/exit_status.h"
 #include "shared/settings/data_prefix.h"
 #include "shared/store/data_dir.h"
-#include "shared/store/recovery.h"
+#include "shared/store/data_set.h"
 
 namespace orvante {
 
 namespace {
 
-constexpr int kStatusOk = 0;
-constexpr int kStatusFailure = 1;
 constexpr const char* kMainProgram = "orv";
 
 void clearInWhiteOnBlack(Console& console) {
@@ -44,35 +43,38 @@ int returnToOrv(SequencerState& state, int status) {
   clearInWhiteOnBlack(console);
   showEndingMessage(console, "The program " + std::string(kMainProgram) +
                                  " could not be started: " + failure + ".");
-  return kStatusFailure;
+  return kExitFailure;
 }
 
-// An interrupted save finished, then both job files read.
-// False when a file was refused (the message has been read).
-bool readJobFiles(SequencerState& state) {
+enum class Opened { Ready, NotReserved, Refused };
+
+// The reservation taken and an interrupted save finished, then both job
+// files read. A refusal once the reservation is held hands it back to orv
+// (the message has been read); without it the sequencer just ends.
+Opened openJobFiles(SequencerState& state) {
   try {
-    recoverDataDirectory(state.dataPrefix);
+    lockAndRecover(state.dataPrefix, state.lock);
     state.files = readSequencedFiles(state.dataPrefix);
   } catch (const FatalError& error) {
+    if (!state.lock) {
+      showEndingMessage(state.console, error.what());
+      return Opened::NotReserved;
+    }
     showRefusal(state.console, error.what());
-    return false;
+    return Opened::Refused;
   }
-  return true;
+  return Opened::Ready;
 }
 
 }  // namespace
 
 int runOrvseq(Console& console) {
   SequencerState state(console);
-  state.dataPrefix = dataPrefix(console).prefix;
+  state.dataPrefix = dataPrefix(console.environmentLookup()).prefix;
   clearInWhiteOnBlack(console);
-  try {
-    state.lock.emplace(DataDirLock::acquire(state.dataPrefix));
-  } catch (const FatalError& error) {
-    showEndingMessage(console, error.what());
-    return kStatusFailure;
-  }
-  if (!readJobFiles(state)) return returnToOrv(state, kStatusFailure);
+  Opened opened = openJobFiles(state);
+  if (opened == Opened::NotReserved) return kExitFailure;
+  if (opened == Opened::Refused) return returnToOrv(state, kExitFailure);
 
   state.table = tableOf(state.files.current);
   drawSequencerFrame(console);
@@ -80,7 +82,7 @@ int runOrvseq(Console& console) {
   state.pointer = firstNamedSlot(state.table);
   if (state.pointer != 0) drawPointer(state);
   SequencerNext left = runSequencerKeys(state);
-  return returnToOrv(state, left == SequencerNext::ReturnAfterFailure ? kStatusFailure : kStatusOk);
+  return returnToOrv(state, left == SequencerNext::ReturnAfterFailure ? kExitFailure : kExitOk);
 }
 
 }  // namespace orvante

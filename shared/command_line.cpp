@@ -168,18 +168,18 @@ int runCommand(const char* program, std::span<const std::string> arguments,
     context.err << program << ": " << message << '\n';
     context.err.flush();
   };
-  int status = kCommandFailed;
+  int status = kExitFailure;
   try {
     status = body(parseOptions(arguments, table), context);
   } catch (const UsageError& error) {
     report(std::string(error.what()) + " (see " + program + " --help)");
-    return kCommandUsage;
+    return kExitUsage;
   } catch (const FatalError& error) {
     report(error.what());
-    return kCommandFailed;
+    return kExitFailure;
   } catch (const std::exception& error) {
     report(std::string("unexpected internal error: ") + error.what());
-    return kCommandFailed;
+    return kExitFailure;
   }
   context.out.flush();
   if (!context.out) {
@@ -188,7 +188,7 @@ int runCommand(const char* program, std::span<const std::string> arguments,
       return status;
     }
     report("the output could not be written");
-    return kCommandFailed;
+    return kExitFailure;
   }
   return status;
 }

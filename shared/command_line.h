@@ -1,6 +1,6 @@
 // Running a program of the suite without its screens: the options of such a
 // run, what it works with (the data directory, the clock, standard output
-// and error), and the exit statuses it ends with.
+// and error), and the exit status it ends with (exit_status.h).
 #pragma once
 
 #include <initializer_list>
@@ -12,13 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/exit_status.h"
 #include "shared/store/data_dir.h"
+#include "shared/store/data_set.h"
 
 namespace orvante {
-
-inline constexpr int kCommandOk = 0;
-inline constexpr int kCommandFailed = 1;  // refused or failed: nothing was written
-inline constexpr int kCommandUsage = 2;   // the arguments are wrong
 
 // An option a program takes: "--name", with a value ("--name VALUE" or
 // "--name=VALUE") or without one; a repeatable one may be given more than once.
@@ -72,15 +70,12 @@ struct CommandContext {
   // cannot be written no longer makes the run a failure, which would say
   // that nothing was written.
   bool changedFiles = false;
-  DiskCalls disk = {};  // the disk calls of whole-file saves
 };
-
-// What a run needs of the data set before it reads or takes anything.
-enum class DataSetNeed { CurrentJobs, CurrentAndFutureJobs };
 
 // Refuses a run on a data set that is not there yet, or lacks its future
 // file, with the remedy that works: starting orv, which (through orvfix)
-// asks before it makes what is missing. Throws FatalError.
+// asks before it makes what is missing; before the run reads or takes
+// anything. Throws FatalError.
 void requireDataSet(const std::string& prefix, DataSetNeed need);
 
 // The context of a real run: CAL from the environment, the system clock,
@@ -93,8 +88,8 @@ CommandContext systemCommandContext();
 using CommandBody = int (*)(const ParsedOptions& options, CommandContext& context);
 
 // Parses the arguments and runs the command; a refusal or failure is written
-// to context.err as "program: message" and ends in kCommandUsage or
-// kCommandFailed. Output that cannot be written (a full disk, a closed pipe)
+// to context.err as "program: message" and ends in kExitUsage or
+// kExitFailure. Output that cannot be written (a full disk, a closed pipe)
 // is a failure too, unless the command had changed the data files already:
 // that is said on context.err, and the status stays the command's.
 int runCommand(const char* program, std::span<const std::string> arguments,

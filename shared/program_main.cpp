@@ -13,16 +13,12 @@
 
 #include "shared/command_line.h"
 #include "shared/console/terminal_backend.h"
+#include "shared/exit_status.h"
 #include "shared/settings/data_prefix.h"
 #include "shared/settings/user_settings.h"
 
 namespace orvante {
 namespace {
-
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-// Ended by a signal: 128 + its number, as a shell reports it.
-constexpr int kExitSignalBase = 128;
 
 std::string whereFrom(const DataPrefix& where) {
   if (where.origin == kXdgDataHomeVariable) return "CAL is not set; from XDG_DATA_HOME";
@@ -70,7 +66,7 @@ std::string helpText(const ProgramInfo& info) {
   }
   text +=
       "  color = C      auto (the default) or never: attributes only, no colour\n"
-      "  vdir = DIR     the calendar directory the future jobs are kept in step with\n"
+      "  vdir = DIR     the calendar directory (vdir) every job is kept in step with\n"
       "\n"
       "Environment:\n"
       "  CAL            an existing data directory (CAL=$HOME/orvante), or a\n"
@@ -131,11 +127,11 @@ int answerArguments(int argc, char** argv, const ProgramInfo& info) {
   }
   if (options.has("help")) {
     printHelp(info);
-    return 0;
+    return kExitOk;
   }
   if (options.has("version")) {
     std::printf("%s (ORVANTE) %s\n", info.name, kSuiteVersion);
-    return 0;
+    return kExitOk;
   }
   return -1;
 }
@@ -164,7 +160,7 @@ int programMain(int argc, char** argv, const ProgramInfo& info,
   // given, as GNU programs answer it.
   if (asksForHelp(arguments)) {
     printHelp(info);
-    return 0;
+    return kExitOk;
   }
   // Help and the version are there even when the settings are not good;
   // nothing else starts on a half-read setting.
@@ -193,7 +189,7 @@ int programMain(int argc, char** argv, const ProgramInfo& info,
   try {
     status = program(console);
   } catch (const HangUpRequested&) {
-    status = kExitSignalBase + SIGHUP;
+    status = kExitHangUp;
   } catch (const std::exception& error) {
     failure = error.what();
   } catch (...) {
@@ -202,7 +198,7 @@ int programMain(int argc, char** argv, const ProgramInfo& info,
   backend->restore();
   // Whatever the program made of it (a save, a message), a run that a signal
   // ended ends as a shell expects of one.
-  if (backend->endingSignal() != 0) status = kExitSignalBase + backend->endingSignal();
+  if (backend->endingSignal() != 0) status = exitStatusAfterSignal(backend->endingSignal());
   if (!console.closingLine().empty()) std::printf("%s\n", console.closingLine().c_str());
   if (!failure.empty()) {
     printError(info, failure);
@@ -212,10 +208,10 @@ int programMain(int argc, char** argv, const ProgramInfo& info,
   // a failed hand-over, so only one of them is printed.
   if (!console.exitMessage().empty()) {
     printError(info, console.exitMessage());
-    if (status == 0) status = kExitFailure;
+    if (status == kExitOk) status = kExitFailure;
   } else if (!backend->handOverFailure().empty()) {
     printError(info, backend->handOverFailure());
-    if (status == 0) status = kExitFailure;
+    if (status == kExitOk) status = kExitFailure;
   }
   return status;
 }

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "shared/console/console.h"
+#include "shared/suite_version.h"
 
 namespace orvante {
 
-inline constexpr const char* kSuiteVersion = "4.06";
 inline constexpr const char* kSuiteBuildDate = "7/22/87";
 
 // What a command-line run answers when its arguments are not for it: the

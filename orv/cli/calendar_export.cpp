@@ -11,6 +11,7 @@
 #include "shared/program_main.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
+#include "shared/store/data_set.h"
 #include "shared/store/recovery.h"
 #include "shared/text/fingerprint.h"
 #include "shared/text/text_export.h"
@@ -223,7 +224,7 @@ int exportCalendarFromCommandLine(const ParsedOptions&, CommandContext& context)
   CurrentJobs jobs = loadCurrentJobs(jobFileToRead(context.dataPrefix, kCurrentFileName));
   FutureJobsRead future = readFutureJobs(jobFileToRead(context.dataPrefix, kFutureFileName));
   context.out << calendarText(jobs, future, context.utcStamp);
-  return kCommandOk;
+  return kExitOk;
 }
 
 }  // namespace orvante

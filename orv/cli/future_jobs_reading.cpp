@@ -9,15 +9,6 @@
 
 namespace orvante {
 
-void takeCheckedHeader(FutureFile& file) {
-  if (!file.hasVersionTag()) {
-    throw FatalError(file.path() + ": not a future-jobs file of this version (no \"" +
-                     std::string(kFutureVersionTag) + "\" tag), which nothing converts. " +
-                     kSetAsideRemedy);
-  }
-  file.takeHeader();
-}
-
 FutureJobsRead readFutureJobs(const std::string& path) {
   FutureFile file = FutureFile::openForReading(path);
   takeCheckedHeader(file);

@@ -14,10 +14,6 @@ struct FutureJobsRead {
   std::vector<FutureJobRecord> records;  // index = record number; 0 and 1 unused
 };
 
-// Takes the header of an open file as orv's start does; a file of another
-// version or a damaged header ends in FatalError naming the file.
-void takeCheckedHeader(FutureFile& file);
-
 // Reads records 2..lastRecord. Throws FatalError naming the file and the
 // fault when it is missing, of another version or damaged.
 FutureJobsRead readFutureJobs(const std::string& path);

@@ -7,6 +7,7 @@
 #include "shared/dates/calendar_dates.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
+#include "shared/store/data_set.h"
 #include "shared/store/recovery.h"
 
 namespace orvante {
@@ -141,7 +142,7 @@ int listJobsFromCommandLine(const ParsedOptions& options, CommandContext& contex
   } else {
     writeTable(context.out, currentJobsTable(jobs), format);
   }
-  return kCommandOk;
+  return kExitOk;
 }
 
 int listFunctionsFromCommandLine(const ParsedOptions&, CommandContext& context) {
@@ -152,7 +153,7 @@ int listFunctionsFromCommandLine(const ParsedOptions&, CommandContext& context) 
     if (jobs.isFunctionFree(slot)) continue;
     context.out << textFromCodePage437(trimRight(jobs.functionName(slot))) << '\n';
   }
-  return kCommandOk;
+  return kExitOk;
 }
 
 }  // namespace orvante

@@ -12,7 +12,8 @@
 
 namespace orvante {
 
-extern const char* const kOrvCommandLineHelp;
+// The part of --help that shows the commands and their options.
+std::string orvCommandLineHelp();
 
 // Runs the arguments (without the program name) as a command; returns the
 // exit status, or kNotACommandLineRun for --help and --version alone.

@@ -2,15 +2,15 @@
 
 #include <optional>
 
-#include "orv/cli/future_jobs_reading.h"
 #include "orv/functions.h"
 #include "orv/job_entry.h"
 #include "orv/orv_tables.h"
 #include "shared/dates/calendar_dates.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
+#include "shared/store/data_set.h"
 #include "shared/store/future_file.h"
-#include "shared/store/recovery.h"
+#include "shared/store/job_ids.h"
 #include "shared/text/text_export.h"
 
 namespace orvante {
@@ -129,8 +129,7 @@ void addCurrentJob(CurrentJobs& jobs, const NewJob& job, const Today& today,
   record = JobRecord{kActiveJob, job.functionSlot, job.priority, today.text, job.description};
   jobs.unsavedChanges = true;
   try {
-    writeCurrentFile(path, jobs, context.systemDate, context.systemTime,
-                     CurrentFileLayout::ColorLines, context.disk);
+    writeCurrentFile(path, jobs, context.systemDate, context.systemTime);
   } catch (const NotFlushedError& error) {
     warnNotFlushed(error, path, context);
   } catch (const SaveError& error) {
@@ -147,16 +146,18 @@ void addCurrentJob(CurrentJobs& jobs, const NewJob& job, const Today& today,
 // A one-time future job entered today, as the future-jobs screen appends it;
 // then the header is brought up to date as at orv's exit.
 void addFutureJob(const CurrentJobs& jobs, const NewJob& job, const CalendarDate& due,
-                  const Today& today, const std::string& path, CommandContext& context) {
-  FutureFile file = FutureFile::open(path);
-  takeCheckedHeader(file);
+                  const Today& today, FutureFile& file, CommandContext& context) {
+  const std::string& path = file.path();
   refuseFullFutureFile(file, path);
   FutureJobRecord record{formatDateText(storedParts(due)), job.functionSlot, today.text,
                          job.description, kOneTime};
   if (dateKeyOf(record.effectiveDate) < file.nextDueKey()) file.setFutureChanged();
+  // The new record gets its identity at its first change or merge; the
+  // others keep theirs, also when the squeeze below renumbers them.
   file.append(record);
+  JobIds ids = readJobIds(dataPath(context.dataPrefix, kJobIdsFileName)).ids;
   try {
-    maintainFutureFile(file);  // squeezing out deleted records replaces the file whole
+    maintainFutureFile(file, &ids);  // squeezing out deleted records replaces the file whole
   } catch (const NotFlushedError& error) {
     warnNotFlushed(error, path, context);
   }
@@ -165,6 +166,24 @@ void addFutureJob(const CurrentJobs& jobs, const NewJob& job, const CalendarDate
   context.out << "Added a one-time future job for " << isoDate(due) << ", function "
               << functionText(jobs, job.functionSlot) << ": "
               << textFromCodePage437(trimRight(job.description)) << '\n';
+}
+
+// Every refusal comes before anything is written but the recovery: the
+// files are read as the recovery left them. The function named is looked up
+// there, among the refusals.
+void refuseBeforeWriting(NewJob& job, const ParsedOptions& options, bool future,
+                         const std::string& prefix) {
+  CurrentJobs jobs = loadCurrentJobs(dataPath(prefix, kCurrentFileName));
+  if (options.has("function"))
+    job.functionSlot = functionSlotNamed(jobs, options.value("function"));
+  if (future) {
+    std::string futurePath = dataPath(prefix, kFutureFileName);
+    FutureFile file = FutureFile::openForReading(futurePath);
+    takeCheckedHeader(file);
+    refuseFullFutureFile(file, futurePath);
+  } else {
+    refuseFullTable(jobs);
+  }
 }
 
 }  // namespace
@@ -232,33 +251,23 @@ int addJobFromCommandLine(const ParsedOptions& options, CommandContext& context)
   }
   if (options.has("priority")) job.priority = priorityNamed(options.value("priority"));
 
-  requireDataSet(context.dataPrefix,
-                 future ? DataSetNeed::CurrentAndFutureJobs : DataSetNeed::CurrentJobs);
-  DataDirLock lock = DataDirLock::acquire(context.dataPrefix);
   const std::string& prefix = context.dataPrefix;
-  std::string currentPath = dataPath(prefix, kCurrentFileName);
-  std::string futurePath = dataPath(prefix, kFutureFileName);
+  DataSetNeed need = future ? DataSetNeed::CurrentAndFutureJobs : DataSetNeed::CurrentJobs;
+  requireDataSet(prefix, need);
   // The changes a journal holds, and a save of both job files that a crash
   // cut off, are finished before a file is read: a crash can have left a file
   // empty that the journal holds whole, and the next start would otherwise
-  // put the journal's bytes over the job added here.
-  recoverDataDirectory(prefix);
-  CurrentJobs jobs = loadCurrentJobs(currentPath);
-  if (options.has("function"))
-    job.functionSlot = functionSlotNamed(jobs, options.value("function"));
+  // put the journal's bytes, or the save's copies, over the job added here.
+  std::optional<DataDirLock> lock;
+  DataSetForChange set = openDataSetForChange(
+      prefix, lock,
+      {.need = need, .check = [&] { refuseBeforeWriting(job, options, future, prefix); }});
   if (future) {
-    FutureFile file = FutureFile::openForReading(futurePath);
-    takeCheckedHeader(file);
-    refuseFullFutureFile(file, futurePath);
+    addFutureJob(set.jobs, job, *due, today, *set.future, context);
   } else {
-    refuseFullTable(jobs);
+    addCurrentJob(set.jobs, job, today, dataPath(prefix, kCurrentFileName), context);
   }
-  if (future) {
-    addFutureJob(jobs, job, *due, today, futurePath, context);
-  } else {
-    addCurrentJob(jobs, job, today, currentPath, context);
-  }
-  return kCommandOk;
+  return kExitOk;
 }
 
 }  // namespace orvante

@@ -7,10 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <ctime>
 
-#include "orv/cli/future_jobs_reading.h"
 #include "orv/exit_paths.h"
 #include "orv/orv_tables.h"
 #include "shared/console/ending_message.h"
@@ -18,8 +16,11 @@
 #include "shared/store/change_journal.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
+#include "shared/store/data_set.h"
+#include "shared/store/disk_calls.h"
 #include "shared/store/recovery.h"
 #include "shared/store/suite_files.h"
+#include "shared/store/unique_fd.h"
 
 namespace orvante {
 namespace {
@@ -30,6 +31,17 @@ bool endsWith(std::string_view text, std::string_view end) {
 
 std::string vdirFile(const std::string& vdir, const std::string& name) {
   return vdir + "/" + name;
+}
+
+// The identities of the records after seen, as historyAfter reads them.
+std::vector<std::string> historyIdsAfter(const JobIds& ids, int seen,
+                                         const std::vector<HistoryRecord>& records) {
+  std::vector<std::string> found;
+  int first = std::max(seen, 1) + 1;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    found.push_back(historyIdOf(ids, first + static_cast<int>(i), records[i]));
+  }
+  return found;
 }
 
 std::vector<HistoryRecord> historyAfter(HistoryFile& history, int seen) {
@@ -89,22 +101,17 @@ VdirItem unreadItem(const std::string& name, ItemType why) {
 // One item of the listing (see readVdirItems).
 std::optional<VdirItem> readItemFile(const std::string& vdir, const std::string& name) {
   std::string path = vdirFile(vdir, name);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0 && errno == ENOENT) return std::nullopt;
-  if (fd < 0 && errno == ELOOP) return unreadItem(name, ItemType::NotPlainFile);
-  if (fd < 0) throw FatalError(fileErrorText(path, "cannot open", errno));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd && errno == ENOENT) return std::nullopt;
+  if (!fd && errno == ELOOP) return unreadItem(name, ItemType::NotPlainFile);
+  if (!fd) throw FatalError(fileErrorText(path, "cannot open", errno));
   struct stat st {};
   std::string text;
-  try {
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<std::size_t>(st.st_size) <= kMostItemBytes) {
-      text = readUpTo(fd, kMostItemBytes + 1, static_cast<std::size_t>(st.st_size), path);
-    }
-  } catch (...) {
-    ::close(fd);
-    throw;
+  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<std::size_t>(st.st_size) <= kMostItemBytes) {
+    text = readUpTo(fd.get(), kMostItemBytes + 1, static_cast<std::size_t>(st.st_size), path);
   }
-  ::close(fd);
+  fd.reset();
   if (!S_ISREG(st.st_mode)) return std::nullopt;
   // Also one grown past the cap since its size was taken.
   if (static_cast<std::size_t>(st.st_size) > kMostItemBytes || text.size() > kMostItemBytes) {
@@ -114,19 +121,6 @@ std::optional<VdirItem> readItemFile(const std::string& vdir, const std::string&
 }
 
 }  // namespace
-
-std::optional<std::string> vdirSetting(const EnvironmentLookup& lookup) {
-  std::optional<EffectiveSetting> setting;
-  try {
-    setting = readUserSettings(lookup).vdir;  // ORVANTE_VDIR, else the config file's vdir
-  } catch (const SettingsError&) {
-    return std::nullopt;  // every program refuses a bad config file before it gets here
-  }
-  if (!setting || setting->value.empty()) return std::nullopt;
-  std::string value = setting->value;
-  while (value.size() > 1 && value.back() == '/') value.pop_back();
-  return value;
-}
 
 std::vector<std::string> vdirItemNames(const std::string& vdir) {
   DIR* folder = ::opendir(vdir.c_str());
@@ -143,7 +137,7 @@ std::vector<std::string> vdirItemNames(const std::string& vdir) {
     std::size_t mark = name.rfind(kNewCopyMark);
     if (mark != std::string::npos && endsWith(name.substr(0, mark), kItemExtension) &&
         isNewCopyOf(name, name.substr(0, mark))) {
-      ::unlink(vdirFile(vdir, name).c_str());
+      disk::unlink(vdirFile(vdir, name));
     }
   }
   int err = errno;
@@ -168,7 +162,8 @@ std::vector<VdirItem> readVdir(const std::string& vdir) {
 }
 
 SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, CurrentJobs jobs,
-                        FutureFile& future, const Today& today, const std::string& utcStamp) {
+                        FutureFile& future, const JobIds& ids, const Today& today,
+                        const std::string& utcStamp) {
   SyncInput input;
   input.vdir = vdir;
   input.historyLast = 1;  // no record yet
@@ -177,7 +172,9 @@ SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, Curr
   input.utcStamp = utcStamp;
   input.future.resize(static_cast<std::size_t>(future.lastRecord()) + 1);
   for (int n = kFirstFutureJobRecord; n <= future.lastRecord(); ++n) {
-    input.future[static_cast<std::size_t>(n)] = future.readRecord(n);
+    FutureJobRecord& record = input.future[static_cast<std::size_t>(n)];
+    record = future.readRecord(n);
+    record.id = futureIdOf(ids, n, record);
   }
   std::string statePath = dataPath(prefix, kSyncStateFileName);
   input.state = readSyncState(statePath);
@@ -186,6 +183,7 @@ SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, Curr
     HistoryFile history = HistoryFile::openForViewing(historyPath);
     input.historyLast = std::max(history.lastRecord(), 1);
     input.newHistory = historyAfter(history, input.state.historySeen);
+    input.newHistoryIds = historyIdsAfter(ids, input.state.historySeen, input.newHistory);
   }
   input.items = readVdir(vdir);
   if (input.items.empty() && !input.state.pairs.empty()) {
@@ -203,48 +201,55 @@ SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, Curr
 // its old one goes, and a completion reaches the history before its job
 // leaves the job files. The future file is brought up to date (which may
 // renumber its records) only after every record is written.
-void applySyncPlan(const SyncPlan& plan, const std::string& vdir, SyncTargets& targets) {
+void applySyncPlan(SyncPlan plan, const std::string& vdir, SyncTargets& targets) {
   FutureFile& future = targets.future;
   ChangeSet change;
+  JobIds ids = targets.ids;  // as the change leaves them
   std::vector<std::pair<int, FutureFile::Counted>> written;
   for (int n : plan.changedRecords) {
     const FutureJobRecord& record = plan.future[static_cast<std::size_t>(n)];
     FutureFile::Counted counted =
         record.isDeleted() ? FutureFile::Counted::Deletion : FutureFile::Counted::NoDeletion;
     future.prepareWrite(n, record, change);
+    noteFutureId(ids, n, plan.future[static_cast<std::size_t>(n)]);
     written.emplace_back(n, counted);
   }
   int next = future.lastRecord();
-  for (const FutureJobRecord& record : plan.appended) {
+  for (FutureJobRecord& record : plan.appended) {
     if (++next > kMaxFutureRecords) {
       throw FatalError(future.path() + ": the future-jobs file is full; a job from " + vdir +
                        " was not brought in");
     }
     future.prepareWrite(next, record, change);
+    noteFutureId(ids, next, record);
     written.emplace_back(next, FutureFile::Counted::NoDeletion);
   }
-  int historyAppends = 0;
   if (!plan.historyAppends.empty()) {
     HistoryFile& history = targets.history();
-    for (const HistoryRecord& record : plan.historyAppends) {
-      if (!history.prepareAppend(record, change)) {
-        throw FatalError(history.path() + ": the history is full; a completion from " + vdir +
-                         " was not recorded");
-      }
-      history.appended();  // the next record goes after it
-      ++historyAppends;
+    for (std::size_t i = 0; i < plan.historyAppends.size(); ++i) {
+      const HistoryRecord& record = plan.historyAppends[i];
+      noteHistoryId(ids, history.lastRecord() + 1 + static_cast<int>(i), record, record.id);
+    }
+    if (!history.prepareAppend(plan.historyAppends, change)) {
+      throw FatalError(history.path() + ": the history is full; a completion from " + vdir +
+                       " was not recorded");
     }
   }
   if (plan.jobsChanged) change.replaceWhole(kCurrentFileName, targets.currentBytes(plan.jobs));
+  // A live job's identity: its item's UID, or a new one for a job that
+  // never had one.
+  if (plan.jobsChanged || plan.idsChanged) noteCurrentIds(ids, plan.jobs);
+  if (ids != targets.ids) change.replaceWhole(kJobIdsFileName, jobIdsBytes(ids));
   try {
     commitChanges(targets.prefix, change);
-  } catch (const ChangeNotMade&) {
-    if (historyAppends > 0) targets.history().forgetAppended(historyAppends);
+  } catch (const ChangePending&) {
+    targets.ids = ids;  // decided: the next start makes it
     throw;
   }
+  targets.ids = ids;
   for (const auto& [n, counted] : written) future.noteWritten(n, counted);
-  if (plan.jobsChanged) targets.currentSaved(plan.jobs);
-  if (future.futureChanged()) maintainFutureFile(future);
+  if (plan.jobsChanged || plan.idsChanged) targets.currentSaved(plan.jobs);
+  if (future.futureChanged()) maintainFutureFile(future, &targets.ids);
   for (const ItemWrite& write : plan.itemWrites) {
     replacePlainFileAtomically(vdirFile(vdir, write.fileName), write.text);
   }
@@ -262,10 +267,7 @@ std::string syncSummary(const SyncPlan& plan, const std::string& vdir) {
 }
 
 int syncFromCommandLine(const ParsedOptions&, CommandContext& context) {
-  std::optional<std::string> vdir = vdirSetting([](const std::string& name) {
-    const char* value = std::getenv(name.c_str());
-    return value ? std::optional<std::string>(value) : std::nullopt;
-  });
+  std::optional<std::string> vdir = vdirSetting(processEnvironment());
   if (!vdir) {
     throw FatalError(std::string(kVdirVariable) +
                      " is not set: name the vdir (the folder of .ics files vdirsyncer keeps) to "
@@ -278,17 +280,16 @@ int syncFromCommandLine(const ParsedOptions&, CommandContext& context) {
   }
   const std::string& prefix = context.dataPrefix;
   requireDataSet(prefix, DataSetNeed::CurrentAndFutureJobs);
-  DataDirLock lock = DataDirLock::acquire(prefix);
-  recoverDataDirectory(prefix);
-  std::string currentPath = dataPath(prefix, kCurrentFileName);
-  CurrentJobs jobs = loadCurrentJobs(currentPath);
-  FutureFile future = FutureFile::open(dataPath(prefix, kFutureFileName));
-  takeCheckedHeader(future);
-  SyncInput input = readSyncInput(*vdir, prefix, std::move(jobs), future, today, context.utcStamp);
+  std::optional<DataDirLock> lock;
+  DataSetForChange set = openDataSetForChange(prefix, lock);
+  FutureFile& future = *set.future;
+  SyncInput input =
+      readSyncInput(*vdir, prefix, std::move(set.jobs), future, set.ids, today, context.utcStamp);
   SyncPlan plan = planSync(input);
   std::optional<HistoryFile> history;
   SyncTargets targets{
-      prefix, future,
+      prefix,
+      future,
       [&]() -> HistoryFile& {
         if (!history) {
           history.emplace(HistoryFile::OpenHistory(dataPath(prefix, kHistoryFileName)));
@@ -298,14 +299,15 @@ int syncFromCommandLine(const ParsedOptions&, CommandContext& context) {
       [&](const CurrentJobs& changed) {
         return currentFileBytes(changed, context.systemDate, context.systemTime);
       },
-      [](const CurrentJobs&) {}};
+      [](const CurrentJobs&) {},
+      set.ids};
   applySyncPlan(plan, *vdir, targets);
   if (plan.changesDataFiles() || !plan.itemWrites.empty() || !plan.itemRemovals.empty()) {
     context.changedFiles = true;
   }
   for (const std::string& text : plan.report) context.out << text << '\n';
   context.out << syncSummary(plan, *vdir) << '\n';
-  return kCommandOk;
+  return kExitOk;
 }
 
 namespace {
@@ -335,11 +337,12 @@ bool syncWithVdirInSession(OrvState& state, SessionMessage message) {
   try {
     // The merge reads the files: anything still in memory goes first.
     saveCurrentJobsNow(state);
-    SyncInput input = readSyncInput(*vdir, state.dataPrefix, state.jobs, *state.future, state.today,
-                                    utcStampNow());
+    SyncInput input = readSyncInput(*vdir, state.dataPrefix, state.jobs, *state.future, state.ids,
+                                    state.today, utcStampNow());
     SyncPlan plan = planSync(input);
     SyncTargets targets{
-        state.dataPrefix, *state.future,
+        state.dataPrefix,
+        *state.future,
         [&]() -> HistoryFile& {
           if (!state.history) {
             state.history.emplace(HistoryFile::OpenHistory(state.path(kHistoryFileName)));
@@ -355,7 +358,8 @@ bool syncWithVdirInSession(OrvState& state, SessionMessage message) {
           state.currentJobsSaved = true;
           state.futureList.loaded = false;
           changed = true;
-        }};
+        },
+        state.ids};
     applySyncPlan(plan, *vdir, targets);
   } catch (const std::exception& error) {
     showSessionFailure(state, error.what(), message);

@@ -25,12 +25,9 @@
 #include "shared/store/current_jobs.h"
 #include "shared/store/future_file.h"
 #include "shared/store/history_file.h"
+#include "shared/store/job_ids.h"
 
 namespace orvante {
-
-// The vdir to merge with: ORVANTE_VDIR, else the config file's vdir key;
-// nothing when neither names one.
-std::optional<std::string> vdirSetting(const EnvironmentLookup& lookup);
 
 // Reads the vdir's items: vdirItemNames, then readVdirItems. Throws
 // FatalError naming the folder or the file when it is missing or cannot be
@@ -47,9 +44,11 @@ std::vector<VdirItem> readVdirItems(const std::string& vdir, const std::vector<s
 // Reads the state and the history records after its historySeen, and the
 // vdir. Throws FatalError as readVdir and readSyncState do, and when the
 // state says items were synced but the vdir holds none (nothing is deleted
-// then).
+// then). The future and history records carry the identities ids gives
+// them; the jobs carry their own.
 SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, CurrentJobs jobs,
-                        FutureFile& future, const Today& today, const std::string& utcStamp);
+                        FutureFile& future, const JobIds& ids, const Today& today,
+                        const std::string& utcStamp);
 
 // Where a plan is written to.
 struct SyncTargets {
@@ -60,6 +59,7 @@ struct SyncTargets {
   // are in the file (the session takes them as its own).
   std::function<std::string(const CurrentJobs&)> currentBytes;
   std::function<void(const CurrentJobs&)> currentSaved;
+  JobIds& ids;  // ORVJOBS.IDS as the disk holds it, kept so
 };
 // Writes the plan: the data files first, as one change of the journal (the
 // new, changed and deleted future records, the history, CURDAT.OVT), so that
@@ -67,7 +67,7 @@ struct SyncTargets {
 // the items (each a new file in the vdir renamed over the old) and the
 // state. Throws SaveError or FatalError naming the file. Every write of the
 // data files is here, and nowhere else in a merge.
-void applySyncPlan(const SyncPlan& plan, const std::string& vdir, SyncTargets& targets);
+void applySyncPlan(SyncPlan plan, const std::string& vdir, SyncTargets& targets);
 
 // The summary line after the changes.
 std::string syncSummary(const SyncPlan& plan, const std::string& vdir);

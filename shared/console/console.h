@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -112,6 +113,10 @@ class Console {
   std::string environment(const std::string& name) { return backend_.environment(name); }
   std::optional<std::string> lookupEnvironment(const std::string& name) {
     return backend_.lookupEnvironment(name);
+  }
+  // The same as a lookup, for the settings to read the environment through.
+  std::function<std::optional<std::string>(const std::string&)> environmentLookup() {
+    return [this](const std::string& name) { return lookupEnvironment(name); };
   }
   std::string systemDate() { return backend_.systemDate(); }
   std::string systemTime() { return backend_.systemTime(); }

@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <utility>
 
-#include "shared/console/cp437.h"
+#include "shared/text/cp437.h"
 
 // term.h defines the capabilities as macros named as the short names; none
 // of them is used here (the strings are read by name), so they go.

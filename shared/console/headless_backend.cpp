@@ -3,7 +3,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "shared/console/cp437.h"
+#include "shared/text/cp437.h"
 
 namespace orvante {
 namespace {

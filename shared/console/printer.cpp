@@ -10,9 +10,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "shared/console/cp437.h"
 #include "shared/console/key.h"
 #include "shared/settings/user_settings.h"
+#include "shared/text/cp437.h"
 
 extern char** environ;
 

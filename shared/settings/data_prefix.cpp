@@ -3,7 +3,6 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -24,12 +23,6 @@ bool namesDirectory(const std::string& path) {
 std::string withSeparator(std::string directory) {
   if (directory.empty() || directory.back() != kSeparator) directory += kSeparator;
   return directory;
-}
-
-std::optional<std::string> processVariable(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
 }
 
 // HOME, or the home directory of the account when HOME is unset or empty.
@@ -92,23 +85,16 @@ DataPrefix resolveDataPrefix(const PrefixSources& sources,
   return {defaultDataPrefix(sources), fromXdg ? kXdgDataHomeVariable : kHomeVariable};
 }
 
-DataPrefix dataPrefix(Console& console) {
-  PrefixSources sources{console.lookupEnvironment(kDataDirVariable),
-                        console.lookupEnvironment(kXdgDataHomeVariable),
-                        console.lookupEnvironment(kHomeVariable)};
+DataPrefix dataPrefix(const EnvironmentLookup& environment) {
+  PrefixSources sources{environment(kDataDirVariable), environment(kXdgDataHomeVariable),
+                        environment(kHomeVariable)};
   if (sources.cal) return resolveDataPrefix(sources);
   sources.home = homeOrAccount(sources.home);
-  return resolveDataPrefix(sources, configDataOf([&console](const std::string& name) {
-                             return console.lookupEnvironment(name);
-                           }));
+  return resolveDataPrefix(sources, configDataOf(environment));
 }
 
 DataPrefix dataPrefixFromProcess() {
-  PrefixSources sources{processVariable(kDataDirVariable), processVariable(kXdgDataHomeVariable),
-                        processVariable(kHomeVariable)};
-  if (sources.cal) return resolveDataPrefix(sources);
-  sources.home = homeOrAccount(sources.home);
-  return resolveDataPrefix(sources, configDataOf(processEnvironment()));
+  return dataPrefix(processEnvironment());
 }
 
 }  // namespace orvante

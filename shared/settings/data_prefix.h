@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 
-#include "shared/console/console.h"
 #include "shared/settings/user_settings.h"
 
 namespace orvante {
@@ -45,11 +44,11 @@ bool fromConfigFile(const DataPrefix& where);
 DataPrefix resolveDataPrefix(const PrefixSources& sources,
                              const std::optional<FileSetting>& configData = std::nullopt);
 
-// The prefix from the console's environment (HOME unset: the home directory
-// of the user's account) and the config file it names. A config file that
-// cannot be read or holds a bad setting is left out here: every program
-// refuses to start on one before it asks where the data files are.
-DataPrefix dataPrefix(Console& console);
+// The prefix from the environment (HOME unset: the home directory of the
+// user's account) and the config file it names. A config file that cannot be
+// read or holds a bad setting is left out here: every program refuses to
+// start on one before it asks where the data files are.
+DataPrefix dataPrefix(const EnvironmentLookup& environment);
 // The same from this process's environment.
 DataPrefix dataPrefixFromProcess();
 

@@ -234,14 +234,6 @@ UserSettings readUserSettings(const EnvironmentLookup& environment) {
   return settings;
 }
 
-std::optional<EffectiveSetting> vdirSettingWithOrigin() {
-  try {
-    return readUserSettings(processEnvironment()).vdir;
-  } catch (const SettingsError&) {
-    return std::nullopt;
-  }
-}
-
 ColorSetting colorSetting() {
   try {
     return readUserSettings(processEnvironment()).color;
@@ -250,10 +242,17 @@ ColorSetting colorSetting() {
   }
 }
 
-std::optional<std::string> vdirSetting() {
-  std::optional<EffectiveSetting> vdir = vdirSettingWithOrigin();
-  if (!vdir) return std::nullopt;
-  return vdir->value;
+std::optional<std::string> vdirSetting(const EnvironmentLookup& environment) {
+  std::optional<EffectiveSetting> setting;
+  try {
+    setting = readUserSettings(environment).vdir;
+  } catch (const SettingsError&) {
+    return std::nullopt;
+  }
+  if (!setting || setting->value.empty()) return std::nullopt;
+  std::string value = setting->value;
+  while (value.size() > 1 && value.back() == '/') value.pop_back();
+  return value;
 }
 
 std::string settingsInUseText(const UserSettings& settings, bool printsOut) {

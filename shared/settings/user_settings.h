@@ -87,11 +87,11 @@ struct UserSettings {
 // Throws SettingsError.
 UserSettings readUserSettings(const EnvironmentLookup& environment);
 
-// The calendar directory in use: ORVANTE_VDIR, else the file's vdir; nothing
-// when neither sets one (or the file is bad, which every program has refused
-// before it gets here).
-std::optional<EffectiveSetting> vdirSettingWithOrigin();
-std::optional<std::string> vdirSetting();
+// The vdir in use, the calendar directory to merge the jobs with:
+// ORVANTE_VDIR, else the file's vdir, without the separators after it;
+// nothing when neither names one (or the file is bad, which every program
+// has refused before it gets here).
+std::optional<std::string> vdirSetting(const EnvironmentLookup& environment);
 
 // The colour setting in use: Never for NO_COLOR (set, not empty) or
 // color = never in the file, else Auto.

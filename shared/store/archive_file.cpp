@@ -7,6 +7,7 @@
 
 #include "shared/store/current_jobs.h"
 #include "shared/store/data_dir.h"
+#include "shared/store/disk_calls.h"
 
 namespace orvante {
 
@@ -31,17 +32,15 @@ std::optional<std::string> quotedName(std::string_view line) {
 // The start of the file, enough for its first 16 lines: a file that has
 // grown huge is read no further, so it costs neither time nor memory.
 std::optional<std::string> leadingBytes(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::nullopt;
   std::string bytes(kArchiveReadLimit, '\0');
-  std::optional<std::string> read;
   try {
-    bytes.resize(readAllAt(fd, bytes.data(), bytes.size(), 0, path));
-    read = std::move(bytes);
+    bytes.resize(readAllAt(fd.get(), bytes.data(), bytes.size(), 0, path));
   } catch (const FatalError&) {
+    return std::nullopt;
   }
-  ::close(fd);
-  return read;
+  return bytes;
 }
 
 }  // namespace
@@ -74,27 +73,25 @@ void writeArchivedFunctions(const std::string& path, const ArchivedFunctions& li
   replaceFileAtomically(path, bytes);
 }
 
-ArchiveAppender::ArchiveAppender(std::string path) : path_(std::move(path)) {
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kNewFileMode);
-  if (fd_ < 0) throw FatalError(fileErrorText(path_, "cannot open", errno));
-}
-
-ArchiveAppender::~ArchiveAppender() {
-  if (fd_ >= 0) ::close(fd_);
+ArchiveAppender::ArchiveAppender(std::string path)
+    : fd_(disk::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kNewFileMode)),
+      path_(std::move(path)) {
+  if (!fd_) throw FatalError(fileErrorText(path_, "cannot open", errno));
 }
 
 void ArchiveAppender::append(std::string_view name) {
   std::string line = archiveLine(name);
   std::size_t done = 0;
   while (done < line.size()) {
-    ssize_t written = ::write(fd_, line.data() + done, line.size() - done);
+    ssize_t written =
+        disk::write(fd_.get(), line.data() + done, line.size() - done, disk::kAtTheEnd);
     if (written < 0) {
       if (errno == EINTR) continue;
       throw SaveError(fileErrorText(path_, "cannot write", errno));
     }
     done += static_cast<std::size_t>(written);
   }
-  flushToDisk(fd_, path_);
+  flushToDisk(fd_.get(), path_);
 }
 
 }  // namespace orvante

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "shared/store/unique_fd.h"
+
 namespace orvante {
 
 inline constexpr const char* kArchiveFileName = "HISTARK.OVT";
@@ -35,13 +37,12 @@ class ArchiveAppender {
   explicit ArchiveAppender(std::string path);
   ArchiveAppender(const ArchiveAppender&) = delete;
   ArchiveAppender& operator=(const ArchiveAppender&) = delete;
-  ~ArchiveAppender();
 
   // Writes one line at the end, at once. Throws SaveError naming the file.
   void append(std::string_view name);
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
   std::string path_;
 };
 

@@ -11,10 +11,14 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "shared/store/current_file.h"
+#include "shared/store/disk_calls.h"
 #include "shared/store/future_file.h"
 #include "shared/store/history_file.h"
+#include "shared/store/job_ids.h"
+#include "shared/store/unique_fd.h"
 #include "shared/text/fingerprint.h"
 
 namespace orvante {
@@ -22,18 +26,19 @@ namespace orvante {
 namespace {
 
 // The only files a journal may write, and how: a damaged or planted journal
-// can never reach beyond the job files and the history, nor past the most
-// each can hold (a write at any offset would otherwise grow the file, or the
-// image of it a replay folds, to that size).
+// can never reach beyond the job files, the history and the jobs'
+// identities, nor past the most each can hold (a write at any offset would
+// otherwise grow the file, or the image of it a replay folds, to that size).
 struct JournaledFile {
   const char* name;
-  bool writtenInPlace;     // takes writes at offsets; CURDAT.OVT is text, only replaced whole
+  bool writtenInPlace;     // takes writes at offsets; the text files are only replaced whole
   std::int64_t mostBytes;  // of a file written in place
 };
-constexpr std::array<JournaledFile, 3> kJournaledFiles = {{
+constexpr std::array<JournaledFile, 4> kJournaledFiles = {{
     {kCurrentFileName, false, 0},
     {kFutureFileName, true, std::int64_t{kMaxFutureRecords} * kFutureRecordSize},
     {kHistoryFileName, true, std::int64_t{kMaxHistoryRecord} * kHistoryRecordSize},
+    {kJobIdsFileName, false, 0},
 }};
 constexpr mode_t kJournalMode = 0600;
 constexpr std::string_view kChangeWord = "CHANGE ";
@@ -252,6 +257,17 @@ std::vector<FileWrite> foldedWrites(const std::vector<ChangeSet>& changes) {
   return folded;
 }
 
+// What a failed append leaves: the journal cut back to what it held (through
+// fd while it is open), or removed when the append made it.
+void cutBackJournal(const std::string& path, UniqueFd& fd, bool existed, off_t oldSize) {
+  if (!existed) {
+    disk::unlink(path);
+    return;
+  }
+  if (!fd) fd.reset(disk::open(path, O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (fd) disk::truncate(fd.get(), oldSize);
+}
+
 // Appends the change's bytes to the journal and flushes them (and, for a new
 // journal, its directory entry). On a failure the journal is cut back to what
 // it held, or removed when it was new: nothing of the change remains.
@@ -260,26 +276,16 @@ void appendToJournal(const std::string& path, const std::string& bytes) {
   bool existed = ::lstat(path.c_str(), &before) == 0;
   if (existed && S_ISLNK(before.st_mode)) throw ChangeNotMade(journalLinkText(path));
   off_t oldSize = existed ? before.st_size : 0;
-  diskCall();
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kJournalMode);
-  if (fd < 0 && errno == ELOOP) throw ChangeNotMade(journalLinkText(path));
-  if (fd < 0) throw ChangeNotMade(fileErrorText(path, "cannot open the journal", errno));
+  UniqueFd fd(disk::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kJournalMode));
+  if (!fd && errno == ELOOP) throw ChangeNotMade(journalLinkText(path));
+  if (!fd) throw ChangeNotMade(fileErrorText(path, "cannot open the journal", errno));
   try {
-    writeAllAt(fd, bytes, oldSize, path);
-    flushToDisk(fd, path);
-    if (::close(fd) != 0) {
-      fd = -1;
-      throw SaveError(fileErrorText(path, "cannot close", errno));
-    }
-    fd = -1;
+    writeAllAt(fd.get(), bytes, oldSize, path);
+    flushToDisk(fd.get(), path);
+    if (fd.closeChecked() != 0) throw SaveError(fileErrorText(path, "cannot close", errno));
     if (!existed) flushDirectoryOf(path);
   } catch (const SaveError& error) {
-    if (fd >= 0) ::close(fd);
-    if (existed) {
-      [[maybe_unused]] int ignored = ::truncate(path.c_str(), oldSize);
-    } else {
-      ::unlink(path.c_str());
-    }
+    cutBackJournal(path, fd, existed, oldSize);
     throw ChangeNotMade(error.what());
   }
 }
@@ -324,6 +330,15 @@ void ChangeSet::writeAt(std::string_view fileName, std::int64_t offset, std::str
 
 void ChangeSet::add(const ChangeSet& other) {
   writes_.insert(writes_.end(), other.writes_.begin(), other.writes_.end());
+  whenDecided_.insert(whenDecided_.end(), other.whenDecided_.begin(), other.whenDecided_.end());
+}
+
+void ChangeSet::whenDecided(std::function<void()> action) {
+  whenDecided_.push_back(std::move(action));
+}
+
+void ChangeSet::noteDecided() const {
+  for (const std::function<void()>& action : whenDecided_) action();
 }
 
 std::string encodeChange(const ChangeSet& change) {
@@ -378,7 +393,10 @@ std::vector<ChangeSet> decodeJournal(std::string_view bytes) {
 }
 
 void commitChanges(const std::string& prefix, const ChangeSet& change, Checkpoint checkpoint) {
-  if (change.empty()) return;
+  if (change.empty()) {
+    change.noteDecided();  // nothing to write: made as it is
+    return;
+  }
   std::string path = journalPath(prefix);
   // A change the next start could not make again is never begun.
   if (std::string fault = faultOf(change); !fault.empty()) {
@@ -392,24 +410,25 @@ void commitChanges(const std::string& prefix, const ChangeSet& change, Checkpoin
   }
   appendToJournal(path, encodeChange(change));
   try {
-    if (earlierChanges && checkpoint == Checkpoint::Now) {
+    // Later: the data files are written at the checkpoint, all changes at
+    // once; until then the journal holds them safe.
+    if (checkpoint == Checkpoint::Now && earlierChanges) {
       // Changes of a batch, or one that could not be made in full before:
       // all of them again, in order, then the checkpoint.
       finishJournal(prefix);
-      return;
-    }
-    // Later: the data files are written at the checkpoint, all changes at
-    // once; until then the journal holds them safe.
-    if (checkpoint == Checkpoint::Now) {
+    } else if (checkpoint == Checkpoint::Now) {
       makeWrites(prefix, change.writes());
       checkpointJournal(prefix, {change});
     }
   } catch (const JournalDamaged& damaged) {
-    throw ChangeNotMade(damaged.what());  // dropped with the rest, after the damage
+    // Dropped with the rest, after the damage: never decided.
+    throw ChangeNotMade(damaged.what());
   } catch (const FatalError& error) {
+    change.noteDecided();
     throw ChangePending(std::string(error.what()) + ". The change is kept in " + path +
                         " and is made in full the next time a program of the suite starts.");
   }
+  change.noteDecided();
 }
 
 int finishJournal(const std::string& prefix) {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,13 +42,22 @@ class ChangeSet {
  public:
   void replaceWhole(std::string_view fileName, std::string bytes);
   void writeAt(std::string_view fileName, std::int64_t offset, std::string bytes);
-  // The writes of other after these, as one change.
+  // The writes of other after these, as one change (its actions with them).
   void add(const ChangeSet& other);
   const std::vector<FileWrite>& writes() const { return writes_; }
   bool empty() const { return writes_.empty(); }
 
+  // What the program takes as done once the change is decided (in the
+  // journal), also when its writes are then left pending: a file counting
+  // the records the change appends to it. Never run when nothing of the
+  // change was made.
+  void whenDecided(std::function<void()> action);
+  // Runs those actions; commitChanges calls it once the change is decided.
+  void noteDecided() const;
+
  private:
   std::vector<FileWrite> writes_;
+  std::vector<std::function<void()>> whenDecided_;
 };
 
 // Nothing of the change reached the data files.
@@ -77,7 +87,8 @@ enum class Checkpoint { Now, Later };
 
 // Commits the change: into the journal and flushed (decided from then on);
 // with Checkpoint::Now it is then made in the data files, those are flushed
-// and the journal removed, with Later it waits in the journal. Throws SaveError naming the file and
+// and the journal removed, with Later it waits in the journal. The change's
+// actions run once it is decided (see ChangeSet::whenDecided). Throws SaveError naming the file and
 // the cause: a ChangeNotMade when nothing of the change reached the files (the journal is as it
 // was), a ChangePending when the change is decided but could not be made in full, which the next
 // start of a program of the suite finishes.
@@ -97,8 +108,8 @@ int finishJournal(const std::string& prefix);
 // What journal bytes hold: the complete changes, in order, up to the first
 // that is cut short or whose checksum is wrong, or that writes outside what
 // its file can hold (FUTDAT.OVT's header and 99 records, HISTORY.OVT's
-// 32,767 records, CURDAT.OVT only ever replaced whole); for that last, what
-// is wrong with it.
+// 32,767 records, CURDAT.OVT and ORVJOBS.IDS only ever replaced whole); for
+// that last, what is wrong with it.
 struct JournalContents {
   std::vector<ChangeSet> changes;
   std::string damage;  // "change 2 writes FUTDAT.OVT at ...", empty when none

@@ -371,15 +371,14 @@ std::string currentFileBytes(const CurrentJobs& jobs, const std::string& systemD
 
 void writeCurrentFile(const std::string& path, const CurrentJobs& jobs,
                       const std::string& systemDate, const std::string& systemTime,
-                      CurrentFileLayout layout, const DiskCalls& disk) {
-  replaceFileAtomically(path, currentFileBytes(jobs, systemDate, systemTime, layout), disk);
+                      CurrentFileLayout layout) {
+  replaceFileAtomically(path, currentFileBytes(jobs, systemDate, systemTime, layout));
 }
 
 bool saveCurrentJobs(const std::string& path, const CurrentJobs& jobs,
-                     const std::string& systemDate, const std::string& systemTime,
-                     const DiskCalls& disk) {
+                     const std::string& systemDate, const std::string& systemTime) {
   if (!jobs.unsavedChanges) return false;
-  writeCurrentFile(path, jobs, systemDate, systemTime, CurrentFileLayout::ColorLines, disk);
+  writeCurrentFile(path, jobs, systemDate, systemTime);
   return true;
 }
 

@@ -59,14 +59,12 @@ std::string currentFileBytes(const CurrentJobs& jobs, const std::string& systemD
 // naming the file and the cause; the old file then stays as it was.
 void writeCurrentFile(const std::string& path, const CurrentJobs& jobs,
                       const std::string& systemDate, const std::string& systemTime,
-                      CurrentFileLayout layout = CurrentFileLayout::ColorLines,
-                      const DiskCalls& disk = {});
+                      CurrentFileLayout layout = CurrentFileLayout::ColorLines);
 
 // The save at exit and before printing: writes the file only when
 // unsavedChanges is set; returns whether it wrote. unsavedChanges is left to
 // the caller.
 bool saveCurrentJobs(const std::string& path, const CurrentJobs& jobs,
-                     const std::string& systemDate, const std::string& systemTime,
-                     const DiskCalls& disk = {});
+                     const std::string& systemDate, const std::string& systemTime);
 
 }  // namespace orvante

@@ -11,10 +11,13 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <random>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "shared/store/current_file.h"
+#include "shared/store/disk_calls.h"
 #include "shared/store/suite_files.h"
 
 namespace orvante {
@@ -23,15 +26,15 @@ namespace {
 
 constexpr mode_t kDefaultFileMode = 0666;  // before the umask
 constexpr mode_t kPermissionBits = 07777;
-constexpr int kMaxLinkHops = 40;               // as many as the system follows itself
-constexpr const char* kTempUnique = "XXXXXX";  // what mkostemp fills in
+constexpr int kMaxLinkHops = 40;  // as many as the system follows itself
+// The six letters or digits that make a new copy's name unique.
+constexpr std::size_t kUniqueLength = 6;
+constexpr std::string_view kUniqueLetters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int kMostNameTries = 100;
+constexpr mode_t kNewCopyMode = 0600;  // until its own mode is set
 // Any descriptor of the lock file can hold the lock: only its owner may open it.
 constexpr mode_t kLockFileMode = 0600;
-
-// The crash tests' stopping point (see stopAtDiskCall): the only state of
-// this file, set by a test in the process it then lets crash.
-long gDiskCallsMade = 0;
-long gStopAtDiskCall = 0;
 
 std::string directoryOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -68,16 +71,12 @@ void keepOwnerOf(int fd, const std::string& path) {
 }
 
 // After the rename: the new content is in place whatever happens here.
-void flushDirectory(const std::string& path, const DiskCalls& disk) {
+void flushDirectory(const std::string& path) {
   std::string directory = directoryOf(path);
-  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) throw NotFlushedError(fileErrorText(directory, "cannot open the directory", errno));
-  diskCall();
-  int result = disk.syncDirectory(fd);
-  int err = errno;
-  ::close(fd);
-  if (result != 0 && err != EINVAL) {
-    throw NotFlushedError(fileErrorText(directory, "cannot flush the directory", err));
+  UniqueFd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) throw NotFlushedError(fileErrorText(directory, "cannot open the directory", errno));
+  if (disk::flush(fd.get()) != 0 && errno != EINVAL) {
+    throw NotFlushedError(fileErrorText(directory, "cannot flush the directory", errno));
   }
 }
 
@@ -119,16 +118,15 @@ DirectoryInUse directoryInUse(std::string_view prefix, const std::string& path) 
                         "). Only one program can work on it at a time.");
 }
 
-// Takes the exclusive lock on the open lock file fd; closes it and throws
+// Takes the exclusive lock on the open lock file fd; throws (and fd closes)
 // when another program holds it or it cannot be locked.
-void lockOpenedFile(int fd, std::string_view prefix, const std::string& path) {
+void lockOpenedFile(const UniqueFd& fd, std::string_view prefix, const std::string& path) {
   // Owner only, also for a file made readable by all under another umask or
   // by an older version. A file system without permissions (FAT) refuses,
   // and the lock holds all the same.
-  [[maybe_unused]] int ignored = ::fchmod(fd, kLockFileMode);
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
+  [[maybe_unused]] int ignored = ::fchmod(fd.get(), kLockFileMode);
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return;
   int err = errno;
-  ::close(fd);
   if (err == EWOULDBLOCK) throw directoryInUse(prefix, path);
   throw FatalError(fileErrorText(path, "cannot lock", err));
 }
@@ -146,16 +144,6 @@ FatalError lockFileError(const std::string& path, int err) {
 }
 
 }  // namespace
-
-void stopAtDiskCall(long n) {
-  gStopAtDiskCall = n;
-  gDiskCallsMade = 0;
-}
-
-void diskCall() {
-  ++gDiskCallsMade;
-  if (gStopAtDiskCall > 0 && gDiskCallsMade == gStopAtDiskCall) ::_exit(kStoppedAtDiskCall);
-}
 
 // The file a save replaces: the path itself or, when that is a symbolic link
 // (to a synchronised folder, say), the file it leads to, so that the link
@@ -186,9 +174,8 @@ std::string fileErrorText(std::string_view path, std::string_view what, int err)
 void writeAllAt(int fd, std::string_view bytes, off_t offset, const std::string& path) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    diskCall();
-    ssize_t written =
-        ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+    ssize_t written = disk::write(fd, bytes.data() + done, bytes.size() - done,
+                                  offset + static_cast<off_t>(done));
     if (written < 0) {
       if (errno == EINTR) continue;
       throw SaveError(fileErrorText(path, "cannot write", errno));
@@ -213,64 +200,71 @@ std::size_t readAllAt(int fd, char* buffer, std::size_t size, off_t offset,
 }
 
 void flushToDisk(int fd, const std::string& path) {
-  diskCall();
-  if (::fsync(fd) != 0 && errno != EINVAL) {
+  if (disk::flush(fd) != 0 && errno != EINVAL) {
     throw SaveError(fileErrorText(path, "cannot flush to disk", errno));
   }
 }
 
 std::string readWholeFile(const std::string& path, Links links) {
   int noFollow = links == Links::NotFollowed ? O_NOFOLLOW : 0;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | noFollow);
-  if (fd < 0) throw FatalError(fileErrorText(path, "cannot open", errno));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | noFollow));
+  if (!fd) throw FatalError(fileErrorText(path, "cannot open", errno));
   std::string content;
   char chunk[4096];
   off_t offset = 0;
-  try {
-    for (;;) {
-      std::size_t got = readAllAt(fd, chunk, sizeof chunk, offset, path);
-      content.append(chunk, got);
-      offset += static_cast<off_t>(got);
-      if (got < sizeof chunk) break;
-    }
-  } catch (...) {
-    ::close(fd);
-    throw;
+  for (;;) {
+    std::size_t got = readAllAt(fd.get(), chunk, sizeof chunk, offset, path);
+    content.append(chunk, got);
+    offset += static_cast<off_t>(got);
+    if (got < sizeof chunk) break;
   }
-  ::close(fd);
   return content;
 }
 
 namespace {
+
+// The new copy's name: the file's, ".saving-" and six letters or digits.
+std::string newCopyName(const std::string& path, std::mt19937& letters) {
+  std::uniform_int_distribution<std::size_t> pick(0, kUniqueLetters.size() - 1);
+  std::string name = path + kNewCopyMark;
+  for (std::size_t i = 0; i < kUniqueLength; ++i) name += kUniqueLetters[pick(letters)];
+  return name;
+}
+
+// Creates the new copy of path under a name no file has yet; sets temp to it.
+UniqueFd createNewCopy(const std::string& path, std::string& temp) {
+  std::mt19937 letters(std::random_device{}());
+  for (int attempt = 0; attempt < kMostNameTries; ++attempt) {
+    temp = newCopyName(path, letters);
+    UniqueFd fd(disk::open(temp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kNewCopyMode));
+    if (fd || errno != EEXIST) return fd;
+  }
+  return UniqueFd();  // errno is EEXIST
+}
 
 // The new copy written beside the file replaced (the one behind the links,
 // or the path itself), flushed and renamed over it. Returns the file
 // replaced.
 std::string replaceThroughNewCopy(const std::string& named, std::string_view bytes, Links links) {
   std::string path = links == Links::Follow ? fileBehindLinks(named) : named;
-  std::string pattern = path + kNewCopyMark + kTempUnique;
-  std::vector<char> tempName(pattern.begin(), pattern.end());
-  tempName.push_back('\0');
   mode_t mode = modeForReplacement(path);
-  diskCall();
-  int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
-  if (fd < 0) throw SaveError(fileErrorText(path, "cannot create its new copy", errno));
-  std::string temp(tempName.data());
+  std::string temp;
+  UniqueFd fd = createNewCopy(path, temp);
+  if (!fd) throw SaveError(fileErrorText(path, "cannot create its new copy", errno));
   try {
-    keepOwnerOf(fd, path);  // before the mode: a change of owner clears set-ID bits
-    if (::fchmod(fd, mode) != 0) throw SaveError(fileErrorText(temp, "cannot set mode", errno));
-    writeAllAt(fd, bytes, 0, temp);
-    flushToDisk(fd, temp);  // before the rename, which may otherwise reach the disk first
-    int result = ::close(fd);
-    fd = -1;
-    if (result != 0) throw SaveError(fileErrorText(temp, "cannot close", errno));
-    diskCall();
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    keepOwnerOf(fd.get(), path);  // before the mode: a change of owner clears set-ID bits
+    if (::fchmod(fd.get(), mode) != 0) {
+      throw SaveError(fileErrorText(temp, "cannot set mode", errno));
+    }
+    writeAllAt(fd.get(), bytes, 0, temp);
+    flushToDisk(fd.get(), temp);  // before the rename, which may otherwise reach the disk first
+    if (fd.closeChecked() != 0) throw SaveError(fileErrorText(temp, "cannot close", errno));
+    if (disk::rename(temp, path) != 0) {
       throw SaveError(fileErrorText(path, "cannot replace", errno));
     }
   } catch (...) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
+    fd.reset();
+    disk::unlink(temp);
     throw;
   }
   return path;
@@ -278,13 +272,12 @@ std::string replaceThroughNewCopy(const std::string& named, std::string_view byt
 
 }  // namespace
 
-void replaceFileAtomically(const std::string& named, std::string_view bytes,
-                           const DiskCalls& disk) {
-  flushDirectory(replaceThroughNewCopy(named, bytes, Links::Follow), disk);
+void replaceFileAtomically(const std::string& named, std::string_view bytes) {
+  flushDirectory(replaceThroughNewCopy(named, bytes, Links::Follow));
 }
 
 void replacePlainFileAtomically(const std::string& path, std::string_view bytes) {
-  flushDirectory(replaceThroughNewCopy(path, bytes, Links::NotFollowed), DiskCalls{});
+  flushDirectory(replaceThroughNewCopy(path, bytes, Links::NotFollowed));
 }
 
 void replaceFileUnflushed(const std::string& path, std::string_view bytes) {
@@ -292,28 +285,16 @@ void replaceFileUnflushed(const std::string& path, std::string_view bytes) {
 }
 
 void writeFileAt(const std::string& path, std::int64_t offset, std::string_view bytes) {
-  diskCall();
-  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) throw SaveError(fileErrorText(path, "cannot open for writing", errno));
-  try {
-    writeAllAt(fd, bytes, static_cast<off_t>(offset), path);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  if (::close(fd) != 0) throw SaveError(fileErrorText(path, "cannot close", errno));
+  UniqueFd fd(disk::open(path, O_WRONLY | O_CLOEXEC));
+  if (!fd) throw SaveError(fileErrorText(path, "cannot open for writing", errno));
+  writeAllAt(fd.get(), bytes, static_cast<off_t>(offset), path);
+  if (fd.closeChecked() != 0) throw SaveError(fileErrorText(path, "cannot close", errno));
 }
 
 void flushFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw SaveError(fileErrorText(path, "cannot open to flush it", errno));
-  try {
-    flushToDisk(fd, path);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  ::close(fd);
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) throw SaveError(fileErrorText(path, "cannot open to flush it", errno));
+  flushToDisk(fd.get(), path);
 }
 
 void removeInterruptedSaves(std::string_view prefix) {
@@ -327,39 +308,32 @@ void removeInterruptedSaves(std::string_view prefix) {
       std::string stem = fileNameOf(dataPath(prefix, file.name));
       std::string path = directory + "/" + std::string(name);
       // One that cannot be removed stays; it is in nobody's way.
-      if (isNewCopyOf(name, stem) && isPlainFile(path)) ::unlink(path.c_str());
+      if (isNewCopyOf(name, stem) && isPlainFile(path)) disk::unlink(path);
     }
   }
   ::closedir(listing);
 }
 
 void writeFileDurably(const std::string& path, std::string_view bytes, const std::string& modeOf) {
-  diskCall();
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kDefaultFileMode);
-  if (fd < 0) throw SaveError(fileErrorText(path, "cannot create", errno));
-  try {
-    if (::fchmod(fd, modeForReplacement(modeOf)) != 0) {
-      throw SaveError(fileErrorText(path, "cannot set mode", errno));
-    }
-    writeAllAt(fd, bytes, 0, path);
-    flushToDisk(fd, path);
-  } catch (...) {
-    ::close(fd);
-    throw;
+  UniqueFd fd(disk::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kDefaultFileMode));
+  if (!fd) throw SaveError(fileErrorText(path, "cannot create", errno));
+  if (::fchmod(fd.get(), modeForReplacement(modeOf)) != 0) {
+    throw SaveError(fileErrorText(path, "cannot set mode", errno));
   }
-  if (::close(fd) != 0) throw SaveError(fileErrorText(path, "cannot close", errno));
+  writeAllAt(fd.get(), bytes, 0, path);
+  flushToDisk(fd.get(), path);
+  if (fd.closeChecked() != 0) throw SaveError(fileErrorText(path, "cannot close", errno));
 }
 
 void removeFileDurably(const std::string& path) {
-  diskCall();
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+  if (disk::unlink(path) != 0 && errno != ENOENT) {
     throw SaveError(fileErrorText(path, "cannot remove", errno));
   }
-  flushDirectory(path, DiskCalls{});
+  flushDirectory(path);
 }
 
 void flushDirectoryOf(const std::string& path) {
-  flushDirectory(path, DiskCalls{});
+  flushDirectory(path);
 }
 
 DataDirLock DataDirLock::acquire(std::string_view prefix) {
@@ -372,52 +346,33 @@ DataDirLock DataDirLock::acquire(std::string_view prefix) {
     // shares with the one that started it.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) throw directoryInUse(prefix, path);
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    return DataDirLock(fd, path, true);
+    return DataDirLock(UniqueFd(fd), path, true);
   }
-  fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kLockFileMode);
-  if (fd < 0) throw lockFileError(path, errno);
-  lockOpenedFile(fd, prefix, path);
-  return DataDirLock(fd, path, false);
+  UniqueFd opened(disk::open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kLockFileMode));
+  if (!opened) throw lockFileError(path, errno);
+  lockOpenedFile(opened, prefix, path);
+  return DataDirLock(std::move(opened), path, false);
 }
 
 std::optional<DataDirLock> DataDirLock::acquireIfPresent(std::string_view prefix) {
   std::string path = dataPath(prefix, kLockFileName);
   if (handedOverDescriptor(path) >= 0) return acquire(prefix);
   ::unsetenv(kLockFdVariable);
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0 && errno == ENOENT) return std::nullopt;
-  if (fd < 0) throw lockFileError(path, errno);
+  UniqueFd fd(disk::open(path, O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd && errno == ENOENT) return std::nullopt;
+  if (!fd) throw lockFileError(path, errno);
   lockOpenedFile(fd, prefix, path);
-  return DataDirLock(fd, path, false);
-}
-
-DataDirLock::DataDirLock(DataDirLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), adopted_(other.adopted_) {}
-
-DataDirLock& DataDirLock::operator=(DataDirLock&& other) noexcept {
-  if (this != &other) {
-    release();
-    fd_ = std::exchange(other.fd_, -1);
-    path_ = std::move(other.path_);
-    adopted_ = other.adopted_;
-  }
-  return *this;
-}
-
-DataDirLock::~DataDirLock() {
-  release();
+  return DataDirLock(std::move(fd), path, false);
 }
 
 void DataDirLock::prepareHandOver() {
-  if (fd_ < 0) return;
-  ::fcntl(fd_, F_SETFD, 0);
-  ::setenv(kLockFdVariable, std::to_string(fd_).c_str(), 1);
+  if (!fd_) return;
+  ::fcntl(fd_.get(), F_SETFD, 0);
+  ::setenv(kLockFdVariable, std::to_string(fd_.get()).c_str(), 1);
 }
 
 void DataDirLock::release() {
-  if (fd_ < 0) return;
-  ::close(fd_);
-  fd_ = -1;
+  fd_.reset();
 }
 
 }  // namespace orvante

@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "shared/store/unique_fd.h"
+
 namespace orvante {
 
 inline constexpr const char* kDataDirVariable = "CAL";
@@ -52,28 +54,13 @@ struct DirectoryInUse : FatalError {
 // "path: what (cause)" with the system's text for errno value err.
 std::string fileErrorText(std::string_view path, std::string_view what, int err);
 
-// The disk calls of a whole-file replacement that tests make fail.
-struct DiskCalls {
-  int (*syncDirectory)(int fd) = ::fsync;
-};
-
-// Crash tests: the process ends at once (_exit with kStoppedAtDiskCall) when
-// it is about to make its nth call that changes a file or a directory on
-// disk: a creation, a write, a flush, a rename, a removal. 0, the default,
-// never stops.
-inline constexpr int kStoppedAtDiskCall = 86;
-void stopAtDiskCall(long n);
-// Counts one such call, and ends the process when it is the one to stop at.
-void diskCall();
-
 // Replaces the file with bytes: a new file beside it, flushed to disk, renamed
 // over the old one, the directory flushed. On a failure before the rename the
 // old file is left as it was, the new copy removed, and SaveError names file
 // and cause; when only the directory flush fails, NotFlushedError says so.
 // A symbolic link stays: the file it leads to is replaced, its new copy made
 // beside it.
-void replaceFileAtomically(const std::string& path, std::string_view bytes,
-                           const DiskCalls& disk = {});
+void replaceFileAtomically(const std::string& path, std::string_view bytes);
 
 // Whether a path that is a symbolic link is followed to the file it leads
 // to, or taken as it stands (a link there is replaced, or refused by a
@@ -141,12 +128,6 @@ class DataDirLock {
   // there is nothing to reserve yet (no program holds the directory).
   static std::optional<DataDirLock> acquireIfPresent(std::string_view prefix);
 
-  DataDirLock(DataDirLock&& other) noexcept;
-  DataDirLock& operator=(DataDirLock&& other) noexcept;
-  DataDirLock(const DataDirLock&) = delete;
-  DataDirLock& operator=(const DataDirLock&) = delete;
-  ~DataDirLock();
-
   // Lets the reservation pass to the next program of the suite: the
   // descriptor stays open across the program start and its number is put
   // into ORVANTE_LOCK_FD.
@@ -154,16 +135,16 @@ class DataDirLock {
   // Ends the reservation now.
   void release();
 
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return static_cast<bool>(fd_); }
   bool adopted() const { return adopted_; }
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   const std::string& path() const { return path_; }
 
  private:
-  DataDirLock(int fd, std::string path, bool adopted)
-      : fd_(fd), path_(std::move(path)), adopted_(adopted) {}
+  DataDirLock(UniqueFd fd, std::string path, bool adopted)
+      : fd_(std::move(fd)), path_(std::move(path)), adopted_(adopted) {}
 
-  int fd_ = -1;
+  UniqueFd fd_;
   std::string path_;
   bool adopted_ = false;
 };

@@ -11,6 +11,8 @@
 
 #include "shared/store/current_jobs.h"
 #include "shared/store/data_dir.h"
+#include "shared/store/disk_calls.h"
+#include "shared/store/job_ids.h"
 
 namespace orvante {
 
@@ -124,57 +126,26 @@ void writeEmptyFutureFile(const std::string& path) {
 }
 
 FutureFile FutureFile::open(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) throw FatalError(fileErrorText(path, "cannot open", errno));
-  return FutureFile(fd, path);
+  UniqueFd fd(disk::open(path, O_RDWR | O_CLOEXEC));
+  if (!fd) throw FatalError(fileErrorText(path, "cannot open", errno));
+  return FutureFile(std::move(fd), path);
 }
 
 FutureFile FutureFile::openForReading(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw FatalError(fileErrorText(path, "cannot open", errno));
-  return FutureFile(fd, path);
-}
-
-FutureFile::FutureFile(FutureFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      path_(std::move(other.path_)),
-      lastRecord_(other.lastRecord_),
-      deletedCount_(other.deletedCount_),
-      nextDueKey_(other.nextDueKey_),
-      futureChanged_(other.futureChanged_) {}
-
-FutureFile& FutureFile::operator=(FutureFile&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = std::exchange(other.fd_, -1);
-    path_ = std::move(other.path_);
-    lastRecord_ = other.lastRecord_;
-    deletedCount_ = other.deletedCount_;
-    nextDueKey_ = other.nextDueKey_;
-    futureChanged_ = other.futureChanged_;
-  }
-  return *this;
-}
-
-FutureFile::~FutureFile() {
-  close();
-}
-
-void FutureFile::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) throw FatalError(fileErrorText(path, "cannot open", errno));
+  return FutureFile(std::move(fd), path);
 }
 
 void FutureFile::reopen() {
-  int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) throw FatalError(fileErrorText(path_, "cannot open again", errno));
-  close();
-  fd_ = fd;
+  UniqueFd fd(disk::open(path_, O_RDWR | O_CLOEXEC));
+  if (!fd) throw FatalError(fileErrorText(path_, "cannot open again", errno));
+  fd_ = std::move(fd);
 }
 
 std::string FutureFile::readBytes(int n) {
   std::string bytes(kFutureRecordSize, ' ');
-  std::size_t got = readAllAt(fd_, bytes.data(), bytes.size(), offsetOf(n), path_);
+  std::size_t got = readAllAt(fd_.get(), bytes.data(), bytes.size(), offsetOf(n), path_);
   if (got < bytes.size()) {
     throw FatalError(path_ + ": " + recordName(n) + " is beyond the end of the file.");
   }
@@ -182,13 +153,13 @@ std::string FutureFile::readBytes(int n) {
 }
 
 void FutureFile::writeBytes(int n, const std::string& bytes) {
-  writeAllAt(fd_, bytes, offsetOf(n), path_);
-  flushToDisk(fd_, path_);
+  writeAllAt(fd_.get(), bytes, offsetOf(n), path_);
+  flushToDisk(fd_.get(), path_);
 }
 
 bool FutureFile::hasVersionTag() {
   std::string bytes(kFutureRecordSize, ' ');
-  if (readAllAt(fd_, bytes.data(), bytes.size(), 0, path_) < bytes.size()) return false;
+  if (readAllAt(fd_.get(), bytes.data(), bytes.size(), 0, path_) < bytes.size()) return false;
   return hasCurrentVersionTag(decodeFutureHeader(bytes));
 }
 
@@ -203,7 +174,7 @@ FutureFileHeader FutureFile::takeHeader() {
                      std::to_string(header.deletedCount) + "; it cannot be negative.");
   }
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) throw FatalError(fileErrorText(path_, "cannot read", errno));
+  if (::fstat(fd_.get(), &st) != 0) throw FatalError(fileErrorText(path_, "cannot read", errno));
   if (st.st_size < offsetOf(header.lastRecord + 1)) {
     throw FatalError(path_ + ", record 1: the header names " + std::to_string(header.lastRecord) +
                      " records but the file holds only " +
@@ -214,6 +185,15 @@ FutureFileHeader FutureFile::takeHeader() {
   nextDueKey_ = nextDueKeyOf(header);
   futureChanged_ = false;
   return header;
+}
+
+void takeCheckedHeader(FutureFile& file) {
+  if (!file.hasVersionTag()) {
+    throw FatalError(file.path() + ": not a future-jobs file of this version (no \"" +
+                     std::string(kFutureVersionTag) + "\" tag), which nothing converts. " +
+                     kSetAsideRemedy);
+  }
+  file.takeHeader();
 }
 
 FutureFileHeader FutureFile::readHeader() {
@@ -237,7 +217,7 @@ std::vector<FutureJobRecord> FutureFile::readAllRecords() {
   if (lastRecord_ < kFirstFutureJobRecord) return records;
   std::string bytes(static_cast<std::size_t>(lastRecord_ - 1) * kFutureRecordSize, ' ');
   std::size_t got =
-      readAllAt(fd_, bytes.data(), bytes.size(), offsetOf(kFirstFutureJobRecord), path_);
+      readAllAt(fd_.get(), bytes.data(), bytes.size(), offsetOf(kFirstFutureJobRecord), path_);
   if (got < bytes.size()) {
     throw FatalError(path_ + ": " +
                      recordName(kFirstFutureJobRecord + static_cast<int>(got / kFutureRecordSize)) +
@@ -313,7 +293,43 @@ bool headerNamesTheNextDueJob(FutureFile& file) {
   return named == candidate.key && header.nextDueRecord == candidate.record;
 }
 
-MaintenanceResult maintainFutureFile(FutureFile& file) {
+namespace {
+
+// The future lines of the identities after a squeeze: the record kept i-th
+// (numbered 2 + i) was record from[i].
+JobIds idsAfterSqueeze(const JobIds& ids, const std::vector<int>& from) {
+  JobIds after = ids;
+  after.future.clear();
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    for (const JobIdLine& line : ids.future) {
+      if (line.place != from[i]) continue;
+      JobIdLine moved = line;
+      moved.place = kFirstFutureJobRecord + static_cast<int>(i);
+      after.future.push_back(moved);
+    }
+  }
+  return after;
+}
+
+// The squeezed file and the identities in one change; ids then holds what
+// the disk holds.
+void replaceWithIds(const std::string& path, const std::string& image, JobIds after, JobIds& ids) {
+  const std::string prefix = path.substr(0, path.size() - std::string_view(kFutureFileName).size());
+  ChangeSet change;
+  change.replaceWhole(kFutureFileName, image);
+  change.replaceWhole(kJobIdsFileName, jobIdsBytes(after));
+  try {
+    commitChanges(prefix, change);
+  } catch (const ChangePending&) {
+    ids = std::move(after);  // decided: the next start makes it
+    throw;
+  }
+  ids = std::move(after);
+}
+
+}  // namespace
+
+MaintenanceResult maintainFutureFile(FutureFile& file, JobIds* ids) {
   MaintenanceResult result;
   if (!file.futureChanged_) {
     FutureFileHeader header = file.readHeader();
@@ -328,6 +344,7 @@ MaintenanceResult maintainFutureFile(FutureFile& file) {
   Candidate candidate;
   int shift = 0;
   std::vector<FutureJobRecord> kept;  // the records for positions 2, 3, ... when compacting
+  std::vector<int> keptFrom;          // the number each kept record had
   const int lastAtStart = file.lastRecord_;
   const std::vector<FutureJobRecord> records = file.readAllRecords();  // one read
   for (int r = kFirstFutureJobRecord; r <= lastAtStart; ++r) {
@@ -342,7 +359,10 @@ MaintenanceResult maintainFutureFile(FutureFile& file) {
       file.writeRecord(r, record);
     }
     if (key <= candidate.key) candidate = Candidate{record.effectiveDate, key, r - shift};
-    if (result.compacted) kept.push_back(record);
+    if (result.compacted) {
+      kept.push_back(record);
+      keptFrom.push_back(r);
+    }
   }
 
   FutureFileHeader header;
@@ -360,7 +380,11 @@ MaintenanceResult maintainFutureFile(FutureFile& file) {
       image.replace(static_cast<std::size_t>(offsetOf(n)), kFutureRecordSize,
                     encodeFutureRecord(kept[i]));
     }
-    replaceFileAtomically(file.path_, image);
+    if (ids) {
+      replaceWithIds(file.path_, image, idsAfterSqueeze(*ids, keptFrom), *ids);
+    } else {
+      replaceFileAtomically(file.path_, image);
+    }
     file.reopen();
   } else {
     file.writeHeader(header);

@@ -10,8 +10,11 @@
 
 #include "shared/dates/dates.h"
 #include "shared/store/change_journal.h"
+#include "shared/store/unique_fd.h"
 
 namespace orvante {
+
+struct JobIds;
 
 // What works for a future file that this version cannot read: nothing
 // converts it, and only a missing one is made anew.
@@ -44,6 +47,7 @@ struct FutureJobRecord {
   DateText enteredDate = kNoDateText;
   std::string description;  // 55 characters
   int recurrence = kOneTime;
+  std::string id = {};  // the job's identity (job_ids.h), not in the file; empty for none yet
 
   bool isDeleted() const { return effectiveDate == kNoDateText; }
 };
@@ -86,12 +90,6 @@ class FutureFile {
   static FutureFile open(const std::string& path);
   // Opens the file for reading only, for a reader that changes nothing.
   static FutureFile openForReading(const std::string& path);
-
-  FutureFile(FutureFile&& other) noexcept;
-  FutureFile& operator=(FutureFile&& other) noexcept;
-  FutureFile(const FutureFile&) = delete;
-  FutureFile& operator=(const FutureFile&) = delete;
-  ~FutureFile();
 
   const std::string& path() const { return path_; }
 
@@ -137,20 +135,24 @@ class FutureFile {
   void markDeleted(int n);
 
  private:
-  friend MaintenanceResult maintainFutureFile(FutureFile& file);
-  FutureFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  friend MaintenanceResult maintainFutureFile(FutureFile& file, JobIds* ids);
+  FutureFile(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
   std::string readBytes(int n);
   void writeBytes(int n, const std::string& bytes);
   void reopen();
-  void close();
 
-  int fd_ = -1;
+  UniqueFd fd_;
   std::string path_;
   int lastRecord_ = 1;
   int deletedCount_ = 0;
   DateKey nextDueKey_ = kNoLiveJobKey;
   bool futureChanged_ = false;
 };
+
+// Takes the header of an open file as a program that changes it does: a file
+// of another version (no "V4" tag) or a damaged header ends in FatalError
+// naming the file.
+void takeCheckedHeader(FutureFile& file);
 
 // Whether the header names the job a full pass would name (the earliest live
 // date, the later record on equal dates), or none when there is none. It does
@@ -162,7 +164,10 @@ bool headerNamesTheNextDueJob(FutureFile& file);
 // scanned: records with no date are marked deleted, the earliest live date
 // (the later record on equal dates) goes into the header, and with 11 or
 // more deletions counted the deleted records are squeezed out (the file is
-// then replaced whole, so that a failure leaves the old one).
-MaintenanceResult maintainFutureFile(FutureFile& file);
+// then replaced whole, so that a failure leaves the old one). With the jobs'
+// identities given, the squeezed file and ORVJOBS.IDS, whose future lines
+// then follow their records to their new numbers, are one change of the
+// journal.
+MaintenanceResult maintainFutureFile(FutureFile& file, JobIds* ids = nullptr);
 
 }  // namespace orvante

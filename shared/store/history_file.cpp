@@ -11,6 +11,7 @@
 
 #include "shared/store/current_jobs.h"
 #include "shared/store/data_dir.h"
+#include "shared/store/disk_calls.h"
 
 namespace orvante {
 
@@ -73,15 +74,15 @@ HistoryHeader decodeHistoryHeader(std::string_view bytes) {
 }
 
 HistoryFile HistoryFile::openOrCreate(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode);
-  if (fd < 0) throw FatalError(fileErrorText(path, "cannot open", errno));
-  return HistoryFile(fd, path);
+  UniqueFd fd(disk::open(path, O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode));
+  if (!fd) throw FatalError(fileErrorText(path, "cannot open", errno));
+  return HistoryFile(std::move(fd), path);
 }
 
 HistoryFile HistoryFile::openForViewing(const std::string& path) {
   HistoryFile file = openOrCreate(path);
   std::string header(kHistoryRecordSize, ' ');
-  bool whole = readAllAt(file.fd_, header.data(), header.size(), 0, path) == header.size();
+  bool whole = readAllAt(file.fd_.get(), header.data(), header.size(), 0, path) == header.size();
   file.lastRecord_ = whole ? lastRecordOf(header) : 0;
   return file;
 }
@@ -89,7 +90,7 @@ HistoryFile HistoryFile::openForViewing(const std::string& path) {
 HistoryFile HistoryFile::OpenHistory(const std::string& path) {
   HistoryFile file = openOrCreate(path);
   std::string header(kHistoryRecordSize, ' ');
-  if (readAllAt(file.fd_, header.data(), header.size(), 0, path) < header.size()) {
+  if (readAllAt(file.fd_.get(), header.data(), header.size(), 0, path) < header.size()) {
     header.assign(kHistoryRecordSize, ' ');
     putLastRecord(header, 1);
     file.writeBytes(1, header);
@@ -112,79 +113,37 @@ HistoryFile HistoryFile::OpenHistory(const std::string& path) {
 
 int HistoryFile::recordsHeld() const {
   struct stat status {};
-  if (::fstat(fd_, &status) != 0) throw FatalError(fileErrorText(path_, "cannot read", errno));
+  if (::fstat(fd_.get(), &status) != 0) {
+    throw FatalError(fileErrorText(path_, "cannot read", errno));
+  }
   // A last record cut short still counts: it is read padded with spaces.
   off_t records = (status.st_size + kHistoryRecordSize - 1) / kHistoryRecordSize;
   return static_cast<int>(std::min<off_t>(records, kMaxHistoryRecord));
 }
 
-HistoryFile::HistoryFile(HistoryFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      path_(std::move(other.path_)),
-      lastRecord_(other.lastRecord_) {}
-
-HistoryFile& HistoryFile::operator=(HistoryFile&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = std::exchange(other.fd_, -1);
-    path_ = std::move(other.path_);
-    lastRecord_ = other.lastRecord_;
-  }
-  return *this;
-}
-
-HistoryFile::~HistoryFile() {
-  close();
-}
-
-void HistoryFile::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
 std::string HistoryFile::readBytes(int n) {
   std::string bytes(kHistoryRecordSize, ' ');
-  std::size_t got = readAllAt(fd_, bytes.data(), bytes.size(), offsetOf(n), path_);
+  std::size_t got = readAllAt(fd_.get(), bytes.data(), bytes.size(), offsetOf(n), path_);
   bytes.replace(got, bytes.size() - got, bytes.size() - got, ' ');
   return bytes;
 }
 
 void HistoryFile::writeBytes(int n, const std::string& bytes) {
-  writeAllAt(fd_, bytes, offsetOf(n), path_);
-  flushToDisk(fd_, path_);
+  writeAllAt(fd_.get(), bytes, offsetOf(n), path_);
+  flushToDisk(fd_.get(), path_);
 }
 
-AppendOutcome HistoryFile::AppendHistory(Console& console, const DateText& date,
-                                         std::string_view description, std::string_view function) {
-  if (appendRecord(date, description, function) == AppendOutcome::HistoryFull) {
-    return AppendOutcome::HistoryFull;
+bool HistoryFile::prepareAppend(const std::vector<HistoryRecord>& records, ChangeSet& change) {
+  if (static_cast<int>(records.size()) > kMaxHistoryRecord - lastRecord_) return false;
+  std::string header = readBytes(1);
+  int last = lastRecord_;
+  for (const HistoryRecord& record : records) {
+    ++last;
+    putLastRecord(header, last);
+    change.writeAt(kHistoryFileName, offsetOf(last), encodeHistoryRecord(record));
+    change.writeAt(kHistoryFileName, offsetOf(1), header);
   }
-  console.printSpaces(kRecordedIndent);
-  console.print(kRecordedText);
-  console.endLine();
-  return AppendOutcome::Recorded;
-}
-
-AppendOutcome HistoryFile::appendRecord(const DateText& date, std::string_view description,
-                                        std::string_view function) {
-  if (lastRecord_ >= kMaxHistoryRecord) return AppendOutcome::HistoryFull;
-  int next = lastRecord_ + 1;
-  writeBytes(next, encodeHistoryRecord(
-                       HistoryRecord{date, std::string(description), std::string(function)}));
-  std::string header = readBytes(1);
-  putLastRecord(header, next);
-  writeBytes(1, header);
-  lastRecord_ = next;
-  return AppendOutcome::Recorded;
-}
-
-bool HistoryFile::prepareAppend(const HistoryRecord& record, ChangeSet& change) {
-  if (lastRecord_ >= kMaxHistoryRecord) return false;
-  int next = lastRecord_ + 1;
-  std::string header = readBytes(1);
-  putLastRecord(header, next);
-  change.writeAt(kHistoryFileName, offsetOf(next), encodeHistoryRecord(record));
-  change.writeAt(kHistoryFileName, offsetOf(1), header);
+  change.whenDecided([this, last] { lastRecord_ = last; });
   return true;
 }
 
@@ -213,7 +172,7 @@ HistoryRecord HistoryFile::readRecord(int n) {
 
 std::string HistoryFile::readRecordBlock(int first, int count) {
   std::string bytes(static_cast<std::size_t>(count) * kHistoryRecordSize, ' ');
-  std::size_t got = readAllAt(fd_, bytes.data(), bytes.size(), offsetOf(first), path_);
+  std::size_t got = readAllAt(fd_.get(), bytes.data(), bytes.size(), offsetOf(first), path_);
   bytes.replace(got, bytes.size() - got, bytes.size() - got, ' ');
   return bytes;
 }

@@ -5,10 +5,12 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-#include "shared/console/console.h"
 #include "shared/dates/dates.h"
 #include "shared/store/change_journal.h"
+#include "shared/store/unique_fd.h"
 
 namespace orvante {
 
@@ -18,12 +20,6 @@ inline constexpr int kMaxHistoryRecord = 32767;  // the largest 16-bit last-reco
 inline constexpr int kHistoryFunctionLength = 6;
 inline constexpr char kArchiveCurrentMarker = '#';
 inline constexpr char kArchiveStaleMarker = '%';
-inline constexpr int kRecordedIndent = 20;
-inline constexpr const char* kRecordedText = "Recorded in History file";
-inline constexpr const char* kHistoryFullText =
-    "The HISTORY.OVT file is full: the job stays a current job.";
-inline constexpr const char* kHistoryFullFutureText =
-    "The HISTORY.OVT file is full: the job stays a future job.";
 
 struct HistoryHeader {
   int lastRecord = 1;  // L: jobs are in records 2..L; 0 for a file without record 1
@@ -35,13 +31,12 @@ struct HistoryRecord {
   DateText date;            // 8 characters
   std::string description;  // 55
   std::string function;     // 6; six spaces for a job without function
+  std::string id = {};      // the job's identity (job_ids.h), not in the file; empty for none
 };
 
 std::string encodeHistoryRecord(const HistoryRecord& record);
 HistoryRecord decodeHistoryRecord(std::string_view bytes);
 HistoryHeader decodeHistoryHeader(std::string_view bytes);
-
-enum class AppendOutcome { Recorded, HistoryFull };
 
 class HistoryFile {
  public:
@@ -54,34 +49,18 @@ class HistoryFile {
   // writes nothing; a file without a whole record 1 has L = 0.
   static HistoryFile openForViewing(const std::string& path);
 
-  HistoryFile(HistoryFile&& other) noexcept;
-  HistoryFile& operator=(HistoryFile&& other) noexcept;
-  HistoryFile(const HistoryFile&) = delete;
-  HistoryFile& operator=(const HistoryFile&) = delete;
-  ~HistoryFile();
-
   const std::string& path() const { return path_; }
   int lastRecord() const { return lastRecord_; }
   // The records the file holds, a last one cut short counted in.
   int recordsHeld() const;
 
-  // Writes the job as record L + 1, then L into the header (bytes 9-69 kept),
-  // then shows "Recorded in History file" on its own line. With L already at
-  // 32767 nothing is written and nothing shown: HistoryFull.
-  AppendOutcome AppendHistory(Console& console, const DateText& date, std::string_view description,
-                              std::string_view function);
-  // The writes of the same append, for a change made together with another
-  // file's (a job leaving the current jobs as it enters the history): record
-  // L + 1 and the header with L + 1, added to change. False, with nothing
-  // added, when L is already 32767. appended() then counts the record once
-  // the change is committed.
-  bool prepareAppend(const HistoryRecord& record, ChangeSet& change);
-  void appended() { ++lastRecord_; }
-  // Takes back count appends prepared and counted whose change was not made.
-  void forgetAppended(int count) { lastRecord_ -= count; }
-  // The same without a word on the screen, for a run without one.
-  AppendOutcome appendRecord(const DateText& date, std::string_view description,
-                             std::string_view function);
+  // The writes that append the records, added to change: each in turn as
+  // record L + 1, then L into the header (bytes 9-69 kept). False, with
+  // nothing added, when they would take L beyond 32767. The file counts them
+  // in lastRecord() once the change is decided (committed, or left pending to
+  // be made at the next start); until then, the file stays where it is and
+  // no other append is prepared.
+  bool prepareAppend(const std::vector<HistoryRecord>& records, ChangeSet& change);
   // "%" (stale) or "#" (current) and 54 spaces into header bytes 9-63.
   void markArchiveStale();
   void markArchiveCurrent();
@@ -96,14 +75,13 @@ class HistoryFile {
   void rewriteRecord(int n, const HistoryRecord& record);
 
  private:
-  HistoryFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  HistoryFile(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
   static HistoryFile openOrCreate(const std::string& path);
   std::string readBytes(int n);
   void writeBytes(int n, const std::string& bytes);
   void writeMarker(char marker);
-  void close();
 
-  int fd_ = -1;
+  UniqueFd fd_;
   std::string path_;
   int lastRecord_ = 0;
 };

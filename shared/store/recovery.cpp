@@ -1,6 +1,5 @@
 #include "shared/store/recovery.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "shared/store/change_journal.h"
@@ -76,23 +75,6 @@ std::string jobFileToRead(const std::string& prefix, const char* name) {
   if (!fileExists(dataPath(prefix, kJobFilesMarkerName))) return path;
   std::string copy = pendingCopyOf(path);
   return fileExists(copy) ? copy : path;
-}
-
-void recoverDataDirectory(const std::string& prefix) {
-  removeInterruptedSaves(prefix);
-  finishJournal(prefix);
-  finishInterruptedSave(prefix);
-}
-
-void recoverIfUnreserved(const std::string& prefix) {
-  struct stat journal {};
-  if (::lstat(dataPath(prefix, kJournalFileName).c_str(), &journal) != 0) return;
-  try {
-    DataDirLock lock = DataDirLock::acquire(prefix);
-    recoverDataDirectory(prefix);
-  } catch (const DirectoryInUse&) {
-    // The program holding the directory finishes its own changes.
-  }
 }
 
 }  // namespace orvante

@@ -30,8 +30,9 @@ enum class InterruptedSave {
 };
 
 // Run by every program of the suite once it holds the data directory's
-// reservation, before it reads a data file. Throws FatalError naming the
-// file and the cause when the leftovers can be neither finished nor removed.
+// reservation, before it reads a data file (recoverDataDirectory in
+// data_set.h). Throws FatalError naming the file and the cause when the
+// leftovers can be neither finished nor removed.
 InterruptedSave finishInterruptedSave(const std::string& prefix);
 
 // The file a reader that holds no reservation takes for the job file name
@@ -39,20 +40,5 @@ InterruptedSave finishInterruptedSave(const std::string& prefix);
 // in place, its new copy (when not in place yet), so that the two files read
 // agree; otherwise the file itself.
 std::string jobFileToRead(const std::string& prefix, const char* name);
-
-// What every program does once it holds the data directory's reservation,
-// before it reads a data file: removes the copies that cut-off saves left,
-// finishes the changes a journal holds and an interrupted save of both job
-// files left by an earlier build.
-void recoverDataDirectory(const std::string& prefix);
-
-// For a program that reads the data files without reserving the directory
-// (orv --list beside a session): when a journal is there and no program
-// holds the directory, the directory is reserved for its recovery first, so
-// that the files read are those the journal's changes make (a crash can have
-// left a file empty that the journal holds whole). While another program
-// holds the directory, the journal is its own and the files are read as
-// they stand.
-void recoverIfUnreserved(const std::string& prefix);
 
 }  // namespace orvante

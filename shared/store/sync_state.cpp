@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "shared/store/data_dir.h"
+#include "shared/store/disk_calls.h"
+#include "shared/text/percent_escape.h"
 
 namespace orvante {
 namespace {
@@ -19,32 +21,10 @@ constexpr const char* kFirstLine = "ORVSYNC 1";
 constexpr const char* kHistoryWord = "HISTORY ";
 constexpr const char* kLineEnd = "\r\n";
 constexpr char kSeparator = '\t';
-constexpr char kEscape = '%';
 constexpr int kPairFields = 10;
 constexpr mode_t kOwnerOnly = 0600;
-constexpr unsigned char kFirstPlainByte = '!';
 constexpr unsigned char kFirstTextByte = ' ';
-constexpr unsigned char kLastPlainByte = '~';
 constexpr int kHexBase = 16;
-
-bool isPlain(unsigned char c) {
-  return c >= kFirstPlainByte && c <= kLastPlainByte && c != kEscape;
-}
-
-std::string escaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (isPlain(byte)) {
-      out += c;
-    } else {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%%%02X", byte);
-      out += hex;
-    }
-  }
-  return out;
-}
 
 struct LineFault {
   std::string what;
@@ -58,19 +38,13 @@ int hexDigit(char c) {
 }
 
 std::string unescaped(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != kEscape) {
-      out += text[i];
-      continue;
-    }
-    int high = i + 1 < text.size() ? hexDigit(text[i + 1]) : -1;
-    int low = i + 2 < text.size() ? hexDigit(text[i + 2]) : -1;
-    if (high < 0 || low < 0) throw LineFault{"a % not followed by two hex digits"};
-    out += static_cast<char>(high * kHexBase + low);
-    i += 2;
-  }
-  return out;
+  std::optional<std::string> plain = percentUnescaped(text);
+  if (!plain) throw LineFault{"a % not followed by two hex digits"};
+  return *plain;
+}
+
+std::string escaped(std::string_view text) {
+  return percentEscaped(text);
 }
 
 std::vector<std::string> fields(std::string_view line) {
@@ -161,12 +135,11 @@ bool fileExists(const std::string& path) {
 // A new state file is created owner-only before its first replacement,
 // which keeps the mode of the file it replaces.
 void makeOwnerOnly(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kOwnerOnly);
-  if (fd < 0) throw SaveError(fileErrorText(path, "cannot be created", errno));
-  int changed = ::fchmod(fd, kOwnerOnly);
-  int err = errno;
-  ::close(fd);
-  if (changed != 0) throw SaveError(fileErrorText(path, "cannot set mode", err));
+  UniqueFd fd(disk::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, kOwnerOnly));
+  if (!fd) throw SaveError(fileErrorText(path, "cannot be created", errno));
+  if (::fchmod(fd.get(), kOwnerOnly) != 0) {
+    throw SaveError(fileErrorText(path, "cannot set mode", errno));
+  }
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "shared/console/cp437.h"
+#include "shared/text/cp437.h"
 
 namespace orvante {
 namespace {

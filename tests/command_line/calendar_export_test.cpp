@@ -105,7 +105,7 @@ TEST_F(CalendarExport, TheStepsThemselves) {
 
 TEST_F(CalendarExport, LinesAreFoldedCrLfLinesOfAtMost75Octets) {
   CommandResult result = exported();
-  ASSERT_EQ(result.status, kCommandOk) << result.err;
+  ASSERT_EQ(result.status, kExitOk) << result.err;
   std::string text = result.out;
   ASSERT_TRUE(text.starts_with("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:"));
   ASSERT_TRUE(text.ends_with("END:VCALENDAR\r\n"));
@@ -199,7 +199,7 @@ TEST_F(CalendarExport, ACalendarShowsTheDaysOrvBringsTheJobsIn) {
   SKIP_WITHOUT_PYTHON_MODULE("icalendar", "python3-icalendar");
   SKIP_WITHOUT_PYTHON_MODULE("recurring_ical_events", "python3-recurring-ical-events");
   CommandResult result = exported();
-  ASSERT_EQ(result.status, kCommandOk) << result.err;
+  ASSERT_EQ(result.status, kExitOk) << result.err;
   dir.write("jobs.ics", result.out);
   std::map<std::string, std::vector<std::string>> parsed;
   for (const std::string& line : split(runPython(kExpand, dir.file("jobs.ics")), '\n')) {

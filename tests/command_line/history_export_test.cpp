@@ -29,7 +29,7 @@ class HistoryExport : public testing::Test {
     std::vector<std::string> args = {"--export", "csv"};
     args.insert(args.end(), options.begin(), options.end());
     CommandResult result = orvhist(dir, args);
-    EXPECT_EQ(result.status, kCommandOk) << result.err;
+    EXPECT_EQ(result.status, kExitOk) << result.err;
     std::vector<std::string> lines;
     std::string out = result.out;
     for (std::size_t at; (at = out.find("\r\n")) != std::string::npos; out.erase(0, at + 2)) {
@@ -96,13 +96,13 @@ TEST_F(HistoryExport, ChosenFunctions) {
                                       "2000-02-29,,Leap day 2000"}));
   // The whole word is not the function "Garden" cut to its 6 characters.
   CommandResult longer = orvhist(dir, {"--export", "csv", "--function", "Gardening"});
-  EXPECT_EQ(longer.status, kCommandUsage);
+  EXPECT_EQ(longer.status, kExitUsage);
   EXPECT_EQ(longer.out, "");
   EXPECT_NE(longer.err.find("no job in the history has the function 'Gardening'"),
             std::string::npos)
       << longer.err;
   CommandResult unknown = orvhist(dir, {"--export", "csv", "--function", "home"});
-  EXPECT_EQ(unknown.status, kCommandUsage);
+  EXPECT_EQ(unknown.status, kExitUsage);
   EXPECT_NE(unknown.err.find("no job in the history has the function 'home'; the history has: "
                              "Home, Work, (none), Garden"),
             std::string::npos)
@@ -125,7 +125,7 @@ for row in json.load(open(sys.argv[1], encoding="utf-8")):
 TEST_F(HistoryExport, JsonIsReadBackByAParser) {
   if (!std::filesystem::exists(kSystemPython)) GTEST_SKIP() << kSystemPython << " is missing";
   CommandResult result = orvhist(dir, {"--export", "json", "--from", "1999-12", "--to", "2000-02"});
-  ASSERT_EQ(result.status, kCommandOk);
+  ASSERT_EQ(result.status, kExitOk);
   dir.write("history.json", result.out);
   EXPECT_EQ(runPython(kJsonDump, dir.file("history.json")),
             "1999-12-31|Work|New Year's Eve, \"party\"\n"
@@ -137,13 +137,13 @@ TEST_F(HistoryExport, NoHistoryYetAndAShortFile) {
   TempDataDir fresh;
   writeStore(fresh, storeWith({"Home"}, {}));
   CommandResult none = orvhist(fresh, {"--export", "json"});
-  EXPECT_EQ(none.status, kCommandOk);
+  EXPECT_EQ(none.status, kExitOk);
   EXPECT_EQ(none.out, "[]\n");
   EXPECT_FALSE(fresh.exists(kHistoryFileName)) << "the export creates nothing";
 
   TempDataDir noDataSet;
   CommandResult missing = orvhist(noDataSet, {"--export", "csv"});
-  EXPECT_EQ(missing.status, kCommandFailed);
+  EXPECT_EQ(missing.status, kExitFailure);
   EXPECT_NE(missing.err.find("no data set yet (" + noDataSet.file(kCurrentFileName) +
                              " does not exist): start orv to create one"),
             std::string::npos)
@@ -154,7 +154,7 @@ TEST_F(HistoryExport, NoHistoryYetAndAShortFile) {
   bytes[0] = 20;
   dir.write(kHistoryFileName, bytes);
   CommandResult cut = orvhist(dir, {"--export", "csv"});
-  EXPECT_EQ(cut.status, kCommandOk);
+  EXPECT_EQ(cut.status, kExitOk);
   EXPECT_NE(cut.err.find("the header names 20 records but the file holds 7"), std::string::npos)
       << cut.err;
   EXPECT_EQ(std::count(cut.out.begin(), cut.out.end(), '\n'), 7);
@@ -167,7 +167,7 @@ TEST_F(HistoryExport, ALastRecordCutShortIsExported) {
   std::string bytes = dir.read(kHistoryFileName);
   dir.write(kHistoryFileName, bytes.substr(0, bytes.size() - 30));
   CommandResult cut = orvhist(dir, {"--export", "csv"});
-  EXPECT_EQ(cut.status, kCommandOk);
+  EXPECT_EQ(cut.status, kExitOk);
   EXPECT_EQ(cut.err, "");
   EXPECT_TRUE(cut.out.ends_with("\r\n2000-03-01,Garden,March 2000\r\n,,A date that is none\r\n"))
       << cut.out;
@@ -215,7 +215,7 @@ TEST(HistoryExportStream, SameBytesAsTheWholeTableWritten) {
       std::vector<std::string> args = {"--export", format};
       args.insert(args.end(), c.options.begin(), c.options.end());
       CommandResult result = orvhist(dir, args);
-      ASSERT_EQ(result.status, kCommandOk) << result.err;
+      ASSERT_EQ(result.status, kExitOk) << result.err;
       std::ostringstream whole;
       if (std::string(format) == "csv") {
         writeCsv(whole, table);

@@ -25,7 +25,7 @@ class JobListing : public testing::Test {
 TEST_F(JobListing, TextInTheSavedOrderOfTheScreen) {
   writeStore(dir, store);
   CommandResult byPriority = orv(dir, {"--list"});
-  EXPECT_EQ(byPriority.status, kCommandOk) << byPriority.err;
+  EXPECT_EQ(byPriority.status, kExitOk) << byPriority.err;
   EXPECT_EQ(byPriority.out,
             "A  Home    1987-07-01  Fix the tap\n"
             "A  xxxxxx  1987-07-01  Old business\n"
@@ -53,7 +53,7 @@ TEST_F(JobListing, CsvQuotesCommasQuotesAndEdgeSpaces) {
   store.job(2).description = fitDescription(" Leading space");
   writeStore(dir, store);
   CommandResult result = orv(dir, {"--list", "--format", "csv"});
-  EXPECT_EQ(result.status, kCommandOk);
+  EXPECT_EQ(result.status, kExitOk);
   EXPECT_EQ(result.out,
             "priority,function,description,entered\r\n"
             "A,Home,\" Leading space\",1987-07-01\r\n"
@@ -80,7 +80,7 @@ TEST_F(JobListing, JsonIsReadBackByAParser) {
   store.job(2).enteredDate = kNoDateText;  // a date that is none is null
   writeStore(dir, store);
   CommandResult result = orv(dir, {"--list", "--format", "json"});
-  ASSERT_EQ(result.status, kCommandOk);
+  ASSERT_EQ(result.status, kExitOk);
   dir.write("list.json", result.out);
   EXPECT_EQ(runPython(kJsonDump, dir.file("list.json")),
             "priority=A|function=Home|description=Fix the tap|entered=None\n"
@@ -106,7 +106,7 @@ TEST_F(JobListing, FutureJobsByDateThenRecord) {
                        futureJob(" 1- 5-00", "Quarterly in 2000", 5, 1),
                    });
   CommandResult text = orv(dir, {"--list", "--future"});
-  EXPECT_EQ(text.status, kCommandOk) << text.err;
+  EXPECT_EQ(text.status, kExitOk) << text.err;
   EXPECT_EQ(text.out,
             "1987-08-15  Monthly      Home    1987-06-03  Monthly, on the 15th\n"
             "1987-08-15  Weekly       Work    1987-07-01  Weekly\n"
@@ -134,10 +134,10 @@ TEST_F(JobListing, AnInterruptedSequencerSaveIsReadAsItWillBeFinished) {
   const std::string files = dir.read(kCurrentFileName) + dir.read(kFutureFileName);
 
   CommandResult text = orv(dir, {"--list", "--future"});
-  EXPECT_EQ(text.status, kCommandOk) << text.err;
+  EXPECT_EQ(text.status, kExitOk) << text.err;
   EXPECT_EQ(text.out, "1987-09-01  One-time     Work    1987-07-01  Renew the passport\n");
   CommandResult calendar = orv(dir, {"--ical"});
-  EXPECT_EQ(calendar.status, kCommandOk) << calendar.err;
+  EXPECT_EQ(calendar.status, kExitOk) << calendar.err;
   EXPECT_NE(calendar.out.find("CATEGORIES:Work"), std::string::npos) << calendar.out;
   EXPECT_EQ(dir.read(kCurrentFileName) + dir.read(kFutureFileName), files)
       << "reading finishes nothing";
@@ -156,13 +156,13 @@ TEST_F(JobListing, DamagedOrMissingFilesEndWithTheScreensMessage) {
   }
   ASSERT_FALSE(message.empty());
   CommandResult future = orv(dir, {"--list", "--future"});
-  EXPECT_EQ(future.status, kCommandFailed);
+  EXPECT_EQ(future.status, kExitFailure);
   EXPECT_EQ(future.err, "orv: " + message + "\n");
   EXPECT_EQ(future.out, "");
 
   TempDataDir empty;
   CommandResult missing = orv(empty, {"--list"});
-  EXPECT_EQ(missing.status, kCommandFailed);
+  EXPECT_EQ(missing.status, kExitFailure);
   EXPECT_EQ(missing.err, "orv: no data set yet (" + empty.file(kCurrentFileName) +
                              " does not exist): start orv to create one; it asks first\n");
 }

@@ -118,17 +118,59 @@ TEST_F(CommandRefusal, OrvRefusesWrongArgumentsAndWritesNothing) {
        {"--add", "x", "--due", "1987-07-23", "--priority", "A"},
        "--priority does not go with a --due date after today"},
       {"extra word", {"--add", "Buy", "milk"}, "unexpected argument 'milk'"},
+      {"beginning of several",
+       {"--f", "x"},
+       "option '--f' is ambiguous: --function, --future, --format, --functions"},
+      {"misspelt command", {"--icl"}, "unknown option '--icl'; did you mean --ical?"},
+      {"value to a command without one", {"--sync=now"}, "--sync takes no value"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CommandResult result = orv(dir, c.args);
-    EXPECT_EQ(result.status, kCommandUsage);
+    EXPECT_EQ(result.status, kExitUsage);
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     EXPECT_TRUE(result.err.starts_with("orv: ")) << result.err;
     EXPECT_NE(result.err.find("(see orv --help)"), std::string::npos);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(dir.read(kCurrentFileName) + dir.read(kFutureFileName), before);
   }
+}
+
+// The commands in the usage lines with the options that go with each, then
+// every option with its value and its help in a column.
+TEST(OrvCommandLine, HelpShowsEachCommandAndOption) {
+  EXPECT_EQ(orvCommandLineHelp(),
+            "Without the screen (for a shell prompt, scripts and cron):\n"
+            "  orv --add TEXT [--priority P] [--function NAME] [--due YYYY-MM-DD]\n"
+            "  orv --list [--future] [--format text|csv|json]\n"
+            "  orv --ical\n"
+            "  orv --sync\n"
+            "  orv --functions\n"
+            "\n"
+            "  --add TEXT          add a current job with this description; one longer\n"
+            "                      than 55 characters is cut, with a warning\n"
+            "  --priority P        its priority, A to E or 1 to 5 (E when not given)\n"
+            "  --function NAME     its function: a name orv shows, or its first letter\n"
+            "                      (no function when not given)\n"
+            "  --due YYYY-MM-DD    a day after today makes it a one-time future job that\n"
+            "                      orv brings in on that day, asking its priority then;\n"
+            "                      today or earlier adds a current job at once\n"
+            "  --list              the current jobs in the saved list order: priority,\n"
+            "                      function, entry date, description\n"
+            "  --future            the future jobs instead, by date: effective date,\n"
+            "                      recurrence, function, entry date, description\n"
+            "  --format F          text (the default), csv or json\n"
+            "  --ical              the future jobs as an iCalendar file (RFC 5545), one\n"
+            "                      to-do each, for import into a calendar program\n"
+            "  --sync              merge the jobs with the vdir ORVANTE_VDIR names (a folder\n"
+            "                      of .ics files that vdirsyncer keeps in step with a\n"
+            "                      CalDAV server), both ways; one line per change\n"
+            "  --functions         the function names, one a line (for --function and\n"
+            "                      the shell's completion)\n"
+            "\n"
+            "Dates are YYYY-MM-DD; text is UTF-8. --add waits for no one: while another\n"
+            "program of the suite works on the data directory it is refused, as is --sync.\n"
+            "Exit status: 0 done, 1 refused or failed (nothing written), 2 wrong arguments.\n");
 }
 
 TEST_F(CommandRefusal, OrvhistRefusesWrongArguments) {
@@ -149,7 +191,7 @@ TEST_F(CommandRefusal, OrvhistRefusesWrongArguments) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CommandResult result = orvhist(dir, c.args);
-    EXPECT_EQ(result.status, kCommandUsage);
+    EXPECT_EQ(result.status, kExitUsage);
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     EXPECT_EQ(result.out, "");
   }
@@ -160,7 +202,7 @@ TEST_F(CommandRefusal, HelpAndVersionAloneAreLeftToTheProgram) {
     EXPECT_EQ(orv(dir, {argument}).status, kNotACommandLineRun);
     EXPECT_EQ(orvhist(dir, {argument}).status, kNotACommandLineRun);
   }
-  EXPECT_EQ(orv(dir, {"--help", "--list"}).status, kCommandUsage);
+  EXPECT_EQ(orv(dir, {"--help", "--list"}).status, kExitUsage);
 }
 
 }  // namespace

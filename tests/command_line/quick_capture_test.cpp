@@ -11,8 +11,9 @@
 #include "orv/job_entry.h"
 #include "shared/console/headless_backend.h"
 #include "shared/store/change_journal.h"
-#include "shared/store/recovery.h"
+#include "shared/store/data_set.h"
 #include "tests/command_line/command_fixture.h"
+#include "tests/support/disk_fault.h"
 #include "tests/support/held_reservation.h"
 
 namespace orvante::test {
@@ -61,7 +62,7 @@ TEST_F(QuickCapture, WritesTheFileTheScreensAddWrites) {
 
   CommandResult result =
       orv(dir, {"--add", "Call the plumber", "--priority", "b", "--function", "Home"});
-  ASSERT_EQ(result.status, kCommandOk) << result.err;
+  ASSERT_EQ(result.status, kExitOk) << result.err;
   EXPECT_EQ(result.out, "Added a current job, priority B, function Home: Call the plumber\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(dir.read(kCurrentFileName), screenAddWrites(before, "Call the plumber<Enter>hb"));
@@ -88,7 +89,7 @@ TEST_F(QuickCapture, PriorityAndFunctionAsGiven) {
     writeStore(dir, store);
     std::vector<std::string> args = {"--add", "Job"};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    ASSERT_EQ(orv(dir, args).status, kCommandOk);
+    ASSERT_EQ(orv(dir, args).status, kExitOk);
     CurrentJobs jobs = loaded();
     ASSERT_EQ(jobs.count, 3);
     EXPECT_EQ(jobs.job(3).priority, c.priority) << args.back();
@@ -104,7 +105,7 @@ TEST_F(QuickCapture, PriorityAndFunctionAsGiven) {
 TEST_F(QuickCapture, FunctionNamesWithTrailingBlanks) {
   writeStore(dir, storeWith({"Car  ", "Work"}, {}));
   for (const char* name : {"Car", "car", "Car  ", "c"}) {
-    ASSERT_EQ(orv(dir, {"--add", "Job", "--function", name}).status, kCommandOk) << name;
+    ASSERT_EQ(orv(dir, {"--add", "Job", "--function", name}).status, kExitOk) << name;
     CurrentJobs jobs = loaded();
     EXPECT_EQ(jobs.job(jobs.count).functionSlot, 1) << name;
   }
@@ -121,7 +122,7 @@ TEST_F(QuickCapture, DescriptionIsCutAt55WithAWarning) {
 
   std::string longer = std::string(50, 'b') + " over the edge";
   CommandResult result = orv(dir, {"--add", longer});
-  EXPECT_EQ(result.status, kCommandOk);
+  EXPECT_EQ(result.status, kExitOk);
   EXPECT_EQ(result.err, "orv: the description is longer than 55 characters; kept: \"" +
                             std::string(50, 'b') + " over\"\n");
   EXPECT_EQ(loaded().job(5).description, std::string(50, 'b') + " over");
@@ -132,13 +133,13 @@ TEST_F(QuickCapture, DescriptionIsCutAt55WithAWarning) {
         std::vector<std::string>{"--add", longer, "--due", "2027-02-30"}}) {
     std::string before = files();
     CommandResult result = orv(dir, refused);
-    EXPECT_EQ(result.status, kCommandUsage);
+    EXPECT_EQ(result.status, kExitUsage);
     EXPECT_EQ(result.err.find("kept"), std::string::npos) << result.err;
     EXPECT_EQ(files(), before);
   }
   writeStore(dir, storeWith({"Home"}, numberedJobs(50)));
   CommandResult full = orv(dir, {"--add", longer});
-  EXPECT_EQ(full.status, kCommandFailed);
+  EXPECT_EQ(full.status, kExitFailure);
   EXPECT_EQ(full.err.find("kept"), std::string::npos) << full.err;
 }
 
@@ -147,7 +148,7 @@ TEST_F(QuickCapture, TextIsStoredInCodePage437) {
                       "Caf\xc3\xa9 \xc3\xbc"
                       "ber 5\xc2\xa3"})
                 .status,
-            kCommandOk);
+            kExitOk);
   EXPECT_EQ(loaded().job(3).description, fitDescription("Caf\x82 \x81"
                                                         "ber 5\x9c"));
   EXPECT_NE(dir.read(kCurrentFileName)
@@ -158,12 +159,12 @@ TEST_F(QuickCapture, TextIsStoredInCodePage437) {
 
 TEST_F(QuickCapture, FiftySlotsAtMost) {
   writeStore(dir, storeWith({"Home"}, numberedJobs(49)));
-  ASSERT_EQ(orv(dir, {"--add", "The fiftieth"}).status, kCommandOk);
+  ASSERT_EQ(orv(dir, {"--add", "The fiftieth"}).status, kExitOk);
   ASSERT_EQ(loaded().count, 50);
 
   std::string full = files();
   CommandResult result = orv(dir, {"--add", "One too many"});
-  EXPECT_EQ(result.status, kCommandFailed);
+  EXPECT_EQ(result.status, kExitFailure);
   EXPECT_NE(result.err.find("No room for another current job: 50 is the most"), std::string::npos)
       << result.err;
   EXPECT_EQ(result.out, "");
@@ -173,7 +174,7 @@ TEST_F(QuickCapture, FiftySlotsAtMost) {
 TEST_F(QuickCapture, DueAfterTodayIsAOneTimeFutureJobEnteredToday) {
   CommandResult result =
       orv(dir, {"--add", "Renew the passport", "--due", "1987-08-01", "--function", "Work"});
-  ASSERT_EQ(result.status, kCommandOk) << result.err;
+  ASSERT_EQ(result.status, kExitOk) << result.err;
   EXPECT_EQ(result.out,
             "Added a one-time future job for 1987-08-01, function Work: Renew the passport\n");
   FutureFileHeader header;
@@ -197,14 +198,14 @@ TEST_F(QuickCapture, FutureHeaderFollowsTheNextDueJob) {
   FutureJobRecord first = futureJob(" 7-25-87", "Dentist");
   dir.write(kFutureFileName, encodeFutureHeader(header) + encodeFutureRecord(first));
 
-  ASSERT_EQ(orv(dir, {"--add", "Later", "--due", "1987-09-01"}).status, kCommandOk);
+  ASSERT_EQ(orv(dir, {"--add", "Later", "--due", "1987-09-01"}).status, kExitOk);
   FutureFile file = FutureFile::open(dir.file(kFutureFileName));
   FutureFileHeader later = file.readHeader();
   EXPECT_EQ(later.nextDueDate, " 7-25-87");
   EXPECT_EQ(later.nextDueRecord, 2);
   EXPECT_EQ(later.lastRecord, 3);
 
-  ASSERT_EQ(orv(dir, {"--add", "Sooner", "--due", "1987-07-23"}).status, kCommandOk);
+  ASSERT_EQ(orv(dir, {"--add", "Sooner", "--due", "1987-07-23"}).status, kExitOk);
   FutureFileHeader sooner = file.readHeader();
   EXPECT_EQ(sooner.nextDueDate, " 7-23-87");
   EXPECT_EQ(sooner.nextDueRecord, 4);
@@ -227,7 +228,7 @@ TEST_F(QuickCapture, AnUnwritableConfirmationDoesNotUndoTheAdd) {
     std::ostream unwritable(nullptr);
     std::ostringstream err;
     CommandContext context{dir.prefix(), kSystemDate, kSystemTime, kStamp, unwritable, err};
-    EXPECT_EQ(runOrvCommandLine(args, context), kCommandOk);
+    EXPECT_EQ(runOrvCommandLine(args, context), kExitOk);
     EXPECT_EQ(err.str(),
               "orv: done (the data files hold the change), but standard output could "
               "not be written\n");
@@ -238,7 +239,7 @@ TEST_F(QuickCapture, AnUnwritableConfirmationDoesNotUndoTheAdd) {
   std::ostream unwritable(nullptr);
   std::ostringstream err;
   CommandContext context{dir.prefix(), kSystemDate, kSystemTime, kStamp, unwritable, err};
-  EXPECT_EQ(runOrvCommandLine(std::vector<std::string>{"--list"}, context), kCommandFailed);
+  EXPECT_EQ(runOrvCommandLine(std::vector<std::string>{"--list"}, context), kExitFailure);
   EXPECT_EQ(err.str(), "orv: the output could not be written\n");
 }
 
@@ -251,7 +252,7 @@ TEST_F(QuickCapture, RefusedOnATodayThatIsNoDate) {
          {std::vector<std::string>{"--add", "x"},
           std::vector<std::string>{"--add", "x", "--due", "2027-01-01"}}) {
       CommandResult result = orv(dir, args, today);
-      EXPECT_EQ(result.status, kCommandFailed) << today;
+      EXPECT_EQ(result.status, kExitFailure) << today;
       EXPECT_EQ(result.err, "orv: today's date " + std::string(today) +
                                 " (ORVANTE_DATE or the clock) is not a date. Nothing was added.\n");
       EXPECT_EQ(files(), before);
@@ -266,12 +267,9 @@ TEST_F(QuickCapture, RefusedOnATodayThatIsNoDate) {
 TEST_F(QuickCapture, ADirectoryThatCannotBeFlushedIsAWarning) {
   std::ostringstream out, err;
   CommandContext context{dir.prefix(), kSystemDate, kSystemTime, kStamp, out, err};
-  context.disk.syncDirectory = [](int) {
-    errno = EIO;
-    return -1;
-  };
+  DiskFault directoryFlush(DiskCall::Flush, 2, EIO);  // the new copy's, then the directory
   EXPECT_EQ(runOrvCommandLine(std::vector<std::string>{"--add", "Call the plumber"}, context),
-            kCommandOk);
+            kExitOk);
   EXPECT_EQ(out.str(), "Added a current job, priority E, function none: Call the plumber\n");
   EXPECT_NE(err.str().find("orv: the job is in " + dir.file(kCurrentFileName) + ", but "),
             std::string::npos)
@@ -283,7 +281,7 @@ TEST_F(QuickCapture, ADirectoryThatCannotBeFlushedIsAWarning) {
 
 TEST_F(QuickCapture, DueTodayOrEarlierIsACurrentJob) {
   for (const char* due : {"1987-07-22", "1987-07-01"}) {
-    ASSERT_EQ(orv(dir, {"--add", due, "--due", due, "--priority", "C"}).status, kCommandOk);
+    ASSERT_EQ(orv(dir, {"--add", due, "--due", due, "--priority", "C"}).status, kExitOk);
   }
   CurrentJobs jobs = loaded();
   ASSERT_EQ(jobs.count, 4);
@@ -295,14 +293,14 @@ TEST_F(QuickCapture, NinetyNineFutureRecordsAtMost) {
   std::vector<FutureJobRecord> records;
   for (int n = 0; n < 98; ++n) records.push_back(futureJob(" 9- 1-87", numberedDescription(n)));
   writeFuture(dir, records);
-  ASSERT_EQ(orv(dir, {"--add", "The 99th", "--due", "1987-10-01"}).status, kCommandOk);
+  ASSERT_EQ(orv(dir, {"--add", "The 99th", "--due", "1987-10-01"}).status, kExitOk);
 
   // Deleted records count until orv squeezes them out.
   records.push_back(futureJob(kNoDateText, kFutureDeletedDescription));
   writeFuture(dir, records, 1);
   std::string full = files();
   CommandResult result = orv(dir, {"--add", "One too many", "--due", "1987-10-01"});
-  EXPECT_EQ(result.status, kCommandFailed);
+  EXPECT_EQ(result.status, kExitFailure);
   EXPECT_NE(result.err.find("the future-jobs file is full (100 records"), std::string::npos)
       << result.err;
   EXPECT_EQ(files(), full);
@@ -312,7 +310,7 @@ TEST_F(QuickCapture, DamagedFilesAreNamedAndLeftAlone) {
   dir.write(kFutureFileName, std::string(75, ' '));
   std::string before = files();
   CommandResult noTag = orv(dir, {"--add", "x", "--due", "1987-08-01"});
-  EXPECT_EQ(noTag.status, kCommandFailed);
+  EXPECT_EQ(noTag.status, kExitFailure);
   EXPECT_NE(noTag.err.find(dir.file(kFutureFileName) + ": not a future-jobs file"),
             std::string::npos)
       << noTag.err;
@@ -327,7 +325,7 @@ TEST_F(QuickCapture, DamagedFilesAreNamedAndLeftAlone) {
   }
   ASSERT_FALSE(message.empty());
   CommandResult damaged = orv(dir, {"--add", "x"});
-  EXPECT_EQ(damaged.status, kCommandFailed);
+  EXPECT_EQ(damaged.status, kExitFailure);
   EXPECT_EQ(damaged.err, "orv: " + message + "\n") << "the message the screens give";
 }
 
@@ -357,7 +355,7 @@ TEST_F(QuickCapture, FinishesAnInterruptedSequencerSaveBeforeAdding) {
     dir.write("JOBFILES.NEW", "");
 
     CommandResult result = orv(dir, c.arguments);
-    ASSERT_EQ(result.status, kCommandOk) << result.err;
+    ASSERT_EQ(result.status, kExitOk) << result.err;
     recoverDataDirectory(dir.prefix());  // what the next program to start does
 
     CurrentJobs jobs = loaded();
@@ -395,9 +393,9 @@ TEST_F(QuickCapture, RefusalsComeAfterAnInterruptedSaveIsFinishedAndWriteNothing
     std::vector<std::string> arguments;
     int status;
   } cases[] = {
-      {"an unknown function", {"--add", "x", "--function", "Garden"}, kCommandUsage},
-      {"no room", {"--add", "x"}, kCommandFailed},
-      {"no room for a future job", {"--add", "x", "--due", "1987-08-01"}, kCommandFailed},
+      {"an unknown function", {"--add", "x", "--function", "Garden"}, kExitUsage},
+      {"no room", {"--add", "x"}, kExitFailure},
+      {"no room for a future job", {"--add", "x", "--due", "1987-08-01"}, kExitFailure},
   };
   std::vector<FutureJobRecord> fullFuture;
   for (int n = 0; n < 99; ++n) fullFuture.push_back(futureJob(" 9- 1-87", numberedDescription(n)));
@@ -457,12 +455,12 @@ TEST_F(QuickCapture, EveryCommandMakesTheJournalsChangesBeforeItReads) {
       HeldReservation other(dir.prefix());
       ASSERT_TRUE(other.held());
       if (c.arguments[0] != "--add") {
-        EXPECT_EQ(orv(dir, c.arguments).status, kCommandFailed) << "read as it stands";
+        EXPECT_EQ(orv(dir, c.arguments).status, kExitFailure) << "read as it stands";
         EXPECT_TRUE(dir.exists("ORVANTE.JNL"));
       }
     }
     CommandResult result = orv(dir, c.arguments);
-    EXPECT_EQ(result.status, kCommandOk) << result.err;
+    EXPECT_EQ(result.status, kExitOk) << result.err;
     EXPECT_NE(result.out.find(c.says), std::string::npos) << result.out;
     EXPECT_FALSE(dir.exists("ORVANTE.JNL"));
     EXPECT_EQ(loadCurrentJobs(dir.file(kCurrentFileName)).job(1).description,
@@ -479,16 +477,16 @@ TEST_F(QuickCapture, RefusedWhileAnotherProgramHoldsTheDirectory) {
          {std::vector<std::string>{"--add", "x"},
           std::vector<std::string>{"--add", "x", "--due", "1987-08-01"}}) {
       CommandResult result = orv(dir, args);
-      EXPECT_EQ(result.status, kCommandFailed);
+      EXPECT_EQ(result.status, kExitFailure);
       EXPECT_NE(result.err.find("is in use by another ORVANTE program"), std::string::npos)
           << result.err;
       EXPECT_EQ(files(), before);
     }
     CommandResult listing = orv(dir, {"--list"});
-    EXPECT_EQ(listing.status, kCommandOk) << "reading needs no reservation";
+    EXPECT_EQ(listing.status, kExitOk) << "reading needs no reservation";
     EXPECT_NE(listing.out.find("Send the report"), std::string::npos);
   }
-  EXPECT_EQ(orv(dir, {"--add", "x"}).status, kCommandOk) << "free again once the other ends";
+  EXPECT_EQ(orv(dir, {"--add", "x"}).status, kExitOk) << "free again once the other ends";
 }
 
 }  // namespace

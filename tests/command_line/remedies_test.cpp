@@ -83,11 +83,11 @@ TEST(Remedies, EachRefusalNamesARemedyThatWorks) {
     TempDataDir dir;
     c.setUp(dir);
     CommandResult refused = runCommandLine(dir, c.program, c.arguments);
-    EXPECT_EQ(refused.status, kCommandFailed);
+    EXPECT_EQ(refused.status, kExitFailure);
     EXPECT_NE(refused.err.find(c.says), std::string::npos) << refused.err;
     c.remedy(dir);
     CommandResult after = runCommandLine(dir, c.program, c.arguments);
-    EXPECT_EQ(after.status, kCommandOk) << after.err;
+    EXPECT_EQ(after.status, kExitOk) << after.err;
   }
 }
 

@@ -4,13 +4,22 @@
 // program does (the recovery of the data directory) runs, and the files must
 // hold every job exactly once, each recurring job on its next date, and no
 // working copy or journal left behind.
+//
+// The fault column: the same scenarios with each disk call in turn failing
+// (the 1st open, the 2nd open ..., the 1st write ...), once with ENOSPC and
+// once with EIO. The program must say which file and why, end or go on as it
+// does on such a failure (never die of it), and leave the same files a crash
+// there would.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,18 +28,22 @@
 #include "orvseq/orvseq.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
+#include "shared/store/data_set.h"
+#include "shared/store/disk_calls.h"
 #include "shared/store/future_file.h"
 #include "shared/store/history_file.h"
-#include "shared/store/recovery.h"
+#include "shared/store/job_ids.h"
 #include "tests/orvseq/sequencer_fixture.h"
 #include "tests/support/future_fixture.h"
 #include "tests/support/history_fixture.h"
 #include "tests/support/program_run.h"
+#include "tests/support/screen.h"
 
 namespace orvante::test {
 namespace {
 
 constexpr long kMostDiskCalls = 400;  // far more than any scenario makes
+constexpr int kFaults[] = {ENOSPC, EIO};
 
 // What the files hold once the next start has recovered them.
 struct Files {
@@ -83,6 +96,37 @@ Files readFiles(const TempDataDir& dir) {
     for (int n = 2; n <= history.lastRecord(); ++n) files.history.push_back(history.readRecord(n));
   }
   return files;
+}
+
+// ORVJOBS.IDS never disagrees with the files it describes: each line's
+// record is the one it was written for (a future record deleted in place may
+// keep its old line, which then matches nothing).
+void checkIdentitiesAgree(const TempDataDir& dir) {
+  if (!dir.exists("ORVJOBS.IDS")) return;
+  std::optional<JobIds> ids = decodeJobIds(dir.read("ORVJOBS.IDS"));
+  ASSERT_TRUE(ids) << "ORVJOBS.IDS is damaged";
+  CurrentJobs jobs = loadCurrentJobs(dir.file("CURDAT.OVT"));
+  for (const JobIdLine& line : ids->current) {
+    ASSERT_LE(line.place, jobs.count) << line.id;
+    const JobRecord& job = jobs.job(line.place);
+    EXPECT_EQ(line.print, recordPrint(job.enteredDate, job.description)) << line.id;
+  }
+  FutureFile future = FutureFile::openForReading(dir.file("FUTDAT.OVT"));
+  future.takeHeader();
+  std::vector<FutureJobRecord> records = future.readAllRecords();
+  for (const JobIdLine& line : ids->future) {
+    ASSERT_LT(line.place, static_cast<int>(records.size())) << line.id;
+    const FutureJobRecord& record = records[static_cast<std::size_t>(line.place)];
+    if (record.isDeleted()) continue;
+    EXPECT_EQ(line.print, recordPrint(record.enteredDate, record.description)) << line.id;
+  }
+  if (ids->history.empty()) return;
+  HistoryFile history = HistoryFile::openForViewing(dir.file("HISTORY.OVT"));
+  for (const JobIdLine& line : ids->history) {
+    ASSERT_LE(line.place, history.lastRecord()) << line.id;
+    HistoryRecord record = history.readRecord(line.place);
+    EXPECT_EQ(line.print, recordPrint(record.date, record.description)) << line.id;
+  }
 }
 
 struct Scenario {
@@ -180,15 +224,160 @@ bool stoppedAt(const Scenario& scenario, const TempDataDir& dir, long n) {
   return WIFEXITED(status) && WEXITSTATUS(status) == kStoppedAtDiskCall;
 }
 
+const std::set<std::string> kDataFiles = {"CURDAT.OVT",  "FUTDAT.OVT",  "HISTORY.OVT",
+                                          "HISTARK.OVT", "ORVANTE.LCK", "ORVJOBS.IDS"};
+
 std::set<std::string> leftOver(const TempDataDir& dir) {
-  const std::set<std::string> dataFiles = {"CURDAT.OVT", "FUTDAT.OVT", "HISTORY.OVT", "HISTARK.OVT",
-                                           "ORVANTE.LCK"};
   std::set<std::string> others;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     std::string name = entry.path().filename().string();
-    if (!dataFiles.contains(name)) others.insert(name);
+    if (!kDataFiles.contains(name)) others.insert(name);
   }
   return others;
+}
+
+// A backend that keeps the text of every page the program showed, so that a
+// message shown for a moment is read too.
+class RecordingBackend : public HeadlessBackend {
+ public:
+  void present(TextPage& page) override {
+    HeadlessBackend::present(page);
+    record(page);
+  }
+  Key nextKey(const TextPage& page) override {
+    record(page);
+    return HeadlessBackend::nextKey(page);
+  }
+  // Each page that differed from the one before, its rows joined by spaces
+  // (a message wrapped over rows reads as one line).
+  const std::string& shown() const { return shown_; }
+
+ private:
+  void record(const TextPage& page) {
+    std::string text;
+    for (int row = 1; row <= kScreenRows; ++row) text += rowOf(page, row) + " ";
+    if (text != last_) shown_ += text + "\n";
+    last_ = std::move(text);
+  }
+
+  std::string shown_;
+  std::string last_;
+};
+
+struct FaultRun {
+  bool failed = false;  // the chosen call was reached, and failed
+  std::string shown;    // every page shown, and the message left at the end
+};
+
+void writeAll(int fd, const std::string& text) {
+  for (std::size_t done = 0; done < text.size();) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+std::string readAll(int fd) {
+  std::string text;
+  char chunk[4096];
+  for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) {
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+// Runs the scenario in a child whose nth call of the kind fails with err; the
+// child reports through a pipe whether the call was reached and what it
+// showed.
+FaultRun runWithFault(const Scenario& scenario, const TempDataDir& dir, DiskCall call, long nth,
+                      int err) {
+  int report[2];
+  if (::pipe(report) != 0) {
+    ADD_FAILURE() << "no pipe";
+    return {};
+  }
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(report[0]);
+    forgetHandedOverReservation();
+    RecordingBackend backend;
+    backend.setEnv("CAL", dir.prefix());
+    backend.keys(scenario.keys);
+    failDiskCall(call, nth, err);
+    RunOutcome outcome = runProgram(scenario.program, backend);
+    writeAll(report[1], (diskCallFailed() ? "1" : "0") + backend.shown() + outcome.exitMessage);
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  std::string text = readAll(report[0]);
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the run died of the failure (status " << status << ")";
+  if (text.empty()) return {};
+  return FaultRun{text[0] == '1', text.substr(1)};
+}
+
+// How far before the cause the file it is about may be named: "path: cannot
+// create its new copy (cause)", or a sentence about the file and then that.
+constexpr std::size_t kMessageReach = 160;
+
+// Whether the text names a file of the data directory (or the directory
+// itself) and, right after it, the cause of the failure.
+bool namesFileAndCause(const std::string& shown, const TempDataDir& dir, int err) {
+  const std::string cause = std::string("(") + std::strerror(err) + ")";
+  for (std::size_t at = shown.find(cause); at != std::string::npos;
+       at = shown.find(cause, at + 1)) {
+    std::size_t from = at > kMessageReach ? at - kMessageReach : 0;
+    if (shown.substr(from, at - from).find(dir.path()) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::string faultName(DiskCall call, long nth, int err) {
+  return "call " + std::to_string(nth) + " of " + std::string(diskCallName(call)) +
+         " failing with " + std::strerror(err);
+}
+
+// Every disk call of the scenario's run in turn failing with each fault:
+// the message, then the files the next start finds, as checkFiles wants
+// them. The one failure a program may keep to itself is an open it makes
+// again when it needs the file (orv opens the history ahead): the files are
+// then those of a run without a fault. Returns the number of faults made;
+// stops at the first that went wrong.
+int checkEveryFault(const Scenario& scenario,
+                    const std::function<void(const TempDataDir&)>& checkFiles) {
+  TempDataDir cleanRun;
+  scenario.setUp(cleanRun);
+  EXPECT_FALSE(stoppedAt(scenario, cleanRun, 0));
+  recoverDataDirectory(cleanRun.prefix());
+  const std::map<std::string, std::string> clean = dataFilesOf(cleanRun);
+  int made = 0;
+  for (DiskCall call : kDiskCallKinds) {
+    for (int err : kFaults) {
+      for (long nth = 1; nth <= kMostDiskCalls; ++nth) {
+        SCOPED_TRACE(faultName(call, nth, err));
+        TempDataDir dir;
+        scenario.setUp(dir);
+        FaultRun run = runWithFault(scenario, dir, call, nth, err);
+        if (!run.failed) break;  // the run makes fewer such calls
+        ++made;
+        bool told = namesFileAndCause(run.shown, dir, err);
+        recoverDataDirectory(dir.prefix());  // what the next start does first
+        EXPECT_EQ(leftOver(dir), std::set<std::string>{});
+        if (!told) {
+          EXPECT_EQ(call, DiskCall::Open) << "a failure not told of:\n" << run.shown;
+          EXPECT_EQ(dataFilesOf(dir), clean)
+              << "a failure neither told of nor got over; the run showed:\n"
+              << run.shown;
+        }
+        checkFiles(dir);
+        if (testing::Test::HasFailure()) return made;
+      }
+    }
+  }
+  return made;
 }
 
 TEST(CrashPoints, EveryJobExactlyOnceAfterACrashAtAnyDiskCall) {
@@ -203,10 +392,22 @@ TEST(CrashPoints, EveryJobExactlyOnceAfterACrashAtAnyDiskCall) {
       recoverDataDirectory(dir.prefix());  // what the next start does first
       EXPECT_EQ(leftOver(dir), std::set<std::string>{});
       scenario.check(readFiles(dir));
+      checkIdentitiesAgree(dir);
       if (!stopped || testing::Test::HasFailure()) break;
     }
     EXPECT_GT(n, 3) << "the scenario made hardly any disk call";
     EXPECT_LE(n, kMostDiskCalls) << "the scenario never ran to its end";
+  }
+}
+
+TEST(CrashPoints, EveryJobExactlyOnceWhenAnyDiskCallFails) {
+  for (const Scenario& scenario : scenarios()) {
+    SCOPED_TRACE(scenario.name);
+    int made = checkEveryFault(scenario, [&](const TempDataDir& dir) {
+      scenario.check(readFiles(dir));
+      checkIdentitiesAgree(dir);
+    });
+    EXPECT_GT(made, 3) << "the scenario made hardly any disk call";
   }
 }
 
@@ -248,6 +449,11 @@ TEST(CrashPoints, TheSequencersSaveLeavesBothOldOrBothNewFiles) {
   save.setUp(after);
   ASSERT_FALSE(stoppedAt(save, after, 0));
   ASSERT_NE(after.read("CURDAT.OVT"), before.read("CURDAT.OVT")) << "the save changed nothing";
+  auto bothOldOrBothNew = [&](const TempDataDir& dir) {
+    const bool old = dir.read("CURDAT.OVT") == before.read("CURDAT.OVT");
+    EXPECT_EQ(dir.read("CURDAT.OVT"), (old ? before : after).read("CURDAT.OVT"));
+    EXPECT_EQ(dir.read("FUTDAT.OVT"), (old ? before : after).read("FUTDAT.OVT"));
+  };
   for (long n = 1; n <= kMostDiskCalls; ++n) {
     SCOPED_TRACE("stopped at disk call " + std::to_string(n));
     TempDataDir dir;
@@ -255,11 +461,10 @@ TEST(CrashPoints, TheSequencersSaveLeavesBothOldOrBothNewFiles) {
     bool stopped = stoppedAt(save, dir, n);
     recoverDataDirectory(dir.prefix());
     EXPECT_EQ(leftOver(dir), std::set<std::string>{});
-    const bool old = dir.read("CURDAT.OVT") == before.read("CURDAT.OVT");
-    EXPECT_EQ(dir.read("CURDAT.OVT"), (old ? before : after).read("CURDAT.OVT"));
-    EXPECT_EQ(dir.read("FUTDAT.OVT"), (old ? before : after).read("FUTDAT.OVT"));
+    bothOldOrBothNew(dir);
     if (!stopped || testing::Test::HasFailure()) break;
   }
+  EXPECT_GT(checkEveryFault(save, bothOldOrBothNew), 3) << "the save made hardly any disk call";
 }
 
 }  // namespace

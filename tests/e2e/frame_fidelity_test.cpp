@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "orv/orv.h"
-#include "shared/console/cp437.h"
 #include "shared/store/current_file.h"
+#include "shared/text/cp437.h"
 #include "tests/support/orv_fixture.h"
 #include "tests/support/program_run.h"
 #include "tests/support/tmux_session.h"

@@ -7,9 +7,8 @@
 #include <set>
 #include <sstream>
 
-#include "shared/console/console.h"
-#include "shared/console/headless_backend.h"
 #include "shared/store/archive_file.h"
+#include "shared/store/change_journal.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
 #include "shared/store/future_file.h"
@@ -199,19 +198,21 @@ int lastRecordOf(const std::string& bytes) {
   return decodeHistoryHeader(bytes.substr(0, kHistoryRecordSize)).lastRecord;
 }
 
-// After orv's opening has accepted the file: one append.
-std::string checkAppend(HistoryFile& file, const std::string& path, const std::string& before) {
+// After orv's opening has accepted the file: one append, committed through
+// the journal of the directory named by prefix.
+std::string checkAppend(HistoryFile& file, const std::string& path, const std::string& prefix,
+                        const std::string& before) {
   int last = file.lastRecord();
-  HeadlessBackend backend;
-  Console console(backend);
-  AppendOutcome outcome;
+  bool recorded = false;
   try {
-    outcome = file.AppendHistory(console, kAppendedDate, "fuzzed job", "FUZZ");
+    ChangeSet change;
+    recorded = file.prepareAppend({{kAppendedDate, "fuzzed job", "FUZZ"}}, change);
+    commitChanges(prefix, change);
   } catch (const FatalError& error) {
     return std::string("an accepted history failed later: ") + error.what();
   }
   std::string after = readBack(path);
-  if (outcome == AppendOutcome::HistoryFull) {
+  if (!recorded) {
     return after == before ? "" : "a full history was changed";
   }
   if (lastRecordOf(after) != last + 1) return "the last record number was not raised by one";
@@ -229,7 +230,8 @@ std::string checkAppend(HistoryFile& file, const std::string& path, const std::s
   return "";
 }
 
-TrialOutcome checkHistory(const std::string& path, const std::string& bytes) {
+TrialOutcome checkHistory(const std::string& path, const std::string& prefix,
+                          const std::string& bytes) {
   {
     HistoryFile view = HistoryFile::openForViewing(path);
     int records = static_cast<int>(bytes.size() / kHistoryRecordSize);
@@ -243,11 +245,12 @@ TrialOutcome checkHistory(const std::string& path, const std::string& bytes) {
   } catch (const FatalError&) {
     return refused(path, bytes, "a refused history was changed");
   }
-  return accepted(checkAppend(*file, path, readBack(path)));
+  return accepted(checkAppend(*file, path, prefix, readBack(path)));
 }
 
-TrialOutcome tryHistory(const std::string& path, const std::string& bytes) {
-  return checkHistory(path, bytes);
+TrialOutcome tryHistory(const std::string& path, const std::string& prefix,
+                        const std::string& bytes) {
+  return checkHistory(path, prefix, bytes);
 }
 
 // ---- The archive file ----
@@ -476,7 +479,7 @@ TrialOutcome tryFile(Format format, const std::string& bytes, const std::string&
     case Format::FutureJobs:
       return tryFutureJobs(path, bytes);
     case Format::History:
-      return tryHistory(path, bytes);
+      return tryHistory(path, prefix, bytes);
     case Format::Archive:
       return tryArchive(path, bytes);
   }

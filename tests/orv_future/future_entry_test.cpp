@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "shared/store/history_file.h"
+#include "orv/history_access.h"
 #include "tests/support/future_fixture.h"
 #include "tests/support/history_fixture.h"
 #include "tests/support/orv_fixture.h"

@@ -43,7 +43,7 @@ class FutureHangUp : public FutureRunTest {
   void hangUp(std::string_view keys) {
     RunOutcome outcome = run(keys);
     EXPECT_FALSE(outcome.scriptEnded);
-    EXPECT_EQ(outcome.status, kStatusHangUp);
+    EXPECT_EQ(outcome.status, kExitHangUp);
   }
   // The next start lists the job.
   void expectListedAtNextStart(const std::string& text) {

@@ -159,6 +159,97 @@ TEST_F(FutureScreen, EscapeAndCGoBackAndTheListIsReadAgainAtTheNextVisit) {
   EXPECT_EQ(backend.keysLeft(), 0);
 }
 
+// Each key of the menu and of the list's command line, its letter and the
+// letter in lower case as well, and where it leads.
+TEST_F(FutureScreen, EveryKeyOfTheMenuAndOfTheListsCommandLine) {
+  writeFuture(futureFile(" 8- 1-87", 2, 0, numberedFutureRecords(3)));
+  enum class Leads { List, Entry, EditBar, RemoveBar, Printer, End, CurrentMenu, CurrentList };
+  const struct {
+    const char* keys;
+    Leads leads;
+  } cases[] = {
+      {"<Enter>", Leads::List},
+      {"L", Leads::List},
+      {"l", Leads::List},
+      {"2", Leads::Entry},
+      {"A", Leads::Entry},
+      {"a", Leads::Entry},
+      {"3", Leads::EditBar},
+      {"E", Leads::EditBar},
+      {"e", Leads::EditBar},
+      {"4", Leads::RemoveBar},
+      {"R", Leads::RemoveBar},
+      {"r", Leads::RemoveBar},
+      {"7", Leads::Printer},
+      {"P", Leads::Printer},
+      {"p", Leads::Printer},
+      {"6", Leads::End},
+      {"X", Leads::End},
+      {"x", Leads::End},
+      {"<Esc>", Leads::CurrentMenu},
+      {"C", Leads::CurrentList},
+      {"c", Leads::CurrentList},
+  };
+  for (const char* screen : {"F", "F<Enter>"}) {
+    for (const auto& c : cases) {
+      const bool fromList = std::string_view(screen) == "F<Enter>";
+      if (fromList && c.leads == Leads::List) continue;  // the menu's keys alone
+      SCOPED_TRACE(std::string(screen) + " then " + c.keys);
+      RunOutcome outcome = run(std::string(screen) + c.keys + "<snap:next>X");
+      if (c.leads == Leads::End) {
+        EXPECT_FALSE(outcome.scriptEnded);
+        EXPECT_EQ(backend.keysLeft(), 1) << "ended at the key";
+        continue;
+      }
+      ASSERT_TRUE(backend.hasSnapshot("next")) << "the run went on to the next key";
+      const TextPage& next = snap("next");
+      switch (c.leads) {
+        case Leads::List:
+          EXPECT_ROW(next, 25, kFutureCommandLine);
+          EXPECT_ROW(next, 4, futureRowText(" ", " 8- 1-87", "", "Job 01"));
+          break;
+        case Leads::Entry:
+          EXPECT_SCREEN_CONTAINS(next, "Enter Job description");
+          break;
+        case Leads::EditBar:
+          EXPECT_ATTRIBUTES(next, 4, 22, 78, kEditBar);
+          break;
+        case Leads::RemoveBar:
+          EXPECT_ATTRIBUTES(next, 4, 22, 78, kRemoveBar);
+          break;
+        case Leads::Printer:
+          EXPECT_SCREEN_CONTAINS(next, "Printer ready?");
+          break;
+        case Leads::CurrentMenu:
+          EXPECT_ROW(next, 2, std::string(29, ' ') + "CURRENT ORVANTE");
+          break;
+        case Leads::CurrentList:
+          EXPECT_EQ(cells(next, 1, 11, 33), "****CURRENT ORVANTE****");
+          break;
+        case Leads::End:
+          break;
+      }
+    }
+  }
+}
+
+// The list's command line passes over keys it does not know, leaving the
+// screen as it was.
+TEST_F(FutureScreen, TheListsCommandLinePassesOverOtherKeys) {
+  writeFuture(futureFile(" 8- 1-87", 2, 0, numberedFutureRecords(3)));
+  run("F<Enter><snap:list>1Lz#<F1><snap:after>X");
+  auto cellsAndAttributes = [](const TextPage& page) {
+    std::string bytes;
+    for (int offset = 0; offset < kPageBytes; ++offset) {
+      bytes += static_cast<char>(page.byteAt(offset));
+    }
+    return bytes;
+  };
+  EXPECT_EQ(cellsAndAttributes(snap("after")), cellsAndAttributes(snap("list")))
+      << dump(snap("after"));
+  EXPECT_EQ(backend.keysLeft(), 0);
+}
+
 TEST_F(FutureScreen, TheFileIsReadAgainAtEachVisit) {
   run("F<Enter><snap:first>C<Enter>F<Enter><snap:second>X");
   EXPECT_ROW(snap("first"), 9, " Reading file...No Future Jobs");

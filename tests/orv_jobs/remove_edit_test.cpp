@@ -8,7 +8,7 @@
 #include "orv/job_entry.h"
 #include "orv/remove_job.h"
 #include "shared/store/current_file.h"
-#include "shared/store/recovery.h"
+#include "shared/store/data_set.h"
 #include "tests/orv_jobs/jobs_fixture.h"
 #include "tests/support/history_fixture.h"
 
@@ -50,6 +50,7 @@ TEST_F(JobsTest, RemoveIntoHistoryAppendsTodayDescriptionAndFunction) {
   EXPECT_ATTRIBUTES(snap("asked"), 3, 1, 11, makeAttribute(6, 0));
   EXPECT_ATTRIBUTES(snap("asked"), 4, 7, 24, makeAttribute(3, 0));
   EXPECT_SCREEN_READS(page(), {{6, kAfterQuestion + "Recorded in History file"}});
+  EXPECT_EQ(state.console.cursorRow(), 7);  // the confirmation ends its line
   std::string record = std::string(kTodayText) + pad("Fix the tap", 55) + "Home  ";
   EXPECT_EQ(dir.read("HISTORY.OVT"), header(3) + record + record);
   // Out of the current jobs on disk in the same step as it entered the history.

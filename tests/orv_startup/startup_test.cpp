@@ -16,7 +16,9 @@
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
 #include "tests/orv_startup/sample_data.h"
+#include "tests/support/disk_fault.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/orv_fixture.h"
 #include "tests/support/program_run.h"
 #include "tests/support/screen.h"
 
@@ -95,7 +97,7 @@ TEST_F(OrvStartup, CalNamingTheDirectoryWithoutItsSeparatorFindsTheDataSet) {
 
 TEST_F(StartedOrv, ExitAfterAChangeRewritesTheStoreWithTodaysDateAndTime) {
   state.jobs.unsavedChanges = true;
-  EXPECT_EQ(leaveOrv(state, ExitPath::Exit), kStatusOk);
+  EXPECT_EQ(leaveOrv(state, ExitPath::Exit), kExitOk);
   EXPECT_EQ(dir.read("CURDAT.OVT"),
             currentHead("\"07-22-1987\",\"12:00:00\"", 1, 0) +
                 crlfLines({"1,16,2,\" 7-20-87\"", description("Call the printer man")}));
@@ -121,7 +123,7 @@ TEST_F(StartedOrv, HistoryAndSequencerShowUpdatingOnRow23AndHandOver) {
     ASSERT_EQ(startUp(ownState), StartOutcome::Ready);
     auto before = dataFilesOf(own);
 
-    EXPECT_EQ(leaveOrv(ownState, c.path), kStatusOk);
+    EXPECT_EQ(leaveOrv(ownState, c.path), kExitOk);
     // Over the screen as it was: the title line stays.
     EXPECT_SCREEN_IS(ownConsole.page(), {{23, "  File updating..."}, {25, " " + titleLine()}});
     EXPECT_EQ(ownBackend.startedPrograms(), std::vector<std::string>{c.program});
@@ -271,7 +273,7 @@ TEST_F(OrvStartup, DamagedFilesEndWithAMessageAndChangeNothing) {
     HeadlessBackend backend = backendFor(own, "X");
     RunOutcome outcome = runOrvWith(backend);
     EXPECT_FALSE(outcome.scriptEnded);
-    EXPECT_EQ(outcome.status, kStatusFailure);
+    EXPECT_EQ(outcome.status, kExitFailure);
     EXPECT_EQ(backend.keysLeft(), 0) << "the message waits for a key";
     EXPECT_SCREEN_CONTAINS(backend.lastPage(), c.file);
     EXPECT_SCREEN_CONTAINS(backend.lastPage(), c.mentions);
@@ -288,7 +290,7 @@ TEST_F(OrvStartup, UnreadableStoreEndsWithAMessageNamingIt) {
   auto before = dataFilesOf(dir);
   HeadlessBackend backend = backendFor(dir, "X");
   RunOutcome outcome = runOrvWith(backend);
-  EXPECT_EQ(outcome.status, kStatusFailure);
+  EXPECT_EQ(outcome.status, kExitFailure);
   EXPECT_SCREEN_CONTAINS(backend.lastPage(), "CURDAT.OVT");
   EXPECT_EQ(dataFilesOf(dir), before);
 }
@@ -298,7 +300,7 @@ TEST_F(OrvStartup, ASecondProgramOnTheSameDirectoryIsRefusedAndTouchesNothing) {
   auto before = dataFilesOf(dir);
   HeadlessBackend backend = backendFor(dir, "X");
   RunOutcome outcome = runOrvWith(backend);
-  EXPECT_EQ(outcome.status, kStatusFailure);
+  EXPECT_EQ(outcome.status, kExitFailure);
   EXPECT_SCREEN_CONTAINS(backend.lastPage(), "in use");
   EXPECT_TRUE(backend.startedPrograms().empty());
   EXPECT_EQ(dataFilesOf(dir), before);
@@ -321,7 +323,7 @@ TEST_F(StartedOrv, AHangUpSavesTheStoreAndBringsTheFutureHeaderUpToDate) {
   ASSERT_EQ(state.future->append(due), 2);
   state.future->setFutureChanged();
 
-  EXPECT_EQ(saveAfterHangUp(state), kStatusHangUp);
+  EXPECT_EQ(saveAfterHangUp(state), kExitHangUp);
   EXPECT_EQ(dir.read("CURDAT.OVT"),
             currentHead("\"07-22-1987\",\"12:00:00\"", 1, 0) +
                 crlfLines({"1,16,1,\" 7-20-87\"", description("Call the printer man")}));
@@ -335,7 +337,7 @@ TEST_F(OrvStartup, AHangUpWithNothingChangedWritesNothing) {
   Console console(backend);
   OrvState state(console);
   ASSERT_EQ(startUp(state), StartOutcome::Ready);
-  EXPECT_EQ(saveAfterHangUp(state), kStatusHangUp);
+  EXPECT_EQ(saveAfterHangUp(state), kExitHangUp);
   EXPECT_EQ(dataFilesOf(dir), before);
 }
 
@@ -377,7 +379,7 @@ TEST_F(OrvStartup, AFailedSaveAtExitEndsWithOneMessage) {
     FileSizeLimit limit(100);
     outcome = runOrvWith(backend);
   }
-  EXPECT_EQ(outcome.status, kStatusFailure);
+  EXPECT_EQ(outcome.status, kExitFailure);
   EXPECT_SCREEN_CONTAINS(backend.snapshot("failed"), "could not be saved");
   EXPECT_SCREEN_CONTAINS(backend.snapshot("failed"), "The changes are kept");
   const std::string& message = outcome.exitMessage;
@@ -409,10 +411,8 @@ TEST_F(StartedOrv, AFaultThatEndsTheRunSavesTheCurrentJobsFirst) {
 // The directory flush fails after the new store is in place: the message says
 // the file holds the run's changes, so nobody types the jobs in again.
 TEST_F(StartedOrv, AFailedDirectoryFlushAfterTheSaveSaysTheChangesAreInTheFile) {
-  state.disk.syncDirectory = [](int) {
-    errno = EIO;
-    return -1;
-  };
+  identifyJobs(state);
+  DiskFault directoryFlush(DiskCall::Flush, 2, EIO);  // the new copy's, then the directory
   state.jobs.sortOption = ListOrder::ByFunction;
   state.jobs.unsavedChanges = true;
   std::string message;

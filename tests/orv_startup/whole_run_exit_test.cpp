@@ -39,7 +39,7 @@ TEST_F(WholeOrvRun, HangUpAfterFlippingTheOrderSavesItAndEnds) {
   HeadlessBackend backend = backendFor(dir, "8<HUP>X");
   RunOutcome outcome = run(backend);
   EXPECT_FALSE(outcome.scriptEnded);
-  EXPECT_EQ(outcome.status, kStatusHangUp);
+  EXPECT_EQ(outcome.status, kExitHangUp);
   EXPECT_EQ(backend.keysLeft(), 1) << "nothing was read after the hang-up";
   EXPECT_EQ(dir.read("CURDAT.OVT"), currentHead("\"07-22-1987\",\"12:00:00\"", 1, 1) + kJobLines);
   EXPECT_EQ(dir.read("FUTDAT.OVT"), emptyFutureFile());
@@ -61,7 +61,7 @@ TEST_F(WholeOrvRun, AFailedSaveAtAHangUpIsReported) {
     FileSizeLimit limit(512);
     outcome = run(backend);
   }
-  EXPECT_EQ(outcome.status, kStatusHangUp);
+  EXPECT_EQ(outcome.status, kExitHangUp);
   EXPECT_EQ(dir.read("CURDAT.OVT"), store);
   EXPECT_NE(
       outcome.exitMessage.find("The current jobs could not be saved to " + dir.file("CURDAT.OVT")),
@@ -78,7 +78,7 @@ TEST_F(WholeOrvRun, HangUpWithNothingChangedLeavesEveryFileAsItWas) {
     HeadlessBackend backend = backendFor(dir, keys);
     RunOutcome outcome = run(backend);
     EXPECT_FALSE(outcome.scriptEnded);
-    EXPECT_EQ(outcome.status, kStatusHangUp);
+    EXPECT_EQ(outcome.status, kExitHangUp);
     EXPECT_EQ(dataFilesOf(dir), before);
   }
 }
@@ -143,7 +143,7 @@ TEST_F(WholeOrvRun, HangUpHalfwayThroughAnAddKeepsTheJobBeingTyped) {
     forgetHandedOverReservation();
     dir.write("CURDAT.OVT", storeWithOneJob());
     HeadlessBackend backend = backendFor(dir, c.keys);
-    EXPECT_EQ(run(backend).status, kStatusHangUp);
+    EXPECT_EQ(run(backend).status, kExitHangUp);
 
     std::string saved = dir.read("CURDAT.OVT");
     int records = c.jobLines.empty() ? 1 : 2;

@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "shared/console/cp437.h"
 #include "shared/store/current_jobs.h"
+#include "shared/text/cp437.h"
 #include "tests/orvhist/viewer_fixture.h"
 
 namespace orvante::test {

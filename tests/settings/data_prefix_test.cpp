@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "shared/console/console.h"
+#include "shared/console/headless_backend.h"
 #include "tests/support/program_run.h"
 
 namespace orvante::test {
@@ -84,11 +86,11 @@ TEST(DataPrefix, FromTheConsolesEnvironment) {
   backend.setEnv("XDG_DATA_HOME", "/data/ann");
   backend.setEnv("HOME", "/home/ann");
   Console console(backend);
-  EXPECT_EQ(dataPrefix(console).prefix, "/data/ann/orvante/");
+  EXPECT_EQ(dataPrefix(console.environmentLookup()).prefix, "/data/ann/orvante/");
   backend.setEnv("CAL", "");
-  EXPECT_EQ(dataPrefix(console).prefix, "");
+  EXPECT_EQ(dataPrefix(console.environmentLookup()).prefix, "");
   backend.setEnv("CAL", "/srv/jobs/");
-  EXPECT_EQ(dataPrefix(console).prefix, "/srv/jobs/");
+  EXPECT_EQ(dataPrefix(console.environmentLookup()).prefix, "/srv/jobs/");
 }
 
 }  // namespace

@@ -163,6 +163,33 @@ TEST_F(UserSettingsTest, TheEnvironmentWinsOverTheFile) {
   EXPECT_EQ(emptied.color, ColorSetting::Auto);
 }
 
+// The vdir the merge uses: the variable over the file, without the
+// separators after it (the root itself stays), and none from a bad file.
+TEST_F(UserSettingsTest, TheVdirIsTheVariableOrTheFileWithoutTrailingSeparators) {
+  variables["XDG_CONFIG_HOME"] = dir.file("config");
+  struct Case {
+    const char* name;
+    const char* file;
+    std::optional<std::string> variable;
+    std::optional<std::string> vdir;
+  };
+  const Case cases[] = {
+      {"neither", "", std::nullopt, std::nullopt},
+      {"the file's", "vdir = ~/cal//\n", std::nullopt, "/home/ann/cal"},
+      {"the variable over the file's", "vdir = ~/cal\n", "/srv/calendar/", "/srv/calendar"},
+      {"an empty variable leaves the file's", "vdir = ~/cal\n", "", "/home/ann/cal"},
+      {"the root", "", "///", "/"},
+      {"a bad file", "vdir = ~/cal\nvdir = ~/other\n", "/srv/calendar", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeConfig(c.file);
+    variables.erase("ORVANTE_VDIR");
+    if (c.variable) variables["ORVANTE_VDIR"] = *c.variable;
+    EXPECT_EQ(vdirSetting(lookup()), c.vdir);
+  }
+}
+
 TEST_F(UserSettingsTest, APathFromNeitherRootNorHomeIsAFault) {
   variables["XDG_CONFIG_HOME"] = dir.file("config");
   for (const char* line : {"data = jobs", "vdir = ./calendar", "printer = file:out.prn"}) {

@@ -136,6 +136,8 @@ TEST(ChangeJournal, AChangeOutsideTheFilesIsDroppedWithTheRestAndSaid) {
        "hold"},
       {"FUTDAT.OVT whole with a record too many", whole("FUTDAT.OVT", kFutureEnd + 75),
        "it replaces FUTDAT.OVT with 7575 bytes, more than the 7500 the file can hold"},
+      {"into ORVJOBS.IDS at an offset", writeAt("ORVJOBS.IDS", 11, 1),
+       "it writes into ORVJOBS.IDS at byte 11, a file only ever replaced whole"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -267,6 +269,52 @@ TEST(ChangeJournal, ALinkInTheJournalsPlaceIsRefusedNeverFollowed) {
       EXPECT_EQ(dir.read("outside/journal"), encodeChange(removalIntoHistory()));
     }
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("ORVANTE.JNL")));
+  }
+}
+
+// A change's actions run once it is decided in the journal, carried along
+// when it is added to another change, and never when nothing of it was made
+// (nor when it was dropped behind a damaged change).
+TEST(ChangeJournal, ActionsRunOnceTheChangeIsDecided) {
+  const struct {
+    const char* name;
+    bool writes;
+    bool added;  // into another change before the commit
+    Checkpoint checkpoint;
+    bool journalMissing;  // the directory of the journal does not exist
+    bool afterDamage;     // the journal holds a change outside the files already
+    int runs;
+  } cases[] = {
+      {"made at once", true, false, Checkpoint::Now, false, false, 1},
+      {"left for the checkpoint", true, false, Checkpoint::Later, false, false, 1},
+      {"added to another", true, true, Checkpoint::Now, false, false, 1},
+      {"nothing to write", false, false, Checkpoint::Now, false, false, 1},
+      {"not made", true, false, Checkpoint::Now, true, false, 0},
+      {"dropped after a damaged change", true, false, Checkpoint::Now, false, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDataDir dir;
+    dir.write("FUTDAT.OVT", std::string(150, 'o'));
+    if (c.afterDamage) {
+      ChangeSet outside;
+      outside.writeAt("CURDAT.OVT", 1, "w");
+      dir.write("ORVANTE.JNL", encodeChange(outside));
+    }
+    int runs = 0;
+    ChangeSet change = c.writes ? deferral() : ChangeSet();
+    change.whenDecided([&runs] { ++runs; });
+    ChangeSet committed;
+    if (c.added) committed.replaceWhole("CURDAT.OVT", "store\r\n");
+    committed.add(change);
+    std::string prefix = c.journalMissing ? dir.prefix() + "missing/" : dir.prefix();
+    if (c.journalMissing || c.afterDamage) {
+      EXPECT_THROW(commitChanges(prefix, committed, c.checkpoint), ChangeNotMade);
+    } else {
+      commitChanges(prefix, committed, c.checkpoint);
+    }
+    EXPECT_EQ(runs, c.runs);
+    if (c.checkpoint == Checkpoint::Later) finishJournal(prefix);
   }
 }
 

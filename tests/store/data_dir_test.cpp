@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "shared/store/disk_calls.h"
+#include "tests/support/disk_fault.h"
 #include "tests/support/program_run.h"
 
 namespace orvante {
@@ -67,23 +69,15 @@ std::vector<std::string> namesIn(const std::string& directory) {
   return names;
 }
 
-// Disk calls whose flush of a directory fails as on a failing disk.
-DiskCalls failingDirectoryFlush() {
-  DiskCalls disk;
-  disk.syncDirectory = [](int) {
-    errno = EIO;
-    return -1;
-  };
-  return disk;
-}
-
 // The rename has put the new content in place when the directory cannot be
 // flushed: the error says so, unlike one that kept the old file.
 TEST(DataDir, AFailedDirectoryFlushComesAfterTheNewContentIsInPlace) {
   TempDataDir dir;
   dir.write("F", "old");
+  // The new copy's flush, then the directory's.
+  test::DiskFault directoryFlush(DiskCall::Flush, 2, EIO);
   try {
-    replaceFileAtomically(dir.file("F"), "new", failingDirectoryFlush());
+    replaceFileAtomically(dir.file("F"), "new");
     FAIL() << "no error";
   } catch (const NotFlushedError& error) {
     EXPECT_NE(std::string(error.what()).find("cannot flush the directory (Input/output error)"),

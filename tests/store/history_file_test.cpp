@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
-#include "shared/console/console.h"
-#include "shared/console/headless_backend.h"
 #include "shared/store/archive_file.h"
+#include "shared/store/change_journal.h"
 #include "shared/store/current_jobs.h"
 #include "shared/store/data_dir.h"
 #include "tests/support/history_fixture.h"
 #include "tests/support/program_run.h"
-#include "tests/support/screen.h"
 
 namespace orvante {
 namespace {
@@ -26,25 +26,29 @@ std::string header(int lastRecord, std::string rest) {
 class HistoryFileTest : public testing::Test {
  protected:
   std::string path() const { return dir.file(kHistoryFileName); }
+  // The programs' append: prepared, then committed through the journal.
+  // False when the history has no room for the records.
+  bool append(HistoryFile& history, const std::vector<HistoryRecord>& records) {
+    ChangeSet change;
+    if (!history.prepareAppend(records, change)) return false;
+    commitChanges(dir.prefix(), change);
+    return true;
+  }
   TempDataDir dir;
-  HeadlessBackend backend;
-  Console console{backend};
 };
 
 TEST_F(HistoryFileTest, FirstAppendToANewFileGives138Bytes) {
   HistoryFile history = HistoryFile::OpenHistory(path());
   EXPECT_EQ(dir.read(kHistoryFileName), header(1, std::string(67, ' ')));
-  EXPECT_EQ(history.AppendHistory(console, " 7-22-87", "Call the bank", "CALLS"),
-            AppendOutcome::Recorded);
+  EXPECT_TRUE(append(history, {{" 7-22-87", "Call the bank", "CALLS"}}));
   std::string bytes = dir.read(kHistoryFileName);
   EXPECT_EQ(bytes, header(2, std::string(67, ' ')) + " 7-22-87" + fitDescription("Call the bank") +
                        "CALLS ");
   EXPECT_EQ(bytes.size(), 138u);
-  EXPECT_EQ(test::rowOf(console.page(), 1), std::string(20, ' ') + "Recorded in History file");
-  EXPECT_EQ(console.cursorRow(), 2);
+  EXPECT_FALSE(dir.exists(kJournalFileName));
 
   // A description cut after 55 characters, a job without function.
-  history.AppendHistory(console, " 7-22-87", std::string(60, 'd'), "");
+  append(history, {{" 7-22-87", std::string(60, 'd'), ""}});
   bytes = dir.read(kHistoryFileName);
   EXPECT_EQ(bytes.size(), 207u);
   EXPECT_EQ(bytes.substr(138), " 7-22-87" + std::string(55, 'd') + "      ");
@@ -56,7 +60,7 @@ TEST_F(HistoryFileTest, HeaderWritesKeepBytes64To69) {
   std::string rest = "old L!" + std::string("#") + std::string(54, 'z') + "KEEPME";
   dir.write(kHistoryFileName, header(1, rest));
   HistoryFile history = HistoryFile::OpenHistory(path());
-  history.AppendHistory(console, " 7-22-87", "x", "HOME");
+  append(history, {{" 7-22-87", "x", "HOME"}});
   std::string bytes = dir.read(kHistoryFileName);
   EXPECT_EQ(bytes.substr(0, 69),
             header(2, std::string(6, ' ') + "#" + std::string(54, 'z') + "KEEPME"));
@@ -71,22 +75,72 @@ TEST_F(HistoryFileTest, HeaderWritesKeepBytes64To69) {
   EXPECT_EQ(history.readHeader().lastRecord, 2);
 }
 
-TEST_F(HistoryFileTest, AppendAtTheLastRecordNumberIsRefused) {
-  std::string bytes =
-      header(kMaxHistoryRecord, std::string(67, ' ')) + test::blankRecordsUpTo(kMaxHistoryRecord);
-  dir.write(kHistoryFileName, bytes);
-  HistoryFile history = HistoryFile::OpenHistory(path());
-  EXPECT_EQ(history.AppendHistory(console, " 7-22-87", "x", "HOME"), AppendOutcome::HistoryFull);
-  EXPECT_EQ(dir.read(kHistoryFileName), bytes);
-  EXPECT_EQ(test::rowOf(console.page(), 1), "");
+// Records that would take L beyond 32767 are refused together, before any
+// write; the last record number itself can be reached.
+TEST_F(HistoryFileTest, AppendBeyondTheLastRecordNumberIsRefused) {
+  const struct {
+    int last;
+    int records;
+    bool fits;
+  } cases[] = {
+      {kMaxHistoryRecord, 1, false},
+      {kMaxHistoryRecord - 1, 1, true},
+      {kMaxHistoryRecord - 1, 2, false},
+      {kMaxHistoryRecord - 2, 2, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.last) + " + " + std::to_string(c.records));
+    std::string bytes = header(c.last, std::string(67, ' ')) + test::blankRecordsUpTo(c.last);
+    dir.write(kHistoryFileName, bytes);
+    HistoryFile history = HistoryFile::OpenHistory(path());
+    std::vector<HistoryRecord> records(static_cast<std::size_t>(c.records),
+                                       HistoryRecord{" 7-22-87", "x", "HOME"});
+    ChangeSet change;
+    EXPECT_EQ(history.prepareAppend(records, change), c.fits);
+    if (!c.fits) {
+      EXPECT_TRUE(change.empty());
+      EXPECT_EQ(history.lastRecord(), c.last);
+      EXPECT_EQ(dir.read(kHistoryFileName), bytes);
+      continue;
+    }
+    commitChanges(dir.prefix(), change);
+    EXPECT_EQ(history.lastRecord(), kMaxHistoryRecord);
+    EXPECT_EQ(dir.read(kHistoryFileName).substr(0, 2), "\xFF\x7F");
+  }
+}
 
-  std::string below = header(kMaxHistoryRecord - 1, std::string(67, ' ')) +
-                      test::blankRecordsUpTo(kMaxHistoryRecord - 1);
-  dir.write(kHistoryFileName, below);
-  HistoryFile almost = HistoryFile::OpenHistory(path());
-  EXPECT_EQ(almost.AppendHistory(console, " 7-22-87", "x", "HOME"), AppendOutcome::Recorded);
-  EXPECT_EQ(almost.lastRecord(), kMaxHistoryRecord);
-  EXPECT_EQ(dir.read(kHistoryFileName).substr(0, 2), "\xFF\x7F");
+TEST_F(HistoryFileTest, SeveralRecordsGoInOneAppendInTheirOrder) {
+  HistoryFile history = HistoryFile::OpenHistory(path());
+  EXPECT_TRUE(append(history, {{" 7-20-87", "first", "CALLS"}, {" 7-21-87", "second", ""}}));
+  EXPECT_EQ(history.lastRecord(), 3);
+  EXPECT_EQ(dir.read(kHistoryFileName), header(3, std::string(67, ' ')) + " 7-20-87" +
+                                            fitDescription("first") + "CALLS " + " 7-21-87" +
+                                            fitDescription("second") + "      ");
+  EXPECT_TRUE(append(history, {{" 7-22-87", "third", "HOME"}}));
+  EXPECT_EQ(history.readRecord(4).description, fitDescription("third"));
+  EXPECT_EQ(history.readHeader().lastRecord, 4);
+}
+
+// The file counts the records from the moment their change is decided: not
+// while it is only prepared, nor when nothing of it was made, but also when
+// it is left in the journal for the next start to finish.
+TEST_F(HistoryFileTest, AnAppendCountsOnceItsChangeIsDecided) {
+  HistoryFile history = HistoryFile::OpenHistory(path());
+  ChangeSet change;
+  ASSERT_TRUE(history.prepareAppend({{" 7-22-87", "x", "HOME"}}, change));
+  EXPECT_EQ(history.lastRecord(), 1);
+
+  // The journal cannot be written: its directory is missing.
+  EXPECT_THROW(commitChanges(dir.prefix() + "missing/", change), ChangeNotMade);
+  EXPECT_EQ(history.lastRecord(), 1);
+  EXPECT_EQ(dir.read(kHistoryFileName), header(1, std::string(67, ' ')));
+
+  // HISTORY.OVT cannot be written: a directory stands in its place.
+  std::filesystem::rename(path(), dir.file("HISTORY.OLD"));
+  std::filesystem::create_directory(path());
+  EXPECT_THROW(commitChanges(dir.prefix(), change), ChangePending);
+  EXPECT_EQ(history.lastRecord(), 2);
+  EXPECT_TRUE(dir.exists(kJournalFileName));
 }
 
 TEST_F(HistoryFileTest, DamagedLastRecordNumberIsRefusedBeforeAnyWrite) {
@@ -130,8 +184,8 @@ TEST_F(HistoryFileTest, ViewerOpeningWritesNothing) {
 
 TEST_F(HistoryFileTest, RewriteInPlace) {
   HistoryFile history = HistoryFile::OpenHistory(path());
-  history.AppendHistory(console, " 7-20-87", "first", "CALLS");
-  history.AppendHistory(console, " 7-21-87", "second", "HOME");
+  append(history, {{" 7-20-87", "first", "CALLS"}});
+  append(history, {{" 7-21-87", "second", "HOME"}});
   HistoryRecord record = history.readRecord(2);
   EXPECT_EQ(record.date, " 7-20-87");
   EXPECT_EQ(record.function, "CALLS ");

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "shared/console/cp437.h"
+#include "shared/text/cp437.h"
 
 namespace orvante::test {
 namespace {

@@ -41,7 +41,7 @@ struct PlantedWorld {
                                 kSystemTime));
     root.write("data/" + std::string(kFutureFileName),
                futureFileBytes({futureJob(" 8- 3-87", "Team meeting", 2, 1)}));
-    EXPECT_EQ(orv({"--sync"}).status, kCommandOk);
+    EXPECT_EQ(orv({"--sync"}).status, kExitOk);
   }
   ~PlantedWorld() { ::unsetenv(kVdirVariable); }
 
@@ -108,7 +108,7 @@ struct PlantedWorld {
 };
 
 struct Said {
-  int status = kCommandOk;
+  int status = kExitOk;
   std::string text;
 };
 
@@ -135,7 +135,7 @@ Said deferInSession(const PlantedWorld& world) {
   EXPECT_EQ(loadCurrentJobs(world.data(kCurrentFileName)).count, 1);
   std::string text;
   for (int row = 1; row <= kScreenRows; ++row) text += rowOf(backend.snapshot("said"), row) + " ";
-  return {kCommandOk, text};
+  return {kExitOk, text};
 }
 
 std::string journalOf(const std::vector<ChangeSet>& changes) {
@@ -176,20 +176,20 @@ TEST(PlantedFiles, RefusedOrPassedOverAndNothingOutsideChanges) {
        [](PlantedWorld& w) {
          fs::create_symlink(w.outside("planted.jnl"), w.data(kJournalFileName));
        },
-       sync, kCommandFailed, "ORVANTE.JNL" + journalLink},
+       sync, kExitFailure, "ORVANTE.JNL" + journalLink},
       {"the journal a dangling link, planted during a session",
        [](PlantedWorld& w) {
          fs::create_symlink(w.outside("planted.jnl"), w.data(kJournalFileName));
        },
-       deferInSession, kCommandOk, "ORVANTE.JNL" + journalLink},
+       deferInSession, kExitOk, "ORVANTE.JNL" + journalLink},
       {"the journal a link to a file, planted during a session",
        [](PlantedWorld& w) {
          fs::create_symlink(w.outside("victim.jnl"), w.data(kJournalFileName));
        },
-       deferInSession, kCommandOk, "The job stays a current job."},
+       deferInSession, kExitOk, "The job stays a current job."},
       {"an item a link to a file outside the vdir",
        [](PlantedWorld& w) { fs::create_symlink(w.outside("victim.ics"), w.item("linked.ics")); },
-       sync, kCommandOk,
+       sync, kExitOk,
        "not brought in: linked.ics: it is a symbolic link, not a plain file: it is not followed "
        "and left alone"},
       {"a synced item replaced by a link, its job changed here",
@@ -199,19 +199,19 @@ TEST(PlantedFiles, RefusedOrPassedOverAndNothingOutsideChanges) {
          fs::create_symlink(w.outside("victim.ics"), w.item(name));
          w.changeTheJobHere();
        },
-       sync, kCommandOk, "it is a symbolic link, not a plain file"},
+       sync, kExitOk, "it is a symbolic link, not a plain file"},
       {"a state file naming an item out of the vdir",
        [](PlantedWorld& w) {
          w.renameInState(w.itemOf("Water the plants"), "../escaped.ics");
          fs::remove(w.item(w.itemOf("Water the plants")));
          w.changeTheJobHere();
        },
-       sync, kCommandFailed,
+       sync, kExitFailure,
        "ORVSYNC.STA: line 3 is damaged: the item file name \"../escaped.ics\" is no plain name "
        "ending in .ics in the vdir. Remove the file"},
       {"a state file naming an item not ending in .ics",
        [](PlantedWorld& w) { w.renameInState(w.itemOf("Water the plants"), "notes.txt"); }, sync,
-       kCommandFailed, "the item file name \"notes.txt\" is no plain name ending in .ics"},
+       kExitFailure, "the item file name \"notes.txt\" is no plain name ending in .ics"},
       {"a state file naming an item that is a link",
        [](PlantedWorld& w) {
          std::string name = w.itemOf("Water the plants");
@@ -220,13 +220,13 @@ TEST(PlantedFiles, RefusedOrPassedOverAndNothingOutsideChanges) {
          fs::create_symlink(w.outside("victim.ics"), w.item("pointer.ics"));
          w.changeTheJobHere();
        },
-       sync, kCommandOk, "not brought in: pointer.ics: it is a symbolic link"},
+       sync, kExitOk, "not brought in: pointer.ics: it is a symbolic link"},
       {"a journal writing CURDAT.OVT far past its end",
        [](PlantedWorld& w) {
          w.root.write("data/" + std::string(kJournalFileName),
                       craftedJournal(w, kCurrentFileName, std::int64_t{1} << 30));
        },
-       sync, kCommandFailed,
+       sync, kExitFailure,
        "ORVANTE.JNL: change 2 is damaged: it writes into CURDAT.OVT at byte 1073741824, a file "
        "only ever replaced whole. The change before it was made; it and the rest of the journal "
        "were dropped"},
@@ -235,11 +235,11 @@ TEST(PlantedFiles, RefusedOrPassedOverAndNothingOutsideChanges) {
          w.root.write("data/" + std::string(kJournalFileName),
                       craftedJournal(w, kFutureFileName, std::int64_t{1} << 40));
        },
-       sync, kCommandFailed,
+       sync, kExitFailure,
        "ORVANTE.JNL: change 2 is damaged: it writes 75 bytes into FUTDAT.OVT at byte "
        "1099511627776, past the 7500 bytes the file can hold"},
       {"an item bigger than any to-do",
-       [](PlantedWorld& w) { w.root.write("tasks/big.ics", bigItem()); }, sync, kCommandOk,
+       [](PlantedWorld& w) { w.root.write("tasks/big.ics", bigItem()); }, sync, kExitOk,
        "not brought in: big.ics: it is bigger than 1 MiB, more than any to-do holds: it is not "
        "read and left alone"},
       {"an item gone between the listing and its reading",
@@ -250,10 +250,10 @@ TEST(PlantedFiles, RefusedOrPassedOverAndNothingOutsideChanges) {
          std::vector<std::string> names = vdirItemNames(w.vdir());
          fs::remove(w.item("gone.ics"));
          std::vector<VdirItem> items = readVdirItems(w.vdir(), names);
-         return Said{kCommandOk, "read " + std::to_string(items.size()) + " of " +
-                                     std::to_string(names.size())};
+         return Said{kExitOk, "read " + std::to_string(items.size()) + " of " +
+                                  std::to_string(names.size())};
        },
-       kCommandOk, "read 2 of 3"},
+       kExitOk, "read 2 of 3"},
   };
   for (const Planted& c : cases) {
     SCOPED_TRACE(c.name);

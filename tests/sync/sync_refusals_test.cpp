@@ -17,7 +17,7 @@ namespace {
 void syncedOnce(SyncWorld& world) {
   world.saveJobs(storeWith({"Home"}, {{1, 1, "Water the plants"}, {1, 2, "Mow the lawn"}}));
   writeFuture(world.dir, {futureJob(" 8- 3-87", "Team meeting", 2, 1)});
-  ASSERT_EQ(world.sync().status, kCommandOk);
+  ASSERT_EQ(world.sync().status, kExitOk);
 }
 
 // Every file of the data directory and the vdir, by name.
@@ -66,7 +66,7 @@ TEST(SyncRefusals, NothingWrittenAndOneMessage) {
     refusal.fault(world);
     std::map<std::string, std::string> before = everyFile(world);
     CommandResult result = world.sync();
-    EXPECT_EQ(result.status, kCommandFailed);
+    EXPECT_EQ(result.status, kExitFailure);
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find(refusal.message), std::string::npos) << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
@@ -82,7 +82,7 @@ TEST(SyncRefusals, WhileAnotherProgramHoldsTheDirectory) {
   HeldReservation other(world.dir.prefix());
   ASSERT_TRUE(other.held());
   CommandResult result = world.sync();
-  EXPECT_EQ(result.status, kCommandFailed);
+  EXPECT_EQ(result.status, kExitFailure);
   EXPECT_NE(result.err.find("is in use by another ORVANTE program"), std::string::npos)
       << result.err;
   EXPECT_EQ(everyFile(world), before);
@@ -116,7 +116,7 @@ TEST(SyncFiles, StateOwnerOnlyItemsNamedFromTheirUidOthersLeftAlone) {
   // A state file made readable by others since is owner-only again after a merge.
   ::chmod(world.dir.file(kSyncStateFileName).c_str(), 0644);
   world.editItem("Water the plants", "PRIORITY:1", "PRIORITY:9");
-  ASSERT_EQ(world.sync().status, kCommandOk);
+  ASSERT_EQ(world.sync().status, kExitOk);
   ASSERT_EQ(::stat(world.dir.file(kSyncStateFileName).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }

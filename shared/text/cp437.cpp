@@ -1,4 +1,4 @@
-#include "shared/console/cp437.h"
+#include "shared/text/cp437.h"
 
 #include <array>
 

@@ -1,0 +1,175 @@
+#include "shared/store/disk_calls.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "shared/store/unique_fd.h"
+#include "tests/support/disk_fault.h"
+#include "tests/support/program_run.h"
+
+namespace orvante {
+namespace {
+
+using test::DiskFault;
+using test::TempDataDir;
+
+bool isOpen(int fd) {
+  return ::fcntl(fd, F_GETFD) >= 0;
+}
+
+int openFile(const TempDataDir& dir, const std::string& name) {
+  return disk::open(dir.file(name), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
+
+// Each kind of call, made once on a directory holding F ("old"), and what it
+// changes when it is made.
+struct CallCase {
+  DiskCall call;
+  std::function<int(const TempDataDir&)> make;
+  std::function<bool(const TempDataDir&)> made;
+};
+
+const std::vector<CallCase>& callCases() {
+  static const std::vector<CallCase> cases = {
+      {DiskCall::Open, [](const TempDataDir& dir) { return openFile(dir, "G"); },
+       [](const TempDataDir& dir) { return dir.exists("G"); }},
+      {DiskCall::Write,
+       [](const TempDataDir& dir) {
+         UniqueFd fd(::open(dir.file("F").c_str(), O_WRONLY | O_CLOEXEC));
+         return static_cast<int>(disk::write(fd.get(), "new", 3, 0));
+       },
+       [](const TempDataDir& dir) { return dir.read("F") == "new"; }},
+      {DiskCall::Flush,
+       [](const TempDataDir& dir) {
+         UniqueFd fd(::open(dir.file("F").c_str(), O_RDONLY | O_CLOEXEC));
+         return disk::flush(fd.get());
+       },
+       nullptr},
+      {DiskCall::Rename,
+       [](const TempDataDir& dir) { return disk::rename(dir.file("F"), dir.file("G")); },
+       [](const TempDataDir& dir) { return dir.exists("G"); }},
+      {DiskCall::Unlink, [](const TempDataDir& dir) { return disk::unlink(dir.file("F")); },
+       [](const TempDataDir& dir) { return !dir.exists("F"); }},
+      {DiskCall::Truncate,
+       [](const TempDataDir& dir) {
+         UniqueFd fd(::open(dir.file("F").c_str(), O_WRONLY | O_CLOEXEC));
+         return disk::truncate(fd.get(), 1);
+       },
+       [](const TempDataDir& dir) { return dir.read("F") == "o"; }},
+      {DiskCall::MakeDirectory,
+       [](const TempDataDir& dir) { return disk::makeDirectory(dir.file("D"), 0700); },
+       [](const TempDataDir& dir) { return std::filesystem::is_directory(dir.file("D")); }},
+  };
+  return cases;
+}
+
+// Every kind is in the table, and a call chosen to fail fails with the
+// errno chosen without being made; unchosen, it is made.
+TEST(DiskCalls, AChosenCallFailsWithTheChosenErrorAndChangesNothing) {
+  ASSERT_EQ(callCases().size(), std::size(kDiskCallKinds));
+  for (const CallCase& c : callCases()) {
+    for (int err : {ENOSPC, EIO}) {
+      SCOPED_TRACE(std::string(diskCallName(c.call)) + " failing with " + std::to_string(err));
+      TempDataDir dir;
+      dir.write("F", "old");
+      DiskFault fault(c.call, 1, err);
+      errno = 0;
+      EXPECT_EQ(c.make(dir), -1);
+      EXPECT_EQ(errno, err);
+      EXPECT_TRUE(fault.made());
+      if (c.made) {
+        EXPECT_FALSE(c.made(dir)) << "the failed call was made all the same";
+      }
+    }
+    SCOPED_TRACE(std::string(diskCallName(c.call)) + " without a fault");
+    TempDataDir dir;
+    dir.write("F", "old");
+    int result = c.make(dir);
+    EXPECT_GE(result, 0);
+    if (c.call == DiskCall::Open) ::close(result);
+    if (c.made) {
+      EXPECT_TRUE(c.made(dir));
+    }
+  }
+}
+
+// "The 3rd flush fails": counted from the fault on, of that kind only.
+TEST(DiskCalls, OnlyTheNthCallOfTheKindFails) {
+  TempDataDir dir;
+  UniqueFd fd(openFile(dir, "F"));
+  ASSERT_TRUE(fd);
+  ASSERT_EQ(disk::flush(fd.get()), 0);  // before the fault: not counted in it
+  DiskFault fault(DiskCall::Flush, 3, EIO);
+  std::vector<int> results;
+  for (int n = 1; n <= 4; ++n) {
+    ASSERT_EQ(disk::write(fd.get(), "x", 1, n), 1) << "another kind is not counted";
+    results.push_back(disk::flush(fd.get()));
+    EXPECT_EQ(fault.made(), n >= 3);
+  }
+  EXPECT_EQ(results, (std::vector<int>{0, 0, -1, 0}));
+}
+
+TEST(DiskCalls, AFaultClearedIsNoLongerMade) {
+  TempDataDir dir;
+  { DiskFault fault(DiskCall::Open, 1, EIO); }
+  UniqueFd fd(openFile(dir, "F"));
+  EXPECT_TRUE(fd);
+}
+
+// The crash tests' stop: the process ends at the nth call of any kind, with
+// the calls before it made and that one not.
+TEST(DiskCalls, TheStopEndsTheProcessBeforeItsNthCall) {
+  TempDataDir dir;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    stopAtDiskCall(3);
+    UniqueFd fd(openFile(dir, "F"));
+    disk::write(fd.get(), "made", 4, 0);
+    disk::rename(dir.file("F"), dir.file("G"));
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kStoppedAtDiskCall);
+  EXPECT_EQ(dir.read("F"), "made");
+  EXPECT_FALSE(dir.exists("G"));
+}
+
+// The owner closes its descriptor when it goes or takes another, and gives
+// it up on release; a move hands it on.
+TEST(UniqueFdTest, ClosesWhatItHoldsExactlyOnce) {
+  TempDataDir dir;
+  int first = openFile(dir, "F");
+  int second = openFile(dir, "G");
+  {
+    UniqueFd fd(first);
+    UniqueFd moved(std::move(fd));
+    EXPECT_FALSE(fd);
+    EXPECT_EQ(moved.get(), first);
+    moved.reset(second);
+    EXPECT_FALSE(isOpen(first));
+    EXPECT_TRUE(isOpen(second));
+    UniqueFd assigned;
+    assigned = std::move(moved);
+    EXPECT_EQ(assigned.get(), second);
+    EXPECT_EQ(assigned.release(), second);
+    EXPECT_FALSE(assigned);
+  }
+  EXPECT_TRUE(isOpen(second)) << "released: not closed";
+  UniqueFd again(second);
+  EXPECT_EQ(again.closeChecked(), 0);
+  EXPECT_FALSE(isOpen(second));
+  EXPECT_FALSE(again);
+}
+
+}  // namespace
+}  // namespace orvante
