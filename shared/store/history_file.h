@@ -73,6 +73,8 @@ class HistoryFile {
   // read as spaces.
   std::string readRecordBlock(int first, int count);
   void rewriteRecord(int n, const HistoryRecord& record);
+  // The same write as a part of change, to be committed through the journal.
+  void prepareRewrite(int n, const HistoryRecord& record, ChangeSet& change) const;
 
  private:
   HistoryFile(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
