@@ -13,6 +13,7 @@
 #include "orv/line_editor.h"
 #include "orv/orv_tables.h"
 #include "orv/remove_job.h"
+#include "shared/console/ending_message.h"
 
 namespace orvante {
 namespace {
@@ -121,6 +122,18 @@ bool recordFutureJobInHistory(OrvState& state, int n, const FutureJobRecord& rec
   return true;
 }
 
+// Why a deferral's change could not be made as asked, and what became of
+// the job; the list drawn next would cover it before it is read.
+void showDeferralOutcome(Console& console, std::string why, const char* outcome) {
+  if (!why.empty() && why.back() != '.') why += '.';
+  console.beep();
+  console.endLine();
+  printWrapped(console, why);
+  console.printLine(outcome);
+  console.print("Hit any key to continue");
+  console.waitKey();
+}
+
 // The record corrected in place; with its identity in the same change when
 // the line that names it changes too (its text edited).
 void writeEditedRecord(OrvState& state, int n, FutureJobRecord record) {
@@ -193,7 +206,21 @@ FutureEntryOutcome enterFutureJob(OrvState& state, const FutureJobDraft& draft, 
   FutureJobRecord record{picked->text, draft.functionSlot, draft.enteredDate,
                          fitDescription(draft.description), kOneTime};
   int n = file.lastRecord() + 1;
-  storeFutureRecord(state, n, record, leavingSlot);
+  // A deferral's failure is said here and the session goes on; a new future
+  // job's goes up as any other change's.
+  const bool deferral = leavingSlot != kNoLeavingSlot;
+  try {
+    storeFutureRecord(state, n, record, leavingSlot);
+  } catch (const ChangeNotMade& error) {  // the journal not written (a full disk): nothing is
+    if (!deferral) throw;
+    showDeferralOutcome(console, error.what(), "The job stays a current job.");
+    return FutureEntryOutcome::NotStored;
+  } catch (const ChangePending& pending) {  // decided: the next start makes it
+    if (!deferral) throw;
+    keepListEntry(state, n, record);
+    showDeferralOutcome(console, pending.what(), "The job is deferred.");
+    return FutureEntryOutcome::Stored;
+  }
   keepListEntry(state, n, record);
   return FutureEntryOutcome::Stored;
 }

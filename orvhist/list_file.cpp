@@ -31,8 +31,11 @@ std::optional<std::string> refusalOf(const std::string& typed) {
   if (typed.find('/') != std::string::npos || typed == "." || typed == "..") {
     return "The list file goes into the data directory: type a name without \"/\".";
   }
-  if (const char* name = suiteFileOfTable(typed)) {
-    return std::string(name) + " is a data file of ORVANTE: please choose another name.";
+  // The marker of an old save of both job files is the suite's own, not a
+  // data file (below).
+  if (const char* name = suiteFileOfTable(typed);
+      name != nullptr && std::string_view(name) != kJobFilesMarkerName) {
+    return typed + " is a data file of ORVANTE: please choose another name.";
   }
   if (isSuiteFileName(typed)) {
     return typed + " is ORVANTE's own: please choose another name.";

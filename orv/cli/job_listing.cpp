@@ -10,6 +10,7 @@
 #include "shared/dates/calendar_dates.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
+#include "shared/store/data_set.h"
 #include "shared/store/recovery.h"
 
 namespace orvante {
@@ -156,6 +157,7 @@ int listJobsFromCommandLine(const ParsedOptions& options, CommandContext& contex
   std::optional<int> days = daysFrom(options);
   requireDataSet(context.dataPrefix, options.has("future") ? DataSetNeed::CurrentAndFutureJobs
                                                            : DataSetNeed::CurrentJobs);
+  recoverIfUnreserved(context.dataPrefix);
   CurrentJobs jobs = loadCurrentJobs(jobFileToRead(context.dataPrefix, kCurrentFileName));
   if (options.has("future")) {
     FutureJobsRead future = readFutureJobs(jobFileToRead(context.dataPrefix, kFutureFileName));
@@ -178,6 +180,7 @@ int listJobsFromCommandLine(const ParsedOptions& options, CommandContext& contex
 
 int listFunctionsFromCommandLine(const ParsedOptions&, CommandContext& context) {
   requireDataSet(context.dataPrefix, DataSetNeed::CurrentJobs);
+  recoverIfUnreserved(context.dataPrefix);
   CurrentJobs jobs = loadCurrentJobs(jobFileToRead(context.dataPrefix, kCurrentFileName));
   for (int slot = 1; slot <= kStoredFunctions; ++slot) {
     if (jobs.isFunctionFree(slot)) continue;

@@ -11,7 +11,6 @@
 #include "shared/store/data_set.h"
 #include "shared/store/future_file.h"
 #include "shared/store/job_ids.h"
-#include "shared/store/recovery.h"
 #include "shared/text/text_export.h"
 
 namespace orvante {
@@ -169,18 +168,19 @@ void addFutureJob(const CurrentJobs& jobs, const NewJob& job, const CalendarDate
               << textFromCodePage437(trimRight(job.description)) << '\n';
 }
 
-// Every refusal comes before anything is written, before an interrupted
-// save is finished too: the files are read as they stand once it is. The
-// function named is looked up there, among the refusals.
+// Every refusal comes before anything is written but the recovery: the
+// files are read as the recovery left them. The function named is looked up
+// there, among the refusals.
 void refuseBeforeWriting(NewJob& job, const ParsedOptions& options, bool future,
                          const std::string& prefix) {
-  CurrentJobs jobs = loadCurrentJobs(jobFileToRead(prefix, kCurrentFileName));
+  CurrentJobs jobs = loadCurrentJobs(dataPath(prefix, kCurrentFileName));
   if (options.has("function"))
     job.functionSlot = functionSlotNamed(jobs, options.value("function"));
   if (future) {
-    FutureFile file = FutureFile::openForReading(jobFileToRead(prefix, kFutureFileName));
+    std::string futurePath = dataPath(prefix, kFutureFileName);
+    FutureFile file = FutureFile::openForReading(futurePath);
     takeCheckedHeader(file);
-    refuseFullFutureFile(file, dataPath(prefix, kFutureFileName));
+    refuseFullFutureFile(file, futurePath);
   } else {
     refuseFullTable(jobs);
   }
@@ -254,8 +254,10 @@ int addJobFromCommandLine(const ParsedOptions& options, CommandContext& context)
   const std::string& prefix = context.dataPrefix;
   DataSetNeed need = future ? DataSetNeed::CurrentAndFutureJobs : DataSetNeed::CurrentJobs;
   requireDataSet(prefix, need);
-  // A save of both job files that a crash cut off is finished before the
-  // job is added: the next start would otherwise put its copies over it.
+  // The changes a journal holds, and a save of both job files that a crash
+  // cut off, are finished before a file is read: a crash can have left a file
+  // empty that the journal holds whole, and the next start would otherwise
+  // put the journal's bytes, or the save's copies, over the job added here.
   std::optional<DataDirLock> lock;
   DataSetForChange set = openDataSetForChange(
       prefix, lock,

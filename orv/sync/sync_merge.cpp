@@ -227,8 +227,13 @@ Incoming incomingJob(const VdirItem& item, const Today& today) {
   return in;
 }
 
-const char* typeRefusal(ItemType type) {
+std::string typeRefusal(ItemType type) {
   switch (type) {
+    case ItemType::TooBig:
+      return "it is bigger than " + std::to_string(kMostItemBytes >> 20) +
+             " MiB, more than any to-do holds: it is not read and left alone";
+    case ItemType::NotPlainFile:
+      return "it is a symbolic link, not a plain file: it is not followed and left alone";
     case ItemType::Event:
       return "it is an event (VEVENT); only to-dos (VTODO) come in";
     case ItemType::Journal:
@@ -323,6 +328,9 @@ class Merge {
     for (std::size_t i = 0; i < input.items.size(); ++i) {
       const VdirItem& item = input.items[i];
       usedNames_.insert(item.fileName);
+      if (item.type == ItemType::TooBig || item.type == ItemType::NotPlainFile) {
+        unreadNames_.insert(item.fileName);
+      }
       if (item.type == ItemType::Todo) {
         usedUids_.insert(item.uid);
         itemsByUid_.emplace(item.uid, i);
@@ -351,6 +359,10 @@ class Merge {
       pairedUids.insert(pair.uid);
       auto found = itemsByUid_.find(pair.uid);
       const VdirItem* item = found == itemsByUid_.end() ? nullptr : &in_.items[found->second];
+      if (!item && unreadNames_.count(pair.fileName)) {
+        keep(pair);  // its item left unread is not gone: the job stays, the item is left alone
+        continue;
+      }
       mergePair(pair, pairedJob[i], item);
     }
     std::vector<const VdirItem*> unknown;
@@ -1000,6 +1012,7 @@ class Merge {
   std::set<std::string> usedUids_;
   std::set<std::string> pairUids_;
   std::set<std::string> usedNames_;
+  std::set<std::string> unreadNames_;  // items too big to read, and links
   std::vector<bool> historyUsed_;
   std::vector<JobRecord> pendingCurrentJobs_;
   int liveCurrent_ = 0;

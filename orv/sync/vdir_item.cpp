@@ -30,6 +30,33 @@ constexpr int kHighestOfC = 5;
 constexpr int kLowestItemPriority = 9;
 constexpr int kPriorityA = 1, kPriorityB = 2, kPriorityC = 3, kPriorityD = 4, kPriorityE = 5;
 
+// The width iCalendar folds its lines at.
+constexpr std::size_t kFoldWidth = 75;
+
+// The text with every line longer than kFoldWidth folded (a CR LF and a
+// blank), which the parser undoes: the values read are the same. libical
+// reads a long line piece by piece at a cost growing with the square of its
+// length, a folded one at the cost of its length.
+std::string foldedLines(std::string_view text) {
+  std::string folded;
+  folded.reserve(text.size() + text.size() / kFoldWidth * 3);
+  std::size_t column = 0;
+  for (char c : text) {
+    if (c == '\r' || c == '\n') {
+      column = 0;
+    } else if (column++ == kFoldWidth) {
+      folded += "\r\n ";
+      column = 2;
+    }
+    folded += c;
+  }
+  return folded;
+}
+
+icalcomponent* parsedItem(const std::string& text) {
+  return icalparser_parse_string(foldedLines(text).c_str());
+}
+
 void addToPrint(std::uint64_t& hash, std::string_view bytes) {
   constexpr char kFieldBoundary[] = {'\xFF'};
   hash = fnv1a(std::string_view(kFieldBoundary, 1), fnv1a(bytes, hash));
@@ -350,7 +377,7 @@ VdirItem readVdirItem(const std::string& fileName, const std::string& text) {
   VdirItem item;
   item.fileName = fileName;
   item.text = text;
-  icalcomponent* root = icalparser_parse_string(text.c_str());
+  icalcomponent* root = parsedItem(text);
   if (!root) return item;
   icalcomponent* todo = icalcomponent_isa(root) == ICAL_VTODO_COMPONENT
                             ? root

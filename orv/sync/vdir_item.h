@@ -5,6 +5,7 @@
 // every other line (and component) as the file has it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,9 +15,13 @@
 
 namespace orvante {
 
-inline constexpr const char* kItemExtension = ".ics";
+// The most of an item a merge reads: far more than any to-do holds (a few
+// kilobytes). A bigger file is not read, not brought in, and left alone.
+inline constexpr std::size_t kMostItemBytes = std::size_t{1} << 20;  // 1 MiB
 
-enum class ItemType { Todo, Event, Journal, Unreadable, NoUid };
+// TooBig and NotPlainFile are the items left unread: a file bigger than
+// kMostItemBytes, a symbolic link (vdirsyncer writes plain files only).
+enum class ItemType { Todo, Event, Journal, Unreadable, NoUid, TooBig, NotPlainFile };
 enum class ItemStatus { Open, Completed, Cancelled };
 
 struct VdirItem {

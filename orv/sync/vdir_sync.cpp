@@ -1,7 +1,9 @@
 #include "orv/sync/vdir_sync.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +22,7 @@
 #include "shared/store/recovery.h"
 #include "shared/store/suite_files.h"
 #include "shared/store/sync_pending.h"
+#include "shared/store/unique_fd.h"
 #include "shared/text/fingerprint.h"
 
 namespace orvante {
@@ -60,15 +63,22 @@ std::vector<HistoryRecord> historyAfter(HistoryFile& history, int seen) {
   return records;
 }
 
+// No item's bytes have this fingerprint in practice: it stands for a name
+// that holds something other than a plain file.
+constexpr std::uint64_t kNotAPlainFile = 0;
+
 bool fileIsThere(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
 }
 
 // A fingerprint of the bytes the file holds; nothing when it is not there.
+// What is not a plain file (a link planted since) matches no fingerprint.
 std::optional<std::uint64_t> fingerprintOfFile(const std::string& path) {
-  if (!fileIsThere(path)) return std::nullopt;
-  return fnv1a(readWholeFile(path));
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  if (!S_ISREG(st.st_mode)) return kNotAPlainFile;
+  return fnv1a(readWholeFile(path, Links::NotFollowed));
 }
 
 // The plan's writes and removals in the vdir, each with what its item held
@@ -100,9 +110,54 @@ bool isFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The first bytes of the file, no more than most.
+std::string readUpTo(int fd, std::size_t most, std::size_t expected, const std::string& path) {
+  constexpr std::size_t kChunk = 16 * 1024;
+  std::string text;
+  text.reserve(std::min(expected, most));
+  char chunk[kChunk];
+  while (text.size() < most) {
+    std::size_t want = std::min(kChunk, most - text.size());
+    std::size_t got = readAllAt(fd, chunk, want, static_cast<off_t>(text.size()), path);
+    text.append(chunk, got);
+    if (got < want) break;
+  }
+  return text;
+}
+
+// An item left unread, named at the merge for why.
+VdirItem unreadItem(const std::string& name, ItemType why) {
+  VdirItem item;
+  item.fileName = name;
+  item.type = why;
+  return item;
+}
+
+// One item of the listing (see readVdirItems).
+std::optional<VdirItem> readItemFile(const std::string& vdir, const std::string& name) {
+  std::string path = vdirFile(vdir, name);
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd && errno == ENOENT) return std::nullopt;
+  if (!fd && errno == ELOOP) return unreadItem(name, ItemType::NotPlainFile);
+  if (!fd) throw FatalError(fileErrorText(path, "cannot open", errno));
+  struct stat st {};
+  std::string text;
+  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<std::size_t>(st.st_size) <= kMostItemBytes) {
+    text = readUpTo(fd.get(), kMostItemBytes + 1, static_cast<std::size_t>(st.st_size), path);
+  }
+  fd.reset();
+  if (!S_ISREG(st.st_mode)) return std::nullopt;
+  // Also one grown past the cap since its size was taken.
+  if (static_cast<std::size_t>(st.st_size) > kMostItemBytes || text.size() > kMostItemBytes) {
+    return unreadItem(name, ItemType::TooBig);
+  }
+  return readVdirItem(name, text);
+}
+
 }  // namespace
 
-std::vector<VdirItem> readVdir(const std::string& vdir) {
+std::vector<std::string> vdirItemNames(const std::string& vdir) {
   DIR* folder = ::opendir(vdir.c_str());
   if (!folder) {
     throw FatalError(fileErrorText(vdir, "(the vdir of ORVANTE_VDIR) cannot be read", errno));
@@ -124,14 +179,21 @@ std::vector<VdirItem> readVdir(const std::string& vdir) {
   ::closedir(folder);
   if (err != 0) throw FatalError(fileErrorText(vdir, "cannot be read", err));
   std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<VdirItem> readVdirItems(const std::string& vdir,
+                                    const std::vector<std::string>& names) {
   std::vector<VdirItem> items;
   items.reserve(names.size());
   for (const std::string& name : names) {
-    std::string path = vdirFile(vdir, name);
-    if (!isFile(path)) continue;
-    items.push_back(readVdirItem(name, readWholeFile(path)));
+    if (std::optional<VdirItem> item = readItemFile(vdir, name)) items.push_back(std::move(*item));
   }
   return items;
+}
+
+std::vector<VdirItem> readVdir(const std::string& vdir) {
+  return readVdirItems(vdir, vdirItemNames(vdir));
 }
 
 SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, CurrentJobs jobs,
@@ -255,12 +317,12 @@ int finishPendingItems(const std::string& prefix, const std::string& vdir) {
     const std::string target = vdirFile(vdir, item.fileName);
     std::optional<std::uint64_t> now = fingerprintOfFile(target);
     if (item.removal) {
-      if (!now || now != item.before) continue;  // gone already, or changed since
+      if (!now || now != item.before || *now == kNotAPlainFile) continue;  // gone, or changed
       removeFileDurably(target);
     } else {
-      if (now && *now == fnv1a(item.bytes)) continue;  // written before the stop
-      if (now != item.before) continue;                // changed since: taken as changed there
-      replaceFileAtomically(target, item.bytes);
+      if (now && *now == fnv1a(item.bytes)) continue;             // written before the stop
+      if (now != item.before || now == kNotAPlainFile) continue;  // changed since
+      replacePlainFileAtomically(target, item.bytes);
     }
     ++made;
   }

@@ -29,9 +29,18 @@
 
 namespace orvante {
 
-// Reads the vdir's items. Throws FatalError naming the folder or the file
-// when it is missing or cannot be read.
+// Reads the vdir's items: vdirItemNames, then readVdirItems. Throws
+// FatalError naming the folder or the file when it is missing or cannot be
+// read.
 std::vector<VdirItem> readVdir(const std::string& vdir);
+// The names of the vdir's items, sorted (and the new copies a crash left
+// removed).
+std::vector<std::string> vdirItemNames(const std::string& vdir);
+// The items of the names, each read without following a symbolic link and
+// no further than kMostItemBytes: a link, or a bigger file, is an item left
+// unread (NotPlainFile, TooBig). One gone since the listing (vdirsyncer at
+// work), or no file (a folder so named), is passed over.
+std::vector<VdirItem> readVdirItems(const std::string& vdir, const std::vector<std::string>& names);
 // Reads the state and the history records after its historySeen, and the
 // vdir. Throws FatalError as readVdir and readSyncState do, and when the
 // state says items were synced but the vdir holds none (nothing is deleted

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -22,6 +23,7 @@ constexpr const char* kLineEnd = "\r\n";
 constexpr char kSeparator = '\t';
 constexpr int kPairFields = 10;
 constexpr mode_t kOwnerOnly = 0600;
+constexpr unsigned char kFirstTextByte = ' ';
 constexpr int kHexBase = 16;
 
 struct LineFault {
@@ -72,6 +74,19 @@ DateText dateField(const std::string& text) {
   return text;
 }
 
+// A name the vdir holds as an entry of its own: no way out of the folder
+// (without a "/" there is no "../", and ".." does not end in ".ics") and no
+// control byte, which could end the path early.
+bool isItemFileName(std::string_view name) {
+  std::string_view extension = kItemExtension;
+  bool ends =
+      name.size() > extension.size() && name.substr(name.size() - extension.size()) == extension;
+  bool plain = std::none_of(name.begin(), name.end(), [](char c) {
+    return c == '/' || static_cast<unsigned char>(c) < kFirstTextByte;
+  });
+  return ends && plain;
+}
+
 SyncPair pairOf(std::string_view line) {
   std::vector<std::string> parts = fields(line);
   if (static_cast<int>(parts.size()) != kPairFields) throw LineFault{"not ten fields"};
@@ -79,6 +94,10 @@ SyncPair pairOf(std::string_view line) {
   pair.uid = unescaped(parts[0]);
   pair.fileName = unescaped(parts[1]);
   if (pair.uid.empty() || pair.fileName.empty()) throw LineFault{"an empty UID or file name"};
+  if (!isItemFileName(pair.fileName)) {
+    throw LineFault{"the item file name \"" + escaped(pair.fileName) +
+                    "\" is no plain name ending in .ics in the vdir"};
+  }
   if (parts[2].size() != 16) throw LineFault{"a fingerprint that is not 16 hex digits"};
   for (char c : parts[2]) {
     int digit = hexDigit(c);

@@ -11,7 +11,8 @@
 // tab-separated fields: UID, file name, fingerprint (16 hex digits), kind
 // (C current, F future), priority, function, entry date, description,
 // effective date, recurrence. Texts are code page 437 with bytes below 33,
-// "%" and bytes above 126 written as %XX.
+// "%" and bytes above 126 written as %XX. A file name is a plain name of
+// the vdir ending in ".ics": one with a "/", or not ending so, is damage.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,9 @@
 #include "shared/store/suite_files.h"
 
 namespace orvante {
+
+// How the name of every item of a vdir ends.
+inline constexpr const char* kItemExtension = ".ics";
 
 enum class JobKind { Current, Future };
 

@@ -344,14 +344,15 @@ TEST_F(ListOutput, ListFileNamesThatWouldHarmADataFileAreRefused) {
   const Case cases[] = {
       {"", "Please type a file name."},
       {"   ", "Please type a file name."},
-      {"history.ovt", "HISTORY.OVT is a data file of ORVANTE: please choose another name."},
-      {"CurDat.Ovt", "CURDAT.OVT is a data file of ORVANTE: please choose another name."},
+      {"history.ovt", "history.ovt is a data file of ORVANTE: please choose another name."},
+      {"CurDat.Ovt", "CurDat.Ovt is a data file of ORVANTE: please choose another name."},
       {"FUTDAT.OVT", "FUTDAT.OVT is a data file of ORVANTE"},
-      {"Histark.ovt", "HISTARK.OVT is a data file of ORVANTE"},
-      {"orvante.lck", "ORVANTE.LCK is a data file of ORVANTE"},
+      {"Histark.ovt", "Histark.ovt is a data file of ORVANTE"},
+      {"orvante.lck", "orvante.lck is a data file of ORVANTE"},
       {"ORVANTE.JNL", "ORVANTE.JNL is a data file of ORVANTE"},
-      {"orvsync.sta", "ORVSYNC.STA is a data file of ORVANTE"},
-      {"JOBFILES.NEW", "JOBFILES.NEW is a data file of ORVANTE"},
+      {"orvsync.sta", "orvsync.sta is a data file of ORVANTE"},
+      {"JOBFILES.NEW", "JOBFILES.NEW is ORVANTE's own: please choose another name."},
+      {"jobfiles.new", "jobfiles.new is ORVANTE's own: please choose another name."},
       // The working copies of saves: put in place of, or removed beside, the
       // data files at the next start.
       {"CURDAT.OVT.NEW", "CURDAT.OVT.NEW is ORVANTE's own: please choose another name."},

@@ -323,6 +323,53 @@ TEST(JobItem, OtherComponentsAndUnreadableFiles) {
   for (const auto& c : files) EXPECT_EQ(readVdirItem("f.ics", c.text).type, c.type) << c.text;
 }
 
+// A line far longer than iCalendar folds its lines at, as a program that
+// does not fold writes it (a CR LF or a bare LF file, multi-byte characters
+// and blanks where a fold would go), is read as the same item folded.
+TEST(JobItem, LongUnfoldedLinesReadAsTheFoldedItem) {
+  std::string summary;
+  for (int i = 0; i < 40; ++i) summary += "Wäsche waschen, " + std::string(i % 3, ' ');
+  summary += "fertig";
+  const std::string description(200'000, 'd');
+  auto item = [&](bool folded, const char* lineEnd) {
+    std::string text = otherDeviceItem(
+        "long-1", {"SUMMARY:" + summary, "DESCRIPTION:" + description, "CATEGORIES:Home"});
+    if (folded) {
+      std::string out;
+      std::size_t column = 0;
+      for (char c : text) {
+        if (c == '\n') column = 0;
+        if (c != '\r' && c != '\n' && column++ == 70) {
+          out += "\r\n\t";
+          column = 2;
+        }
+        out += c;
+      }
+      text = out;
+    }
+    std::string ends;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      if (text.compare(at, 2, "\r\n") == 0) {
+        ends += lineEnd;
+        ++at;
+      } else {
+        ends += text[at];
+      }
+    }
+    return readVdirItem("long.ics", ends);
+  };
+  VdirItem folded = item(true, "\r\n");
+  ASSERT_EQ(folded.type, ItemType::Todo);
+  EXPECT_EQ(folded.summary, summary);
+  EXPECT_EQ(folded.category, "Home");
+  for (const char* lineEnd : {"\r\n", "\n"}) {
+    VdirItem unfolded = item(false, lineEnd);
+    EXPECT_EQ(unfolded.type, ItemType::Todo);
+    EXPECT_EQ(unfolded.summary, summary);
+    EXPECT_EQ(unfolded.print, folded.print) << "the same item";
+  }
+}
+
 TEST(SyncStateFile, RoundTripOfEveryByte) {
   SyncState state;
   state.found = true;
@@ -371,6 +418,23 @@ TEST(SyncStateFile, DamageNamesTheFileAndTheLine) {
       {"ORVSYNC 1\r\nHISTORY "
        "1\r\nu\tu.ics\t0123456789abcdef\tC\t1\t%G1\t07-01-87\td\t00-00-00\t0\r\n",
        "line 3 is damaged: a % not followed by two hex digits"},
+      // Item names that would lead out of the vdir, or are no item's.
+      {"ORVSYNC 1\r\nHISTORY "
+       "1\r\nu\t../escaped.ics\t0123456789abcdef\tC\t1\tH\t07-01-87\td\t00-00-00\t0\r\n",
+       "line 3 is damaged: the item file name \"../escaped.ics\" is no plain name ending in .ics "
+       "in the vdir. Remove the file to pair the jobs with the vdir's items by their content."},
+      {"ORVSYNC 1\r\nHISTORY "
+       "1\r\nu\t/home/me/x.ics\t0123456789abcdef\tC\t1\tH\t07-01-87\td\t00-00-00\t0\r\n",
+       "the item file name \"/home/me/x.ics\" is no plain name"},
+      {"ORVSYNC 1\r\nHISTORY "
+       "1\r\nu\tnotes.txt\t0123456789abcdef\tC\t1\tH\t07-01-87\td\t00-00-00\t0\r\n",
+       "the item file name \"notes.txt\" is no plain name"},
+      {"ORVSYNC 1\r\nHISTORY "
+       "1\r\nu\t.ics\t0123456789abcdef\tC\t1\tH\t07-01-87\td\t00-00-00\t0\r\n",
+       "the item file name \".ics\" is no plain name"},
+      {"ORVSYNC 1\r\nHISTORY "
+       "1\r\nu\tx%00.ics\t0123456789abcdef\tC\t1\tH\t07-01-87\td\t00-00-00\t0\r\n",
+       "the item file name \"x%00.ics\" is no plain name"},
   };
   for (const auto& c : damaged) {
     TempDataDir dir;
