@@ -78,6 +78,33 @@ TEST(CalendarDates, IsoDatesOfTheRealCalendar) {
   }
 }
 
+// A text of the form whose day the calendar lacks is told in plain words;
+// a real date and a text of another form have nothing to tell.
+TEST(CalendarDates, TheDayATextOfTheFormLacks) {
+  const struct {
+    const char* text;
+    const char* missing;  // "" for nothing
+  } cases[] = {{"2027-02-30", "February 2027 has no 30th"},
+               {"2027-02-29", "February 2027 has no 29th"},
+               {"2100-02-29", "February 2100 has no 29th"},
+               {"2028-02-29", ""},
+               {"2027-06-31", "June 2027 has no 31st"},
+               {"2027-12-32", "December 2027 has no 32nd"},
+               {"2027-12-33", "December 2027 has no 33rd"},
+               {"2027-12-41", "December 2027 has no 41st"},
+               {"2027-01-00", "January 2027 has no day 0"},
+               {"2027-13-01", "a year has no month 13"},
+               {"2027-00-10", "a year has no month 0"},
+               {"2027-12-31", ""},
+               {"2027-1-01", ""},
+               {"2027/02/30", ""},
+               {"27-02-30", ""}};
+  for (const auto& c : cases) {
+    std::optional<std::string> missing = missingDayOf(c.text);
+    EXPECT_EQ(missing.value_or(""), c.missing) << c.text;
+  }
+}
+
 TEST(CalendarDates, TheDayAStoredDateComesDue) {
   const struct {
     const char* stored;
