@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
+#include <vector>
 
 #include "orvfix/data_set.h"
 #include "shared/console/ending_message.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shared/dates/calendar_dates.h"
+#include "shared/text/cp437.h"
 #include "shared/text/text_export.h"
 
 namespace orvante {
@@ -41,6 +42,17 @@ TEST(TextConversion, RoundTripAndRefusals) {
           << c.name << ": " << error.what();
     }
   }
+}
+
+// The text of a text file: the ASCII bytes, the control characters among
+// them, stay as they are; the others become their characters in UTF-8.
+TEST(TextConversion, TextFileBytesOfCodePage437) {
+  for (int byte = 0; byte < 256; ++byte) {
+    SCOPED_TRACE(byte);
+    std::string cp437(1, static_cast<char>(byte));
+    EXPECT_EQ(cp437TextToUtf8(cp437), byte < 128 ? cp437 : cp437ToUtf8(cp437));
+  }
+  EXPECT_EQ(cp437TextToUtf8("Caf\x82 5\x9c\r\n\x0c"), "Caf\u00e9 5\u00a3\r\n\x0c");
 }
 
 // Every byte a job's text can hold comes back from its UTF-8 as itself; the
