@@ -65,8 +65,9 @@ int createWhatIsMissing(const ParsedOptions&, CommandContext& context) {
   }
   std::vector<std::string> made;
   findings = reserveForCreating(findings, lock, made);
-  for (const std::string& directory : made)
+  for (const std::string& directory : made) {
     context.out << "Created directory " << directory << "\n";
+  }
   context.changedFiles = !made.empty();
   refuseFaults(findings);
   createMissing(findings, context.systemDate, context.systemTime);
