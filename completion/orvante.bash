@@ -11,6 +11,7 @@ _orvante_options() {
         "--sync --remind --functions -h --help --version"
       ;;
     orvhist) echo "--export --from --to --function -h --help --version" ;;
+    orvfix) echo "--yes -h --help --version" ;;
     *) echo "-h --help --version" ;;
   esac
 }

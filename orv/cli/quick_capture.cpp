@@ -80,6 +80,9 @@ std::optional<CalendarDate> dueFrom(const ParsedOptions& options) {
   if (!options.has("due")) return std::nullopt;
   std::string value = options.value("due");
   std::optional<CalendarDate> due = parseIsoDate(value);
+  if (std::optional<std::string> missing = missingDayOf(value)) {
+    throw UsageError("--due " + value + ": " + *missing);
+  }
   if (!due) throw UsageError("--due '" + value + "' is not a date of the form YYYY-MM-DD");
   if (due->year < kFirstYear || due->year > kLastStoredYear) {
     throw UsageError("--due " + value + ": the job files hold dates from 1985 to 2084 only");

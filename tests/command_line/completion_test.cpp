@@ -69,6 +69,7 @@ TEST_F(BashCompletion, OptionsValuesAndFunctionNames) {
       {{"orvhist", "--"}, "--export|--from|--to|--function|--help|--version|"},
       {{"orvseq", "-"}, "-h|--help|--version|"},
       {{"orvfix", "--v"}, "--version|"},
+      {{"orvfix", "--"}, "--yes|--help|--version|"},
       {{"orv", "--list", "--format", ""}, "text|csv|json|"},
       {{"orv", "--list", "--format", "=", "c"}, "csv|"},
       {{"orv", "--add", "x", "--priority", "="}, "A|B|C|D|E|"},
@@ -116,7 +117,8 @@ TEST(ZshCompletion, OptionsValuesAndFunctionNames) {
       {"orvhist --export csv --function W", "Work"},
       {"orvhist --export ", "csv|json"},
       {"orvseq --", "--help|--version"},
-      {"orvfix -", "--help|--version|-h"},
+      {"orvfix -", "--help|--version|--yes|-h"},
+      {"orvseq -", "--help|--version|-h"},
   };
   std::vector<std::string> command = {
       "timeout",
