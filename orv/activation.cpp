@@ -114,8 +114,11 @@ void saveBroughtIn(OrvState& state, int n, const FutureJobRecord& next, int coun
   ChangeSet change;
   addCurrentJobsTo(state, change);
   state.future->prepareWrite(n, next, change);
+  JobIds ids = state.ids;
+  FutureJobRecord written = next;
+  noteFutureId(ids, n, written);
   try {
-    commitChange(state, change, Checkpoint::Later);
+    commitChange(state, change, std::move(ids), Checkpoint::Later);
   } catch (const ChangeNotMade& error) {
     takeOutJobsAfter(state.jobs, countBefore);
     state.jobs.unsavedChanges = false;
@@ -146,7 +149,7 @@ Next activateDueJobs(OrvState& state) {
   // records (a job added, moved, removed or stepped on): a full pass first.
   if (!headerNamesTheNextDueJob(file)) {
     file.setFutureChanged();
-    maintainFutureFile(file);
+    maintainFutureFile(file, &state.ids);
   }
   if (!anyJobDue(file, state.today.key)) return Next::Menu;
   std::vector<FutureJobRecord> records = file.readAllRecords();
@@ -159,11 +162,17 @@ Next activateDueJobs(OrvState& state) {
       next = Next::SavedOrderFromTop;
       break;
     }
+    // A one-time job is the same job, now current; a recurring one stays
+    // in the future file, and what it brings in is a job of its own.
+    record.id = futureIdOf(state.ids, n, record);
+    if (!isRecurringKind(record.recurrence) && state.jobs.count > countBefore) {
+      state.jobs.job(state.jobs.count).id = record.id;
+    }
     record = rescheduled(record, parseDateText(record.effectiveDate));
     saveBroughtIn(state, n, record, countBefore);
   }
   finishJournal(state.dataPrefix);  // the jobs into the files, then flushed
-  maintainFutureFile(file);
+  maintainFutureFile(file, &state.ids);
   return next;
 }
 

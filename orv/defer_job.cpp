@@ -42,6 +42,7 @@ Next deferJob(OrvState& state, int slot) {
       console.waitKey();
       break;
     case FutureEntryOutcome::Abandoned:
+    case FutureEntryOutcome::NotStored:  // said, and waited for a key
       break;
   }
   return Next::ReorderUpOne;

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "orv/job_changes.h"
 #include "orv/orv_tables.h"
 #include "orv/startup.h"
 #include "orv/sync/vdir_sync.h"
@@ -27,7 +28,19 @@ void saveCurrentJobsIfChanged(OrvState& state) {
     // A change left in the journal comes first: made again after this save,
     // it would undo it.
     finishJournal(state.dataPrefix);
-    saveCurrentJobs(path, state.jobs, state.console.systemDate(), state.console.systemTime());
+    JobIds next = state.ids;
+    noteCurrentIds(next, state.jobs);
+    if (next == state.ids) {
+      saveCurrentJobs(path, state.jobs, state.console.systemDate(), state.console.systemTime());
+    } else {
+      // A job added, removed or given another text: its identity goes with
+      // the file in one change.
+      ChangeSet change;
+      addCurrentJobsTo(state, change);
+      commitChange(state, change, std::move(next));
+    }
+  } catch (const ChangePending& pending) {
+    throw NotFlushedError(pending.what());  // decided: the next start makes it
   } catch (const NotFlushedError& error) {
     state.jobs.unsavedChanges = false;
     state.currentJobsSaved = true;
@@ -43,7 +56,7 @@ void saveCurrentJobsIfChanged(OrvState& state) {
 }
 
 MaintenanceResult runFutureMaintenance(OrvState& state) {
-  return state.future ? maintainFutureFile(*state.future) : MaintenanceResult{};
+  return state.future ? maintainFutureFile(*state.future, &state.ids) : MaintenanceResult{};
 }
 
 void showUpdatingOnFreshScreen(Console& console) {

@@ -13,6 +13,7 @@
 #include "orv/line_editor.h"
 #include "orv/orv_tables.h"
 #include "orv/remove_job.h"
+#include "shared/console/ending_message.h"
 
 namespace orvante {
 namespace {
@@ -109,22 +110,63 @@ bool recordFutureJobInHistory(OrvState& state, int n, const FutureJobRecord& rec
   JobRecord job;
   job.functionSlot = knownFunctionSlot(record.functionSlot);
   job.description = record.description;
+  job.id = futureIdOf(state.ids, n, record);
   FutureFile& file = *state.future;
   FutureJobRecord deleted = deletedVersionOf(record);
   ChangeSet leaving;
   file.prepareWrite(n, deleted, leaving);
-  if (!recordInHistory(state, job, leaving, RemovedFrom::FutureJobs)) return false;
+  JobIds ids = state.ids;
+  noteFutureId(ids, n, deleted);
+  if (!recordInHistory(state, job, leaving, RemovedFrom::FutureJobs, std::move(ids))) return false;
   file.noteWritten(n, FutureFile::Counted::Deletion);
   return true;
 }
 
+// Why a deferral's change could not be made as asked, and what became of
+// the job; the list drawn next would cover it before it is read.
+void showDeferralOutcome(Console& console, std::string why, const char* outcome) {
+  if (!why.empty() && why.back() != '.') why += '.';
+  console.beep();
+  console.endLine();
+  printWrapped(console, why);
+  console.printLine(outcome);
+  console.print("Hit any key to continue");
+  console.waitKey();
+}
+
+// The record corrected in place; with its identity in the same change when
+// the line that names it changes too (its text edited).
+void writeEditedRecord(OrvState& state, int n, FutureJobRecord record) {
+  JobIds ids = state.ids;
+  noteFutureId(ids, n, record);
+  if (ids == state.ids) {
+    state.future->writeRecord(n, record);
+    return;
+  }
+  ChangeSet change;
+  state.future->prepareWrite(n, record, change);
+  commitChange(state, change, std::move(ids));
+}
+
 // The new record appended, and the deferred job (if any) cleared from the
 // current jobs with it, as one change.
-void storeFutureRecord(OrvState& state, int n, const FutureJobRecord& record, int leavingSlot) {
+void storeFutureRecord(OrvState& state, int n, FutureJobRecord record, int leavingSlot) {
   FutureFile& file = *state.future;
+  JobIds ids = state.ids;
+  if (leavingSlot != kNoLeavingSlot) record.id = state.jobs.job(leavingSlot).id;
+  noteFutureId(ids, n, record);
   if (leavingSlot == kNoLeavingSlot) {
+    // The new record and its identity, as one change.
     finishJournal(state.dataPrefix);
-    file.append(record);
+    ChangeSet change;
+    file.prepareWrite(n, record, change);
+    try {
+      commitChange(state, change, std::move(ids));
+    } catch (const ChangePending&) {
+      file.noteWritten(n, FutureFile::Counted::NoDeletion);  // decided: the next start makes it
+      throw;
+    }
+    file.noteWritten(n, FutureFile::Counted::NoDeletion);
     return;
   }
   JobRecord& job = state.jobs.job(leavingSlot);
@@ -136,7 +178,7 @@ void storeFutureRecord(OrvState& state, int n, const FutureJobRecord& record, in
   file.prepareWrite(n, record, change);
   addCurrentJobsTo(state, change);
   try {
-    commitChange(state, change);
+    commitChange(state, change, std::move(ids));
   } catch (const ChangeNotMade&) {
     job = before;
     state.jobs.unsavedChanges = unsavedBefore;
@@ -164,7 +206,21 @@ FutureEntryOutcome enterFutureJob(OrvState& state, const FutureJobDraft& draft, 
   FutureJobRecord record{picked->text, draft.functionSlot, draft.enteredDate,
                          fitDescription(draft.description), kOneTime};
   int n = file.lastRecord() + 1;
-  storeFutureRecord(state, n, record, leavingSlot);
+  // A deferral's failure is said here and the session goes on; a new future
+  // job's goes up as any other change's.
+  const bool deferral = leavingSlot != kNoLeavingSlot;
+  try {
+    storeFutureRecord(state, n, record, leavingSlot);
+  } catch (const ChangeNotMade& error) {  // the journal not written (a full disk): nothing is
+    if (!deferral) throw;
+    showDeferralOutcome(console, error.what(), "The job stays a current job.");
+    return FutureEntryOutcome::NotStored;
+  } catch (const ChangePending& pending) {  // decided: the next start makes it
+    if (!deferral) throw;
+    keepListEntry(state, n, record);
+    showDeferralOutcome(console, pending.what(), "The job is deferred.");
+    return FutureEntryOutcome::Stored;
+  }
   keepListEntry(state, n, record);
   return FutureEntryOutcome::Stored;
 }
@@ -224,12 +280,13 @@ FutureNext editFutureJob(OrvState& state, int n) {
   }
   int kind = chooseKind(console, knownKind(record.recurrence));
 
+  record.id = futureIdOf(state.ids, n, record);
   record.description = description;
   record.functionSlot = slot;
   record.effectiveDate = date;
   record.recurrence = kind;
   finishJournal(state.dataPrefix);
-  file.writeRecord(n, record);
+  writeEditedRecord(state, n, record);
   noteKindSeen(state.kindsSeen, kind);
   file.setFutureChanged();
   keepListEntry(state, n, record);

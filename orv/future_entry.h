@@ -26,7 +26,9 @@ struct FutureJobDraft {
   DateText enteredDate;
 };
 
-enum class FutureEntryOutcome { Stored, FileFull, Abandoned };
+// NotStored: a deferral whose change could not be written (a full disk), said
+// on the screen; the job stays current.
+enum class FutureEntryOutcome { Stored, FileFull, Abandoned, NotStored };
 
 // Refuses a full file ("  FUTURE FILE FULL.  MAX.=100"); otherwise asks the
 // effective date and appends the job as a one-time record, also to the

@@ -40,14 +40,16 @@ void openHistoryAhead(OrvState& state) {
 }
 
 bool recordInHistory(OrvState& state, const JobRecord& job, const ChangeSet& together,
-                     RemovedFrom from) {
+                     RemovedFrom from, JobIds ids) {
   const std::string stays = from == RemovedFrom::CurrentJobs ? "The job stays a current job."
                                                              : "The job stays a future job.";
   ChangeSet change;
   try {
     HistoryRecord record{state.today.text, job.description,
-                         state.jobs.functionName(job.functionSlot)};
-    if (!openHistory(state).prepareAppend({record}, change)) {
+                         state.jobs.functionName(job.functionSlot), job.id};
+    HistoryFile& history = openHistory(state);
+    noteHistoryId(ids, history.lastRecord() + 1, record, job.id);
+    if (!history.prepareAppend({record}, change)) {
       state.console.beep();
       state.console.endLine();
       state.console.print(from == RemovedFrom::CurrentJobs ? kHistoryFullText
@@ -61,7 +63,7 @@ bool recordInHistory(OrvState& state, const JobRecord& job, const ChangeSet& tog
   }
   change.add(together);
   try {
-    commitChange(state, change);
+    commitChange(state, change, std::move(ids));
   } catch (const ChangePending& pending) {
     // Decided: the next start finishes it. The job counts as recorded, and
     // the message stays until a key is pressed.

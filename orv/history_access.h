@@ -29,9 +29,11 @@ enum class RemovedFrom { CurrentJobs, FutureJobs };
 // the future file), as one change: both happen, or neither. The screen shows
 // the confirmation. False when nothing is recorded: the history has no room
 // left, its file is at fault, or the change could not be saved. The bell
-// sounds and the screen says why and that the job stays where it was.
+// sounds and the screen says why and that the job stays where it was. The
+// record keeps the job's identity; ids are the identities as together
+// leaves them.
 bool recordInHistory(OrvState& state, const JobRecord& job, const ChangeSet& together,
-                     RemovedFrom from);
+                     RemovedFrom from, JobIds ids);
 // Makes the history viewer rebuild its list of archived functions. False
 // when the history file is at fault: the bell sounds and the screen says why
 // and that the function named stays.

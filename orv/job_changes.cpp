@@ -38,19 +38,28 @@ void addCurrentJobsTo(OrvState& state, ChangeSet& change) {
                                                          state.console.systemTime()));
 }
 
-void commitChange(OrvState& state, const ChangeSet& change, Checkpoint checkpoint) {
+void commitChange(OrvState& state, const ChangeSet& change, JobIds next, Checkpoint checkpoint) {
+  const bool current = replacesCurrentJobs(change);
+  if (current) noteCurrentIds(next, state.jobs);
+  ChangeSet whole = change;
+  if (next != state.ids) whole.replaceWhole(kJobIdsFileName, jobIdsBytes(next));
   auto saved = [&] {
-    if (!replacesCurrentJobs(change)) return;
+    state.ids = std::move(next);
+    if (!current) return;
     state.jobs.unsavedChanges = false;
     state.currentJobsSaved = true;
   };
   try {
-    commitChanges(state.dataPrefix, change, checkpoint);
+    commitChanges(state.dataPrefix, whole, checkpoint);
   } catch (const ChangePending&) {
     saved();  // decided: the next start makes it
     throw;
   }
   saved();
+}
+
+void commitChange(OrvState& state, const ChangeSet& change, Checkpoint checkpoint) {
+  commitChange(state, change, state.ids, checkpoint);
 }
 
 bool saveAfterCommand(OrvState& state) {

@@ -13,7 +13,13 @@ void addCurrentJobsTo(OrvState& state, ChangeSet& change);
 
 // Commits the change (see commitChanges). When it replaces CURDAT.OVT, the
 // current jobs count as saved from then on, also when the change is left
-// pending: it is decided, and the next start makes it.
+// pending: it is decided, and the next start makes it. The jobs' identities
+// go with it in the same change: next as the change leaves them (the
+// future and history lines the caller noted), the current jobs' lines
+// noted here when it replaces CURDAT.OVT; ORVJOBS.IDS is written only when
+// they differ from what the disk holds.
+void commitChange(OrvState& state, const ChangeSet& change, JobIds next,
+                  Checkpoint checkpoint = Checkpoint::Now);
 void commitChange(OrvState& state, const ChangeSet& change,
                   Checkpoint checkpoint = Checkpoint::Now);
 

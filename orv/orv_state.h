@@ -13,6 +13,7 @@
 #include "shared/store/data_dir.h"
 #include "shared/store/future_file.h"
 #include "shared/store/history_file.h"
+#include "shared/store/job_ids.h"
 
 namespace orvante {
 
@@ -44,6 +45,7 @@ struct OrvState {
   std::optional<DataDirLock> lock;  // the reservation of the data directory
   Today today;
   CurrentJobs jobs;
+  JobIds ids;                        // ORVJOBS.IDS as the disk holds it
   bool currentJobsSaved = false;     // CURDAT.OVT written at least once in this run
   std::optional<FutureFile> future;  // FUTDAT.OVT, open from start-up to exit
 

@@ -32,7 +32,7 @@ bool recordAndClear(OrvState& state, JobRecord& job) {
   state.jobs.unsavedChanges = true;
   ChangeSet leaving;
   addCurrentJobsTo(state, leaving);
-  if (recordInHistory(state, removed, leaving, RemovedFrom::CurrentJobs)) return true;
+  if (recordInHistory(state, removed, leaving, RemovedFrom::CurrentJobs, state.ids)) return true;
   job = removed;
   state.jobs.unsavedChanges = unsavedBefore;
   return false;

@@ -59,6 +59,7 @@ StartOutcome startUp(OrvState& state) {
       openDataSetForChange(state.dataPrefix, state.lock, {.gaps = DataSetGaps::Reported});
   if (set.gap == DataSetGap::NoCurrentFile) return StartOutcome::NeedsRepair;
   state.jobs = std::move(set.jobs);
+  state.ids = std::move(set.ids);
   state.currentOrder = state.jobs.sortOption;
 
   // The title line is up before a future file that is missing or of another

@@ -1,7 +1,10 @@
 #include "orvfix/orvfix.h"
+#include "orvfix/orvfix_command_line.h"
 #include "shared/program_main.h"
 
 int main(int argc, char** argv) {
-  return orvante::programMain(
-      argc, argv, {"orvfix", "ORVANTE first run and repair of the data files"}, orvante::runOrvfix);
+  return orvante::programMain(argc, argv,
+                              {"orvfix", "ORVANTE first run and repair of the data files",
+                               orvante::orvfixCommandLine, orvante::kOrvfixCommandLineHelp},
+                              orvante::runOrvfix);
 }

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
+#include <vector>
 
 #include "orvfix/data_set.h"
 #include "shared/console/ending_message.h"
@@ -30,17 +30,6 @@ struct OrvfixRun {
   std::string origin;  // where the prefix came from (see DataPrefix)
   std::optional<DataDirLock> lock;
 };
-
-std::string absolutePath(const std::string& path) {
-  std::error_code ignored;
-  std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
-  return ignored ? path : absolute.lexically_normal().string();
-}
-
-// The full name of a data file as the prefix makes it.
-std::string fullName(const std::string& prefix, const char* fileName) {
-  return absolutePath(dataPath(prefix.empty() ? "./" : prefix, fileName));
-}
 
 void showWhereFrom(Console& console, const OrvfixRun& run) {
   if (run.origin == kXdgDataHomeVariable || run.origin == kHomeVariable) {
@@ -82,26 +71,21 @@ int refuse(Console& console, const std::string& message) {
 }
 
 int refuseOtherVersion(Console& console, const DataSetFindings& findings) {
-  std::string path = dataPath(findings.prefix, kFutureFileName);
-  std::string what = findings.futureTag.empty()
-                         ? "is too short to hold its header record"
-                         : "carries the tag \"" + findings.futureTag + "\" where \"" +
-                               kFutureVersionTag + "\" belongs";
-  return refuse(console, path + " holds future jobs that this version cannot read: it " + what +
-                             ". orvfix does not convert such a file; nothing was changed. " +
-                             kSetAsideRemedy);
+  return refuse(console, otherVersionRefusal(findings));
 }
 
 void listMissing(Console& console, const DataSetFindings& findings) {
   console.printLine("Missing:");
   if (findings.directoryMissing) console.printLine("  the data directory itself");
   if (findings.currentFileMissing) {
-    console.printLine("  " + fullName(findings.prefix, kCurrentFileName) + "  (the current jobs)");
+    console.printLine("  " + fullDataFileName(findings.prefix, kCurrentFileName) +
+                      "  (the current jobs)");
   }
   if (findings.futureFile == FutureFileFinding::Missing) {
-    console.printLine("  " + fullName(findings.prefix, kFutureFileName) + "  (the future jobs)");
+    console.printLine("  " + fullDataFileName(findings.prefix, kFutureFileName) +
+                      "  (the future jobs)");
   } else if (findings.futureFile == FutureFileFinding::Empty) {
-    console.printLine("  " + fullName(findings.prefix, kFutureFileName) +
+    console.printLine("  " + fullDataFileName(findings.prefix, kFutureFileName) +
                       "  (the future jobs): it is empty");
   }
   console.endLine();
@@ -125,15 +109,6 @@ bool askYesNo(Console& console) {
   }
 }
 
-// Makes the directory if it is missing and takes its reservation, then looks
-// again: what is missing now is what gets created.
-DataSetFindings reserveForCreating(OrvfixRun& run, const DataSetFindings& findings) {
-  if (run.lock) return findings;
-  if (findings.directoryMissing) createDataDirectory(findings);
-  lockAndRecover(run.prefix, run.lock);  // the lock file made
-  return inspectDataSet(run.prefix);
-}
-
 // Nothing was made: the file system is as orvfix found it.
 int endWithNothingCreated(Console& console) {
   console.printLine(kNothingCreated);
@@ -152,7 +127,8 @@ int startOrv(OrvfixRun& run) {
 }
 
 int createAndStartOrv(OrvfixRun& run, const DataSetFindings& found) {
-  DataSetFindings findings = reserveForCreating(run, found);
+  std::vector<std::string> made;
+  DataSetFindings findings = reserveForCreating(found, run.lock, made);
   if (findings.futureFile == FutureFileFinding::OtherVersion) {
     return refuseOtherVersion(run.console, findings);
   }
@@ -166,12 +142,7 @@ int createAndStartOrv(OrvfixRun& run, const DataSetFindings& found) {
 }
 
 int repair(OrvfixRun& run) {
-  DataSetFindings findings = inspectDataSet(run.prefix);
-  // Where a program of the suite has been, its lock file is there to be
-  // taken; elsewhere nothing is made before the answer is yes.
-  if (!findings.directoryMissing && lockAndRecoverIfPresent(run.prefix, run.lock)) {
-    findings = inspectDataSet(run.prefix);
-  }
+  DataSetFindings findings = inspectReservingWhereUsed(run.prefix, run.lock);
   if (findings.futureFile == FutureFileFinding::OtherVersion) {
     return refuseOtherVersion(run.console, findings);
   }

@@ -170,7 +170,7 @@ class EntryEditor {
   void commit(int navigationColumn) {
     column_ = navigationColumn;
     (field_ == Field::Description ? record_.description : record_.function) = copy_;
-    state_.history->rewrite(recordNumber_, record_);
+    state_.history->rewrite(recordNumber_, record_, state_.dataPrefix);
     if (findFunction(state_.groups.current, record_.function) == 0 &&
         findFunction(state_.groups.archived, record_.function) == 0) {
       addArchivedName(state_, record_.function);

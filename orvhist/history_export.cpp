@@ -15,6 +15,7 @@
 #include "shared/store/current_file.h"
 #include "shared/store/current_jobs.h"
 #include "shared/store/data_dir.h"
+#include "shared/store/data_set.h"
 #include "shared/store/history_stream.h"
 
 namespace orvante {
@@ -127,6 +128,7 @@ int exportHistory(const ParsedOptions& options, CommandContext& context) {
   }
   ExportPeriod period = periodFrom(options);
   std::string path = dataPath(context.dataPrefix, kHistoryFileName);
+  recoverIfUnreserved(context.dataPrefix);
   // No history file yet is an empty history, once the data set is there.
   if (!fileExists(path)) requireDataSet(context.dataPrefix, DataSetNeed::CurrentJobs);
   std::vector<std::string> functions = functionsFrom(options, path);

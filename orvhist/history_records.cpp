@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <string_view>
 
+#include "shared/store/change_journal.h"
+#include "shared/store/data_dir.h"
+#include "shared/store/job_ids.h"
+
 namespace orvante::viewer {
 namespace {
 
@@ -27,8 +31,19 @@ HistoryRecord HistoryRecords::record(int n) {
   return decodeHistoryRecord(std::string_view(block_).substr(at, kHistoryRecordSize));
 }
 
-void HistoryRecords::rewrite(int n, const HistoryRecord& record) {
-  file_.rewriteRecord(n, record);
+void HistoryRecords::rewrite(int n, const HistoryRecord& record, const std::string& prefix) {
+  const JobIds ids = readJobIds(dataPath(prefix, kJobIdsFileName)).ids;
+  const std::string id = historyIdOf(ids, n, this->record(n));
+  JobIds next = ids;
+  if (!id.empty()) noteHistoryId(next, n, record, id);
+  if (next == ids) {
+    file_.rewriteRecord(n, record);
+  } else {
+    ChangeSet change;
+    file_.prepareRewrite(n, record, change);
+    change.replaceWhole(kJobIdsFileName, jobIdsBytes(next));
+    commitChanges(prefix, change);
+  }
   if (n >= blockFirst_ && n < blockFirst_ + blockCount_) {
     std::size_t at = static_cast<std::size_t>(n - blockFirst_) * kHistoryRecordSize;
     block_.replace(at, kHistoryRecordSize, encodeHistoryRecord(record));

@@ -23,8 +23,11 @@ class HistoryRecords {
 
   // Record n (2..L).
   HistoryRecord record(int n);
-  // Writes the record back as record n, at once.
-  void rewrite(int n, const HistoryRecord& record);
+  // Writes the record back as record n, at once. A record that keeps a
+  // job's identity (ORVJOBS.IDS in the data directory named by prefix)
+  // keeps it: the identity's line follows the corrected record in the same
+  // change of the journal.
+  void rewrite(int n, const HistoryRecord& record, const std::string& prefix);
 
  private:
   void loadBlockAround(int n);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "shared/console/text_encoding.h"
 #include "shared/store/archive_file.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
@@ -31,8 +32,11 @@ std::optional<std::string> refusalOf(const std::string& typed) {
   if (typed.find('/') != std::string::npos || typed == "." || typed == "..") {
     return "The list file goes into the data directory: type a name without \"/\".";
   }
-  if (const char* name = suiteFileOfTable(typed)) {
-    return std::string(name) + " is a data file of ORVANTE: please choose another name.";
+  // The marker of an old save of both job files is the suite's own, not a
+  // data file (below).
+  if (const char* name = suiteFileOfTable(typed);
+      name != nullptr && std::string_view(name) != kJobFilesMarkerName) {
+    return typed + " is a data file of ORVANTE: please choose another name.";
   }
   if (isSuiteFileName(typed)) {
     return typed + " is ORVANTE's own: please choose another name.";
@@ -57,7 +61,12 @@ bool isDataFile(int fd, const std::string& prefix) {
 
 }  // namespace
 
-ListFileOpening ListFileOpening::open(const std::string& prefix, const std::string& typed) {
+ListFileEncoding listFileEncodingOfLocale() {
+  return localeIsUtf8() ? ListFileEncoding::Utf8 : ListFileEncoding::CodePage437;
+}
+
+ListFileOpening ListFileOpening::open(const std::string& prefix, const std::string& typed,
+                                      ListFileEncoding encoding) {
   ListFileOpening opening;
   if (auto refusal = refusalOf(typed)) {
     opening.refusal = *refusal;
@@ -84,17 +93,25 @@ ListFileOpening ListFileOpening::open(const std::string& prefix, const std::stri
     opening.refusal = fileErrorText(typed, "cannot be emptied", errno);
     return opening;
   }
-  opening.file.emplace(ListFile(std::move(fd), path));
+  opening.file.emplace(ListFile(std::move(fd), path, encoding));
   return opening;
 }
 
+void ListFile::append(std::string_view text) {
+  if (encoding_ == ListFileEncoding::Utf8) {
+    pending_.append(cp437TextToUtf8(text));
+  } else {
+    pending_.append(text);
+  }
+}
+
 void ListFile::writeText(std::string_view text) {
-  pending_.append(text);
+  append(text);
   if (pending_.size() >= kWriteChunk) writeOut();
 }
 
 void ListFile::writeLine(std::string_view line) {
-  pending_.append(line);
+  append(line);
   writeText(kLineEnd);
 }
 

@@ -1,12 +1,15 @@
 #include "orvhist/list_output.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "orvhist/entry_editor.h"
 #include "orvhist/record_filter.h"
 #include "orvhist/search_screen.h"
 #include "shared/console/ending_message.h"
 #include "shared/console/glyph_text.h"
+#include "shared/text/cp437.h"
 
 namespace orvante::viewer {
 namespace {
@@ -270,6 +273,13 @@ void showCount(Console& console, const char* before, int count, const char* afte
   console.printLine(after);
 }
 
+// The full name of the file written, in the screen's characters.
+std::string shownFullName(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
+  return utf8ToCp437(ignored ? path : absolute.lexically_normal().string());
+}
+
 Next writeListFile(ViewerState& state, ListFile& file) {
   Console& console = state.console;
   writeFileHeader(state, file);
@@ -282,7 +292,8 @@ Next writeListFile(ViewerState& state, ListFile& file) {
   }
   file.writeText(dashes() + glyph(kFormFeed));
   file.finish();
-  showCount(console, "Total of", count, "items sent to file.");
+  printWrapped(console, std::string(kMessageIndent, ' ') + "Total of" + numberText(count) +
+                            "items sent to file " + shownFullName(file.path()) + ".");
   return Next::EndOfListPrompt;
 }
 

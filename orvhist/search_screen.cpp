@@ -189,7 +189,8 @@ bool askListFileName(ViewerState& state) {
     console.printTab(kFileNameColumn);
     std::optional<std::string> typed = console.inputLineOrEscape(kFileNamePrompt);
     if (!typed) return false;
-    ListFileOpening opening = ListFileOpening::open(state.dataPrefix, *typed);
+    ListFileOpening opening =
+        ListFileOpening::open(state.dataPrefix, *typed, listFileEncodingOfLocale());
     if (opening.file) {
       state.listFileName = *typed;
       state.listFile = std::move(opening.file);

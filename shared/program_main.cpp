@@ -66,7 +66,7 @@ std::string helpText(const ProgramInfo& info) {
   }
   text +=
       "  color = C      auto (the default) or never: attributes only, no colour\n"
-      "  vdir = DIR     the calendar directory the future jobs are kept in step with\n"
+      "  vdir = DIR     the calendar directory (vdir) every job is kept in step with\n"
       "\n"
       "Environment:\n"
       "  CAL            an existing data directory (CAL=$HOME/orvante), or a\n"

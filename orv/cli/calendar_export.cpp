@@ -11,6 +11,7 @@
 #include "shared/program_main.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
+#include "shared/store/data_set.h"
 #include "shared/store/recovery.h"
 #include "shared/text/fingerprint.h"
 #include "shared/text/text_export.h"
@@ -219,6 +220,7 @@ std::string calendarText(const CurrentJobs& jobs, const FutureJobsRead& future,
 
 int exportCalendarFromCommandLine(const ParsedOptions&, CommandContext& context) {
   requireDataSet(context.dataPrefix, DataSetNeed::CurrentAndFutureJobs);
+  recoverIfUnreserved(context.dataPrefix);
   CurrentJobs jobs = loadCurrentJobs(jobFileToRead(context.dataPrefix, kCurrentFileName));
   FutureJobsRead future = readFutureJobs(jobFileToRead(context.dataPrefix, kFutureFileName));
   context.out << calendarText(jobs, future, context.utcStamp);

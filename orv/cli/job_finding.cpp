@@ -120,6 +120,7 @@ int findJobsFromCommandLine(const ParsedOptions& options, CommandContext& contex
   ListFormat format = listFormatFrom(options);
   DescriptionMatch match(searchedText(options));
   requireDataSet(context.dataPrefix, DataSetNeed::CurrentAndFutureJobs);
+  recoverIfUnreserved(context.dataPrefix);
   CurrentJobs jobs = loadCurrentJobs(jobFileToRead(context.dataPrefix, kCurrentFileName));
   FutureJobsRead future = readFutureJobs(jobFileToRead(context.dataPrefix, kFutureFileName));
   // Everything is found before anything is written: a history that cannot

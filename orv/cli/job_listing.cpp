@@ -1,12 +1,16 @@
 #include "orv/cli/job_listing.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
+#include <vector>
 
 #include "orv/cli/job_numbers.h"
+#include "orv/cli/jobs_due.h"
 #include "shared/dates/calendar_dates.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
+#include "shared/store/data_set.h"
 #include "shared/store/recovery.h"
 
 namespace orvante {
@@ -40,6 +44,24 @@ class NumberColumn {
  private:
   std::size_t width_;
 };
+
+// --days N: a whole number from 0 to kMaxDaysAhead; nothing when not given.
+std::optional<int> daysFrom(const ParsedOptions& options) {
+  if (!options.has("days")) return std::nullopt;
+  std::string text = options.value("days");
+  int days = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), days);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || days < 0 ||
+      days > kMaxDaysAhead) {
+    throw UsageError("--days '" + text + "': give a number of days from 0 to " +
+                     std::to_string(kMaxDaysAhead));
+  }
+  return days;
+}
+
+CalendarDate todayOf(const CommandContext& context) {
+  return calendarDateOf(todayFromSystemDate(context.systemDate));
+}
 
 }  // namespace
 
@@ -111,8 +133,9 @@ void writeCurrentText(std::ostream& out, const CurrentJobs& jobs) {
   }
 }
 
-void writeFutureText(std::ostream& out, const CurrentJobs& jobs, const FutureJobsRead& future) {
-  std::vector<int> order = futureDateOrder(future);
+// The future jobs of the records given, numbered by their rows here.
+void writeFutureText(std::ostream& out, const CurrentJobs& jobs, const FutureJobsRead& future,
+                     const std::vector<int>& order) {
   NumberColumn number(order.size());
   for (std::size_t row = 0; row < order.size(); ++row) {
     const FutureJobRecord& record = future.records[static_cast<std::size_t>(order[row])];
@@ -138,11 +161,15 @@ ExportTable currentJobsTable(const CurrentJobs& jobs) {
 }
 
 ExportTable futureJobsTable(const CurrentJobs& jobs, const FutureJobsRead& future) {
+  return futureJobsTable(jobs, future, futureDateOrder(future));
+}
+
+ExportTable futureJobsTable(const CurrentJobs& jobs, const FutureJobsRead& future,
+                            const std::vector<int>& order) {
   ExportTable table{
       {kNumberColumn, "effective", "recurrence", "function", "description", "entered"},
       {},
       {kNumberColumn}};
-  std::vector<int> order = futureDateOrder(future);
   for (std::size_t row = 0; row < order.size(); ++row) {
     const FutureJobRecord& record = future.records[static_cast<std::size_t>(order[row])];
     table.rows.push_back({std::to_string(row + 1), dueDateOf(record.effectiveDate),
@@ -155,15 +182,22 @@ ExportTable futureJobsTable(const CurrentJobs& jobs, const FutureJobsRead& futur
 
 int listJobsFromCommandLine(const ParsedOptions& options, CommandContext& context) {
   ListFormat format = listFormatFrom(options);
+  requireWith(options, "future", {"days"});
+  std::optional<int> days = daysFrom(options);
   requireDataSet(context.dataPrefix, options.has("future") ? DataSetNeed::CurrentAndFutureJobs
                                                            : DataSetNeed::CurrentJobs);
+  recoverIfUnreserved(context.dataPrefix);
   CurrentJobs jobs = loadCurrentJobs(jobFileToRead(context.dataPrefix, kCurrentFileName));
   if (options.has("future")) {
     FutureJobsRead future = readFutureJobs(jobFileToRead(context.dataPrefix, kFutureFileName));
+    std::vector<int> order =
+        days ? recordsOf(jobsDueWithin(future, todayOf(context), *days)) : futureDateOrder(future);
+    // Nothing due: no output at all, not even a header, for a status line.
+    if (days && order.empty()) return kExitOk;
     if (format == ListFormat::Text) {
-      writeFutureText(context.out, jobs, future);
+      writeFutureText(context.out, jobs, future, order);
     } else {
-      writeTable(context.out, futureJobsTable(jobs, future), format);
+      writeTable(context.out, futureJobsTable(jobs, future, order), format);
     }
   } else if (format == ListFormat::Text) {
     writeCurrentText(context.out, jobs);
@@ -175,6 +209,7 @@ int listJobsFromCommandLine(const ParsedOptions& options, CommandContext& contex
 
 int listFunctionsFromCommandLine(const ParsedOptions&, CommandContext& context) {
   requireDataSet(context.dataPrefix, DataSetNeed::CurrentJobs);
+  recoverIfUnreserved(context.dataPrefix);
   CurrentJobs jobs = loadCurrentJobs(jobFileToRead(context.dataPrefix, kCurrentFileName));
   for (int slot = 1; slot <= kStoredFunctions; ++slot) {
     if (jobs.isFunctionFree(slot)) continue;

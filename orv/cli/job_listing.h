@@ -6,7 +6,9 @@
 // Each row begins with its number, the row it is in the listing (a column
 // of its own in the text, "id" in CSV and JSON): the current jobs'
 // numbers are those of job_numbers.h; the future jobs are numbered apart,
-// by their rows in date order.
+// by their rows in date order; with --days, by their rows among the jobs
+// shown, soonest first (the first rows of the whole future listing, so with
+// the numbers it gives them).
 #pragma once
 
 #include <cstddef>
@@ -14,6 +16,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "orv/cli/future_jobs_reading.h"
 #include "shared/command_line.h"
@@ -25,8 +28,12 @@ namespace orvante {
 // The rows of a listing, UTF-8, dates in ISO 8601.
 ExportTable currentJobsTable(const CurrentJobs& jobs);
 ExportTable futureJobsTable(const CurrentJobs& jobs, const FutureJobsRead& future);
+// The future jobs of the records given, in that order, numbered 1 up in it.
+ExportTable futureJobsTable(const CurrentJobs& jobs, const FutureJobsRead& future,
+                            const std::vector<int>& order);
 
-// The command: --list [--future] [--format text|csv|json].
+// The command: --list [--future [--days N]] [--format text|csv|json]; with
+// --days only the future jobs due within N days (jobs_due.h), soonest first.
 int listJobsFromCommandLine(const ParsedOptions& options, CommandContext& context);
 
 // The command --functions: the names of the functions, one a line, in

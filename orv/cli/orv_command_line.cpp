@@ -11,6 +11,7 @@
 #include "orv/cli/job_finding.h"
 #include "orv/cli/job_listing.h"
 #include "orv/cli/quick_capture.h"
+#include "orv/cli/reminder.h"
 #include "orv/sync/vdir_sync.h"
 #include "shared/program_main.h"
 
@@ -67,6 +68,12 @@ constexpr OrvOption kOrvOptions[] = {
      .usageValue = "text|csv|json",
      .goesWith = "list find",
      .help = "text (the default), csv or json"},
+    {.name = "days",
+     .value = "N",
+     .goesWith = "list",
+     .help = "with --future: only the jobs due within N days (0 to\n"
+             "36500; 0 is today, with the overdue ones), soonest first,\n"
+             "numbered by their rows among those shown"},
     {.name = "find",
      .value = "TEXT",
      .run = findJobsFromCommandLine,
@@ -86,6 +93,11 @@ constexpr OrvOption kOrvOptions[] = {
      .run = listFunctionsFromCommandLine,
      .help = "the function names, one a line (for --function and\n"
              "the shell's completion)"},
+    {.name = "remind",
+     .run = remindFromCommandLine,
+     .help = "a desktop notification of the future jobs due today (and\n"
+             "the overdue ones), once a day; without a session bus the\n"
+             "same lines on standard output (for cron)"},
 };
 
 constexpr std::size_t kOrvOptionCount = std::size(kOrvOptions);

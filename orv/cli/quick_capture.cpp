@@ -10,7 +10,7 @@
 #include "shared/store/data_dir.h"
 #include "shared/store/data_set.h"
 #include "shared/store/future_file.h"
-#include "shared/store/recovery.h"
+#include "shared/store/job_ids.h"
 #include "shared/text/text_export.h"
 
 namespace orvante {
@@ -80,6 +80,9 @@ std::optional<CalendarDate> dueFrom(const ParsedOptions& options) {
   if (!options.has("due")) return std::nullopt;
   std::string value = options.value("due");
   std::optional<CalendarDate> due = parseIsoDate(value);
+  if (std::optional<std::string> missing = missingDayOf(value)) {
+    throw UsageError("--due " + value + ": " + *missing);
+  }
   if (!due) throw UsageError("--due '" + value + "' is not a date of the form YYYY-MM-DD");
   if (due->year < kFirstYear || due->year > kLastStoredYear) {
     throw UsageError("--due " + value + ": the job files hold dates from 1985 to 2084 only");
@@ -152,9 +155,12 @@ void addFutureJob(const CurrentJobs& jobs, const NewJob& job, const CalendarDate
   FutureJobRecord record{formatDateText(storedParts(due)), job.functionSlot, today.text,
                          job.description, kOneTime};
   if (dateKeyOf(record.effectiveDate) < file.nextDueKey()) file.setFutureChanged();
+  // The new record gets its identity at its first change or merge; the
+  // others keep theirs, also when the squeeze below renumbers them.
   file.append(record);
+  JobIds ids = readJobIds(dataPath(context.dataPrefix, kJobIdsFileName)).ids;
   try {
-    maintainFutureFile(file);  // squeezing out deleted records replaces the file whole
+    maintainFutureFile(file, &ids);  // squeezing out deleted records replaces the file whole
   } catch (const NotFlushedError& error) {
     warnNotFlushed(error, path, context);
   }
@@ -165,18 +171,19 @@ void addFutureJob(const CurrentJobs& jobs, const NewJob& job, const CalendarDate
               << textFromCodePage437(trimRight(job.description)) << '\n';
 }
 
-// Every refusal comes before anything is written, before an interrupted
-// save is finished too: the files are read as they stand once it is. The
-// function named is looked up there, among the refusals.
+// Every refusal comes before anything is written but the recovery: the
+// files are read as the recovery left them. The function named is looked up
+// there, among the refusals.
 void refuseBeforeWriting(NewJob& job, const ParsedOptions& options, bool future,
                          const std::string& prefix) {
-  CurrentJobs jobs = loadCurrentJobs(jobFileToRead(prefix, kCurrentFileName));
+  CurrentJobs jobs = loadCurrentJobs(dataPath(prefix, kCurrentFileName));
   if (options.has("function"))
     job.functionSlot = functionSlotNamed(jobs, options.value("function"));
   if (future) {
-    FutureFile file = FutureFile::openForReading(jobFileToRead(prefix, kFutureFileName));
+    std::string futurePath = dataPath(prefix, kFutureFileName);
+    FutureFile file = FutureFile::openForReading(futurePath);
     takeCheckedHeader(file);
-    refuseFullFutureFile(file, dataPath(prefix, kFutureFileName));
+    refuseFullFutureFile(file, futurePath);
   } else {
     refuseFullTable(jobs);
   }
@@ -250,8 +257,10 @@ int addJobFromCommandLine(const ParsedOptions& options, CommandContext& context)
   const std::string& prefix = context.dataPrefix;
   DataSetNeed need = future ? DataSetNeed::CurrentAndFutureJobs : DataSetNeed::CurrentJobs;
   requireDataSet(prefix, need);
-  // A save of both job files that a crash cut off is finished before the
-  // job is added: the next start would otherwise put its copies over it.
+  // The changes a journal holds, and a save of both job files that a crash
+  // cut off, are finished before a file is read: a crash can have left a file
+  // empty that the journal holds whole, and the next start would otherwise
+  // put the journal's bytes, or the save's copies, over the job added here.
   std::optional<DataDirLock> lock;
   DataSetForChange set = openDataSetForChange(
       prefix, lock,

@@ -85,6 +85,13 @@ std::string lowered(std::string text) {
   return text;
 }
 
+// "a weekly", "a one-time", "an annual": "an" before the kinds' names that
+// start with a vowel sound.
+std::string withArticle(const std::string& word) {
+  bool vowel = !word.empty() && std::string_view("aei").find(word[0]) != std::string_view::npos;
+  return (vowel ? "an " : "a ") + word;
+}
+
 std::string quoted(std::string_view cp437) {
   return "\"" + textFromCodePage437(cp437) + "\"";
 }
@@ -121,6 +128,15 @@ bool sameDay(const DateText& a, const DateText& b) {
   return dateKeyOf(a) == dateKeyOf(b);
 }
 
+// The same job as the files hold it: entry dates as days, a future job's
+// date as the day it comes due.
+bool sameContent(const SyncedJob& a, const SyncedJob& b) {
+  return a.kind == b.kind && a.priority == b.priority && a.function == b.function &&
+         a.description == b.description && sameDay(a.entered, b.entered) &&
+         (a.kind == JobKind::Current ||
+          (dayDue(a.effective) == dayDue(b.effective) && a.recurrence == b.recurrence));
+}
+
 bool sameKey(const SyncedJob& a, const SyncedJob& b) {
   return sameDay(a.entered, b.entered) && a.description == b.description &&
          a.function == b.function;
@@ -143,23 +159,25 @@ bool withinStoredYears(const CalendarDate& date) {
   return date.year >= kFirstYear && date.year <= kLastStoredYear;
 }
 
-int recurrenceOf(const VdirItem& item, int knownKind, std::string& refusal) {
-  if (!item.rule.empty()) {
-    if (item.ruleKind == 0) refusal = "its recurrence (RRULE:" + item.rule + ") is none of orv's";
-    return item.ruleKind;
-  }
+// The kind of an item's recurrence; a rule, or dates, no kind of orv's
+// expresses exactly is refused (the item then stays as it is).
+int recurrenceOf(const VdirItem& item, std::string& refusal) {
   if (item.hasDates) {
-    // Dates one by one are how orv itself writes a kind the real calendar's
-    // rules cannot follow: the item's own job keeps its kind.
-    if (knownKind >= kFirstRecurringKind) return knownKind;
     refusal =
         "it comes back on dates listed one by one (RDATE), which is none of orv's recurrences";
     return 0;
   }
-  return kOneTime;
+  if (item.rule.empty()) return kOneTime;
+  if (item.ruleKind == 0) {
+    refusal = "its recurrence (RRULE:" + item.rule + ") is none of orv's";
+  } else if (item.hasExceptions) {
+    refusal = "its recurrence (RRULE:" + item.rule +
+              " but not on the dates of its EXDATE) is none of orv's";
+  }
+  return refusal.empty() ? item.ruleKind : 0;
 }
 
-Incoming incomingJob(const VdirItem& item, const Today& today, int knownKind) {
+Incoming incomingJob(const VdirItem& item, const Today& today) {
   Incoming in;
   FittedText summary = fittedText(item.summary, kDescriptionLength);
   if (summary.text.empty()) {
@@ -199,7 +217,7 @@ Incoming incomingJob(const VdirItem& item, const Today& today, int knownKind) {
     // job's own day in the record, as orv holds it ("02-31-27").
     if (item.ruleDay > effective.day) effective.day = item.ruleDay;
     job.effective = formatDateText(effective);
-    job.recurrence = recurrenceOf(item, knownKind, in.refusal);
+    job.recurrence = recurrenceOf(item, in.refusal);
     if (!in.refusal.empty()) return in;
   } else {
     job.kind = JobKind::Current;
@@ -209,8 +227,13 @@ Incoming incomingJob(const VdirItem& item, const Today& today, int knownKind) {
   return in;
 }
 
-const char* typeRefusal(ItemType type) {
+std::string typeRefusal(ItemType type) {
   switch (type) {
+    case ItemType::TooBig:
+      return "it is bigger than " + std::to_string(kMostItemBytes >> 20) +
+             " MiB, more than any to-do holds: it is not read and left alone";
+    case ItemType::NotPlainFile:
+      return "it is a symbolic link, not a plain file: it is not followed and left alone";
     case ItemType::Event:
       return "it is an event (VEVENT); only to-dos (VTODO) come in";
     case ItemType::Journal:
@@ -225,12 +248,72 @@ const char* typeRefusal(ItemType type) {
   return "";
 }
 
+// ---- a job changed here, over its item ------------------------------------
+
+// Whether the item's rule, from the job's day, is exactly the job's kind on
+// its own day (no rule for a one-time job).
+bool ruleHolds(const VdirItem& item, const SyncedJob& job, const CalendarDate& due) {
+  if (item.rule.empty() || !isRecurringKind(job.recurrence)) {
+    return item.rule.empty() == !isRecurringKind(job.recurrence);
+  }
+  RuleReading reading = readRule(item.rule, due);
+  return reading.kind == job.recurrence &&
+         std::max(reading.monthEnd, due.day) == parseDateText(job.effective).day;
+}
+
+// The dates of a job whose kind, date or recurrence changed here: a future
+// job's day, keeping the time and zone DUE has, and orv's rule where the
+// item's own no longer is the job's; a job made current here keeps the day
+// it came due (and loses one not yet come, and a rule).
+void changeDates(const VdirItem& item, const SyncedJob& job, const Today& today,
+                 ItemChange& change) {
+  if (job.kind == JobKind::Current) {
+    if (item.due && *item.due > calendarDateOf(today)) change.noDates = true;
+    if (!item.rule.empty()) change.rule = "";
+    return;
+  }
+  std::optional<CalendarDate> due = dayDue(job.effective);
+  if (!due) return;
+  if (item.due != due) change.due = due;
+  if (ruleHolds(item, job, *due)) return;
+  FutureJobRecord record{job.effective, 0, job.entered, job.description, job.recurrence};
+  std::optional<CalendarSchedule> schedule = calendarSchedule(record);
+  change.rule = schedule ? schedule->rule : "";
+}
+
+// What a job changed here since was (the job as its item last held it)
+// makes of the item: only the fields the job changed, where the item does
+// not hold them as the job has them already (a summary coming in cut or
+// with "?" is kept while the description is the one it came in as).
+ItemChange changeOf(const VdirItem& item, const SyncedJob& was, const SyncedJob& job,
+                    const Today& today) {
+  ItemChange change;
+  if (job.description != was.description &&
+      job.description != fittedText(item.summary, kDescriptionLength).text) {
+    change.summary = textFromCodePage437(job.description);
+  }
+  if (job.function != was.function &&
+      job.function != fittedText(item.category, kFunctionNameLength).text) {
+    change.category = textFromCodePage437(job.function);
+  }
+  if (job.kind == JobKind::Current && job.priority != was.priority &&
+      job.priority != priorityOfItem(item.priority)) {
+    change.priority = itemPriorityOf(job.priority);
+  }
+  if (job.kind != was.kind || job.effective != was.effective || job.recurrence != was.recurrence) {
+    changeDates(item, job, today, change);
+  }
+  change.reopened = item.status != ItemStatus::Open;
+  return change;
+}
+
 // ---- the merge --------------------------------------------------------------
 
 struct LiveJob {
   JobKind kind;
   int index;  // slot of a current job, record number of a future one
   SyncedJob content;
+  std::string id;  // the job's identity, which is its item's UID once it has one
   bool paired = false;
 };
 
@@ -245,6 +328,9 @@ class Merge {
     for (std::size_t i = 0; i < input.items.size(); ++i) {
       const VdirItem& item = input.items[i];
       usedNames_.insert(item.fileName);
+      if (item.type == ItemType::TooBig || item.type == ItemType::NotPlainFile) {
+        unreadNames_.insert(item.fileName);
+      }
       if (item.type == ItemType::Todo) {
         usedUids_.insert(item.uid);
         itemsByUid_.emplace(item.uid, i);
@@ -252,6 +338,7 @@ class Merge {
     }
     for (const SyncPair& pair : input.state.pairs) {
       usedUids_.insert(pair.uid);
+      pairUids_.insert(pair.uid);
       usedNames_.insert(pair.fileName);
     }
     historyUsed_.assign(input.newHistory.size(), false);
@@ -264,13 +351,18 @@ class Merge {
   }
 
   SyncPlan run() {
-    std::vector<LiveJob*> pairedJob = pairJobs();
+    pairedJob_ = pairJobs();
+    const std::vector<LiveJob*>& pairedJob = pairedJob_;
     std::set<std::string> pairedUids;
     for (std::size_t i = 0; i < in_.state.pairs.size(); ++i) {
       const SyncPair& pair = in_.state.pairs[i];
       pairedUids.insert(pair.uid);
       auto found = itemsByUid_.find(pair.uid);
       const VdirItem* item = found == itemsByUid_.end() ? nullptr : &in_.items[found->second];
+      if (!item && unreadNames_.count(pair.fileName)) {
+        keep(pair);  // its item left unread is not gone: the job stays, the item is left alone
+        continue;
+      }
       mergePair(pair, pairedJob[i], item);
     }
     std::vector<const VdirItem*> unknown;
@@ -292,17 +384,20 @@ class Merge {
     for (int slot = 1; slot <= in_.jobs.count; ++slot) {
       const JobRecord& record = in_.jobs.job(slot);
       if (record.active != kActiveJob) continue;
-      live_.push_back({JobKind::Current, slot, contentOf(in_.jobs, record)});
+      live_.push_back({JobKind::Current, slot, contentOf(in_.jobs, record), record.id});
     }
     for (std::size_t n = kFirstFutureJobRecord; n < in_.future.size(); ++n) {
       const FutureJobRecord& record = in_.future[n];
       if (record.isDeleted()) continue;
-      live_.push_back({JobKind::Future, static_cast<int>(n), contentOf(in_.jobs, record)});
+      live_.push_back(
+          {JobKind::Future, static_cast<int>(n), contentOf(in_.jobs, record), record.id});
     }
   }
 
-  // Pairs each pair of the state with a job here, in passes from the
-  // closest likeness to the loosest: the same content; the same entry date,
+  // Pairs each pair of the state with a job here: the job whose identity is
+  // the pair's UID; then, for the jobs no program of the suite gave an
+  // identity (a data set from before, a file another tool changed), in
+  // passes from the closest likeness to the loosest: the same content; the same entry date,
   // description and function (a job whose priority, date or kind changed,
   // or that was deferred or activated), of its own kind first; the same
   // entry date and description (its function renamed or changed); the same
@@ -321,19 +416,61 @@ class Merge {
         },
     };
     std::vector<LiveJob*> paired(in_.state.pairs.size(), nullptr);
+    for (std::size_t i = 0; i < in_.state.pairs.size(); ++i) {
+      LiveJob* job = liveJobWithId(in_.state.pairs[i].uid);
+      if (job && !job->paired) {
+        job->paired = true;
+        paired[i] = job;
+      }
+    }
     for (const Likeness& alike : passes) {
       for (std::size_t i = 0; i < in_.state.pairs.size(); ++i) {
-        if (paired[i]) continue;
+        if (paired[i] || knownAsOther(in_.state.pairs[i].uid)) continue;
         for (LiveJob& job : live_) {
-          if (!job.paired && alike(in_.state.pairs[i].job, job.content)) {
+          if (!job.paired && !claimed(job.id) && alike(in_.state.pairs[i].job, job.content)) {
             job.paired = true;
             paired[i] = &job;
+            giveId(job, in_.state.pairs[i].uid);
             break;
           }
         }
       }
     }
     return paired;
+  }
+
+  LiveJob* liveJobWithId(const std::string& id) {
+    if (id.empty()) return nullptr;
+    for (LiveJob& job : live_) {
+      if (job.id == id) return &job;
+    }
+    return nullptr;
+  }
+
+  // Whether an identity is some pair's or item's UID: a job that has such
+  // an identity is known by it alone, never by its content.
+  bool claimed(const std::string& id) const {
+    return !id.empty() && (itemsByUid_.count(id) != 0 || pairUids_.count(id) != 0);
+  }
+
+  // Whether the UID is the identity of a job completed here: its pair is
+  // then that record's, never another job's by likeness.
+  bool knownAsOther(const std::string& uid) const {
+    return std::find(in_.newHistoryIds.begin(), in_.newHistoryIds.end(), uid) !=
+           in_.newHistoryIds.end();
+  }
+
+  // The job's identity becomes id (its item's UID), in the records the
+  // merge writes.
+  void giveId(LiveJob& job, const std::string& id) {
+    if (job.id == id) return;
+    job.id = id;
+    if (job.kind == JobKind::Current) {
+      plan_.jobs.job(job.index).id = id;
+    } else {
+      plan_.future[static_cast<std::size_t>(job.index)].id = id;
+    }
+    plan_.idsChanged = true;
   }
 
   void line(const std::string& text) { plan_.report.push_back(text); }
@@ -367,8 +504,36 @@ class Merge {
     return readVdirItem(fileName, text).print;
   }
 
-  std::uint64_t sendOut(const SyncedJob& job, const std::string& uid, const std::string& fileName) {
-    return writeItem(fileName, vtodoText(job, uid, in_.utcStamp));
+  // A new item of the job, written whole.
+  std::uint64_t sendOut(const SyncedJob& job, const std::string& uid, const std::string& fileName,
+                        std::optional<CalendarDate> cameDue = std::nullopt) {
+    return writeItem(fileName, vtodoText(job, uid, in_.utcStamp, std::nullopt, cameDue));
+  }
+
+  // The job's change since was written over its item, in place.
+  std::uint64_t sendChange(const SyncedJob& job, const SyncedJob& was, const VdirItem& item) {
+    ItemChange change = changeOf(item, was, job, in_.today);
+    if (change.changesNothing()) return item.print;
+    return writeItem(item.fileName, changedItemText(item.text, change, in_.utcStamp));
+  }
+
+  // The day a current job new here came due, when it is a recurring job's
+  // coming due: one with its entry date, description and function, synced
+  // on that day and moved on since.
+  std::optional<CalendarDate> cameDue(const SyncedJob& job) const {
+    if (job.kind != JobKind::Current) return std::nullopt;
+    for (std::size_t i = 0; i < in_.state.pairs.size(); ++i) {
+      const SyncedJob& series = in_.state.pairs[i].job;
+      const LiveJob* now = pairedJob_[i];
+      if (!now || now->kind != JobKind::Future || series.kind != JobKind::Future ||
+          !isRecurringKind(series.recurrence) || !sameKey(series, job) ||
+          now->content.effective == series.effective) {
+        continue;
+      }
+      std::optional<CalendarDate> day = dayDue(series.effective);
+      if (day && *day <= calendarDateOf(in_.today)) return day;
+    }
+    return std::nullopt;
   }
 
   void removeJob(const LiveJob& job) {
@@ -423,18 +588,19 @@ class Merge {
 
   // The job as it will be held: its function given a slot (the name it then
   // has). Added at the end, once removals have made room.
-  SyncedJob addJob(SyncedJob job) {
+  SyncedJob addJob(SyncedJob job, const std::string& id) {
     int slot = slotFor(job.function);
     job.function = functionNameOf(plan_.jobs, slot);
     if (job.kind == JobKind::Current) {
       ++pendingCurrent_;
-      pendingCurrentJobs_.push_back(
-          JobRecord{kActiveJob, slot, job.priority, job.entered, fitDescription(job.description)});
+      pendingCurrentJobs_.push_back(JobRecord{kActiveJob, slot, job.priority, job.entered,
+                                              fitDescription(job.description), id});
     } else {
       ++pendingFuture_;
-      plan_.appended.push_back(FutureJobRecord{job.effective, slot, job.entered,
-                                               fitDescription(job.description), job.recurrence});
+      plan_.appended.push_back(FutureJobRecord{
+          job.effective, slot, job.entered, fitDescription(job.description), job.recurrence, id});
     }
+    plan_.idsChanged = true;
     return job;
   }
 
@@ -451,7 +617,7 @@ class Merge {
     if (job.kind != to.kind) {
       if (!roomFor(to.kind)) return std::nullopt;
       removeJob(job);
-      return addJob(to);
+      return addJob(to, job.id);
     }
     int slot = slotFor(to.function);
     to.function = functionNameOf(plan_.jobs, slot);
@@ -472,11 +638,11 @@ class Merge {
     return to;
   }
 
-  void recordCompletion(const SyncedJob& job, const CalendarDate& day) {
+  void recordCompletion(const SyncedJob& job, const CalendarDate& day, const std::string& id) {
     std::string function = job.function.empty() ? std::string(kNoFunctionName) : job.function;
     plan_.historyAppends.push_back(HistoryRecord{formatDateText(storedParts(day)),
                                                  fitDescription(job.description),
-                                                 padRight(function, kHistoryFunctionLength)});
+                                                 padRight(function, kHistoryFunctionLength), id});
     ++plan_.state.historySeen;
   }
 
@@ -510,7 +676,7 @@ class Merge {
       if (!changedHere && !changedThere) {
         keep(pair);
       } else if (!changedThere) {
-        keep(pair.uid, fileName, sendOut(job->content, pair.uid, fileName), job->content);
+        keep(pair.uid, fileName, sendChange(job->content, pair.job, *item), job->content);
         ++plan_.counts.sentOut;
         line("sent out: " + quoted(job->content.description) + " (changed here)");
       } else if (!changedHere) {
@@ -534,11 +700,21 @@ class Merge {
     }
   }
 
-  std::optional<CalendarDate> completedHere(const SyncedJob& job) {
+  // The history record of the pair's job when it was completed here since
+  // the last merge: the one with its identity, else (a record no program of
+  // the suite gave one) the one with its content.
+  std::optional<CalendarDate> completedHere(const SyncPair& pair) {
+    for (std::size_t i = 0; i < in_.newHistory.size(); ++i) {
+      if (!historyUsed_[i] && historyIdAt(i) == pair.uid) {
+        historyUsed_[i] = true;
+        return dayDue(in_.newHistory[i].date);
+      }
+    }
+    const SyncedJob& job = pair.job;
     std::string description = fitDescription(job.description);
     for (std::size_t i = 0; i < in_.newHistory.size(); ++i) {
       const HistoryRecord& record = in_.newHistory[i];
-      if (historyUsed_[i] || record.description != description ||
+      if (historyUsed_[i] || !historyIdAt(i).empty() || record.description != description ||
           trimRight(record.function) != job.function) {
         continue;
       }
@@ -548,14 +724,19 @@ class Merge {
     return std::nullopt;
   }
 
+  const std::string& historyIdAt(std::size_t i) const {
+    static const std::string kNone;
+    return i < in_.newHistoryIds.size() ? in_.newHistoryIds[i] : kNone;
+  }
+
   void goneHere(const SyncPair& pair, const VdirItem& item, bool changedThere) {
-    std::optional<CalendarDate> completed = completedHere(pair.job);
+    std::optional<CalendarDate> completed = completedHere(pair);
     if (changedThere) {
       if (item.status != ItemStatus::Open) return;  // done on both sides
       ++plan_.counts.conflicts;
       line("conflict: " + quoted(pair.job.description) +
            " was removed here and changed elsewhere: the other version comes in again");
-      bringInNew(item, pair.job.recurrence);
+      bringInNew(item);
       return;
     }
     if (completed) {
@@ -585,7 +766,7 @@ class Merge {
       completeFromElsewhere(pair, job, item);
       return;
     }
-    Incoming in = incomingJob(item, in_.today, pair.job.recurrence);
+    Incoming in = incomingJob(item, in_.today);
     if (!in.job) {
       notBroughtIn(item, in.refusal + "; the job stays as it is");
       keep(pair);
@@ -610,7 +791,7 @@ class Merge {
       return;
     }
     CalendarDate day = completionDay(item);
-    recordCompletion(job.content, day);
+    recordCompletion(job.content, day, job.id);
     ++plan_.counts.completed;
     line("completed: " + quoted(job.content.description) + " on " + isoDate(day) +
          " elsewhere (into the history)");
@@ -628,23 +809,23 @@ class Merge {
     FutureJobRecord& record = plan_.future[static_cast<std::size_t>(job.index)];
     record.effectiveDate = *next;
     changedRecord(job.index);
-    keep(pair.uid, item.fileName, sendOut(stepped, pair.uid, item.fileName), stepped);
+    keep(pair.uid, item.fileName, sendChange(stepped, job.content, item), stepped);
     ++plan_.counts.sentOut;
     line("sent out: " + quoted(stepped.description) + " for " + isoOf(*next));
   }
 
-  void conflict(const SyncPair& pair, const LiveJob& job, const VdirItem& item) {
+  void conflict(const SyncPair& pair, LiveJob& job, const VdirItem& item) {
     ++plan_.counts.conflicts;
     std::string label = quoted(job.content.description);
     if (item.status == ItemStatus::Cancelled) {
-      keep(pair.uid, item.fileName, sendOut(job.content, pair.uid, item.fileName), job.content);
+      keep(pair.uid, item.fileName, sendChange(job.content, pair.job, item), job.content);
       line("conflict: " + label + " was cancelled elsewhere and changed here: sent out again");
       return;
     }
     if (item.status == ItemStatus::Completed) {
       if (historyHasRoom()) {
         CalendarDate day = completionDay(item);
-        recordCompletion(job.content, day);
+        recordCompletion(job.content, day, pair.uid);
         line("conflict: " + label + " was completed elsewhere on " + isoDate(day) +
              " and changed here: the completion is in the history, the job stays");
       } else {
@@ -652,7 +833,7 @@ class Merge {
              " was completed elsewhere and changed here; the history is full");
       }
     } else {
-      Incoming in = incomingJob(item, in_.today, pair.job.recurrence);
+      Incoming in = incomingJob(item, in_.today);
       if (!in.job || !roomFor(in.job->kind)) {
         notBroughtIn(item, (in.job ? noRoomText(in.job->kind) : in.refusal) +
                                " (changed here and elsewhere)");
@@ -660,7 +841,7 @@ class Merge {
         return;
       }
       warn(in);
-      SyncedJob second = addJob(*in.job);
+      SyncedJob second = addJob(*in.job, pair.uid);
       keep(pair.uid, item.fileName, item.print, second);
       ++plan_.counts.broughtIn;
       line("conflict: " + label +
@@ -670,6 +851,7 @@ class Merge {
     }
     // The job here goes out as an item of its own.
     std::string uid = newUid(job.content);
+    giveId(job, uid);
     keep(uid, uid + kItemExtension, sendOut(job.content, uid, uid + kItemExtension), job.content);
     ++plan_.counts.sentOut;
   }
@@ -683,29 +865,96 @@ class Merge {
     line("not brought in: " + item.fileName + ": " + why);
   }
 
-  // A job with no pair: the item it matches by content when the state was
-  // lost (or a merge cut short before its state was written), else a new item.
+  // A job with no pair: the item with its identity for a UID, or the one it
+  // matches by content, when the state was lost (or a merge cut short before
+  // its state was written); else a new item.
   void sendNewJob(LiveJob& job, std::vector<const VdirItem*>& unknown) {
+    if (pairByIdentity(job, unknown)) return;
     for (const VdirItem*& item : unknown) {
       if (!item || item->type != ItemType::Todo || item->status != ItemStatus::Open) continue;
-      Incoming in = incomingJob(*item, in_.today, job.content.recurrence);
+      if (liveJobWithId(item->uid) || knownAsOther(item->uid)) continue;
+      Incoming in = incomingJob(*item, in_.today);
       if (!in.job || !sameKey(*in.job, job.content)) continue;
       std::uint64_t print = item->print;
       if (in.job->kind != job.content.kind || in.job->priority != job.content.priority ||
           !sameDay(in.job->effective, job.content.effective)) {
-        print = sendOut(job.content, item->uid, item->fileName);
+        print = sendChange(job.content, *in.job, *item);
         ++plan_.counts.sentOut;
         line("sent out: " + quoted(job.content.description) + " (paired with " + item->fileName +
              " by its content)");
       }
+      giveId(job, item->uid);
       keep(item->uid, item->fileName, print, job.content);
       item = nullptr;
       return;
     }
-    std::string uid = newUid(job.content);
-    keep(uid, uid + kItemExtension, sendOut(job.content, uid, uid + kItemExtension), job.content);
+    std::string uid =
+        job.id.empty() || usedUids_.count(job.id) || usedNames_.count(job.id + kItemExtension)
+            ? newUid(job.content)
+            : takeUid(job.id);
+    giveId(job, uid);
+    keep(uid, uid + kItemExtension,
+         sendOut(job.content, uid, uid + kItemExtension, cameDue(job.content)), job.content);
     ++plan_.counts.sentOut;
     line("sent out: " + quoted(job.content.description) + " (new here)");
+  }
+
+  std::string takeUid(const std::string& uid) {
+    usedUids_.insert(uid);
+    usedNames_.insert(uid + kItemExtension);
+    return uid;
+  }
+
+  // The item whose UID is the job's identity, found with no pair: the two
+  // are one job. What the item says of its end (completed, cancelled) comes
+  // in; otherwise the job as it stands here goes out when the two differ.
+  bool pairByIdentity(LiveJob& job, std::vector<const VdirItem*>& unknown) {
+    if (job.id.empty()) return false;
+    for (const VdirItem*& item : unknown) {
+      if (!item || item->type != ItemType::Todo || item->uid != job.id) continue;
+      const VdirItem& found = *item;
+      item = nullptr;
+      SyncPair pair{found.uid, found.fileName, found.print, job.content};
+      if (found.status == ItemStatus::Completed) {
+        completeFromElsewhere(pair, job, found);
+      } else if (found.status == ItemStatus::Cancelled) {
+        removeJob(job);
+        ++plan_.counts.deleted;
+        line("deleted: " + quoted(job.content.description) + " (cancelled elsewhere)");
+      } else {
+        // With no state to tell which side changed, the job as it stands
+        // here goes out, over only what differs; an item whose rule orv
+        // cannot hold stays as it is.
+        Incoming in = incomingJob(found, in_.today);
+        if (!in.job || sameContent(*in.job, job.content)) {
+          keep(pair);
+        } else {
+          keep(pair.uid, found.fileName, sendChange(job.content, *in.job, found), job.content);
+          ++plan_.counts.sentOut;
+          line("sent out: " + quoted(job.content.description) + " (paired with " + found.fileName +
+               " by its identity)");
+        }
+      }
+      return true;
+    }
+    return false;
+  }
+
+  // An open item of a job completed here whose pair was lost: it goes out
+  // completed, on the day the history holds.
+  bool completedHereUnpaired(const VdirItem& item) {
+    for (std::size_t i = 0; i < in_.newHistory.size(); ++i) {
+      if (historyUsed_[i] || historyIdAt(i) != item.uid) continue;
+      historyUsed_[i] = true;
+      std::optional<CalendarDate> day = dayDue(in_.newHistory[i].date);
+      if (!day) return false;
+      writeItem(item.fileName, completedItemText(item, *day));
+      ++plan_.counts.completed;
+      line("completed: " + quoted(trimRight(in_.newHistory[i].description)) + " on " +
+           isoDate(*day) + " here (sent out as completed)");
+      return true;
+    }
+    return false;
   }
 
   void bringInUnknown(const VdirItem& item) {
@@ -715,11 +964,12 @@ class Merge {
     }
     // Done elsewhere before it ever came here (or done here and sent out).
     if (item.status != ItemStatus::Open) return;
-    bringInNew(item, 0);
+    if (completedHereUnpaired(item)) return;
+    bringInNew(item);
   }
 
-  void bringInNew(const VdirItem& item, int knownKind) {
-    Incoming in = incomingJob(item, in_.today, knownKind);
+  void bringInNew(const VdirItem& item) {
+    Incoming in = incomingJob(item, in_.today);
     if (!in.job) {
       notBroughtIn(item, in.refusal);
       return;
@@ -729,13 +979,14 @@ class Merge {
       return;
     }
     warn(in);
-    SyncedJob job = addJob(*in.job);
+    SyncedJob job = addJob(*in.job, item.uid);
     keep(item.uid, item.fileName, item.print, job);
     ++plan_.counts.broughtIn;
     line("brought in: " + quoted(job.description) +
-         (job.kind == JobKind::Current ? " as a current job"
-                                       : " as a " + lowered(recurrenceName(job.recurrence)) +
-                                             " future job for " + isoOf(job.effective)));
+         (job.kind == JobKind::Current
+              ? " as a current job"
+              : " as " + withArticle(lowered(recurrenceName(job.recurrence))) + " future job for " +
+                    isoOf(job.effective)));
   }
 
   // The removed records are dropped before the new jobs are put after the
@@ -756,9 +1007,12 @@ class Merge {
   const SyncInput& in_;
   SyncPlan plan_;
   std::vector<LiveJob> live_;
+  std::vector<LiveJob*> pairedJob_;  // the job of each pair of the state, or none
   std::map<std::string, std::size_t> itemsByUid_;
   std::set<std::string> usedUids_;
+  std::set<std::string> pairUids_;
   std::set<std::string> usedNames_;
+  std::set<std::string> unreadNames_;  // items too big to read, and links
   std::vector<bool> historyUsed_;
   std::vector<JobRecord> pendingCurrentJobs_;
   int liveCurrent_ = 0;

@@ -21,9 +21,10 @@ namespace orvante {
 struct SyncInput {
   std::string vdir;
   CurrentJobs jobs;
-  std::vector<FutureJobRecord> future;    // index = record number; 0 and 1 unused
-  int historyLast = 0;                    // the history's last record
-  std::vector<HistoryRecord> newHistory;  // the records after state.historySeen
+  std::vector<FutureJobRecord> future;     // index = record number; 0 and 1 unused
+  int historyLast = 0;                     // the history's last record
+  std::vector<HistoryRecord> newHistory;   // the records after state.historySeen
+  std::vector<std::string> newHistoryIds;  // their identities, empty for none
   SyncState state;
   std::vector<VdirItem> items;  // by file name
   Today today;
@@ -56,11 +57,13 @@ struct SyncPlan {
   std::vector<std::string> itemRemovals;
   SyncState state;
   bool stateChanged = false;        // the state file is written only then
+  bool idsChanged = false;          // a job was given its item's UID for identity
   std::vector<std::string> report;  // one line per change, UTF-8
   SyncCounts counts;
 
   bool changesDataFiles() const {
-    return jobsChanged || !changedRecords.empty() || !appended.empty() || !historyAppends.empty();
+    return jobsChanged || idsChanged || !changedRecords.empty() || !appended.empty() ||
+           !historyAppends.empty();
   }
 };
 

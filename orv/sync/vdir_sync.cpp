@@ -1,7 +1,9 @@
 #include "orv/sync/vdir_sync.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +12,7 @@
 #include "orv/exit_paths.h"
 #include "orv/orv_tables.h"
 #include "shared/console/ending_message.h"
+#include "shared/held_signals.h"
 #include "shared/settings/user_settings.h"
 #include "shared/store/change_journal.h"
 #include "shared/store/current_file.h"
@@ -18,6 +21,9 @@
 #include "shared/store/disk_calls.h"
 #include "shared/store/recovery.h"
 #include "shared/store/suite_files.h"
+#include "shared/store/sync_pending.h"
+#include "shared/store/unique_fd.h"
+#include "shared/text/fingerprint.h"
 
 namespace orvante {
 namespace {
@@ -28,6 +34,17 @@ bool endsWith(std::string_view text, std::string_view end) {
 
 std::string vdirFile(const std::string& vdir, const std::string& name) {
   return vdir + "/" + name;
+}
+
+// The identities of the records after seen, as historyAfter reads them.
+std::vector<std::string> historyIdsAfter(const JobIds& ids, int seen,
+                                         const std::vector<HistoryRecord>& records) {
+  std::vector<std::string> found;
+  int first = std::max(seen, 1) + 1;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    found.push_back(historyIdOf(ids, first + static_cast<int>(i), records[i]));
+  }
+  return found;
 }
 
 std::vector<HistoryRecord> historyAfter(HistoryFile& history, int seen) {
@@ -46,6 +63,38 @@ std::vector<HistoryRecord> historyAfter(HistoryFile& history, int seen) {
   return records;
 }
 
+// No item's bytes have this fingerprint in practice: it stands for a name
+// that holds something other than a plain file.
+constexpr std::uint64_t kNotAPlainFile = 0;
+
+bool fileIsThere(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// A fingerprint of the bytes the file holds; nothing when it is not there.
+// What is not a plain file (a link planted since) matches no fingerprint.
+std::optional<std::uint64_t> fingerprintOfFile(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  if (!S_ISREG(st.st_mode)) return kNotAPlainFile;
+  return fnv1a(readWholeFile(path, Links::NotFollowed));
+}
+
+// The plan's writes and removals in the vdir, each with what its item held
+// when the merge read it.
+std::vector<PendingItem> pendingItemsOf(const SyncPlan& plan, const std::string& vdir) {
+  std::vector<PendingItem> pending;
+  for (const ItemWrite& write : plan.itemWrites) {
+    pending.push_back(
+        {write.fileName, false, fingerprintOfFile(vdirFile(vdir, write.fileName)), write.text});
+  }
+  for (const std::string& name : plan.itemRemovals) {
+    pending.push_back({name, true, fingerprintOfFile(vdirFile(vdir, name)), ""});
+  }
+  return pending;
+}
+
 // DTSTAMP of the items a session writes: now, in UTC.
 std::string utcStampNow() {
   std::time_t now = std::time(nullptr);
@@ -61,9 +110,54 @@ bool isFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The first bytes of the file, no more than most.
+std::string readUpTo(int fd, std::size_t most, std::size_t expected, const std::string& path) {
+  constexpr std::size_t kChunk = 16 * 1024;
+  std::string text;
+  text.reserve(std::min(expected, most));
+  char chunk[kChunk];
+  while (text.size() < most) {
+    std::size_t want = std::min(kChunk, most - text.size());
+    std::size_t got = readAllAt(fd, chunk, want, static_cast<off_t>(text.size()), path);
+    text.append(chunk, got);
+    if (got < want) break;
+  }
+  return text;
+}
+
+// An item left unread, named at the merge for why.
+VdirItem unreadItem(const std::string& name, ItemType why) {
+  VdirItem item;
+  item.fileName = name;
+  item.type = why;
+  return item;
+}
+
+// One item of the listing (see readVdirItems).
+std::optional<VdirItem> readItemFile(const std::string& vdir, const std::string& name) {
+  std::string path = vdirFile(vdir, name);
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd && errno == ENOENT) return std::nullopt;
+  if (!fd && errno == ELOOP) return unreadItem(name, ItemType::NotPlainFile);
+  if (!fd) throw FatalError(fileErrorText(path, "cannot open", errno));
+  struct stat st {};
+  std::string text;
+  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<std::size_t>(st.st_size) <= kMostItemBytes) {
+    text = readUpTo(fd.get(), kMostItemBytes + 1, static_cast<std::size_t>(st.st_size), path);
+  }
+  fd.reset();
+  if (!S_ISREG(st.st_mode)) return std::nullopt;
+  // Also one grown past the cap since its size was taken.
+  if (static_cast<std::size_t>(st.st_size) > kMostItemBytes || text.size() > kMostItemBytes) {
+    return unreadItem(name, ItemType::TooBig);
+  }
+  return readVdirItem(name, text);
+}
+
 }  // namespace
 
-std::vector<VdirItem> readVdir(const std::string& vdir) {
+std::vector<std::string> vdirItemNames(const std::string& vdir) {
   DIR* folder = ::opendir(vdir.c_str());
   if (!folder) {
     throw FatalError(fileErrorText(vdir, "(the vdir of ORVANTE_VDIR) cannot be read", errno));
@@ -85,18 +179,26 @@ std::vector<VdirItem> readVdir(const std::string& vdir) {
   ::closedir(folder);
   if (err != 0) throw FatalError(fileErrorText(vdir, "cannot be read", err));
   std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<VdirItem> readVdirItems(const std::string& vdir,
+                                    const std::vector<std::string>& names) {
   std::vector<VdirItem> items;
   items.reserve(names.size());
   for (const std::string& name : names) {
-    std::string path = vdirFile(vdir, name);
-    if (!isFile(path)) continue;
-    items.push_back(readVdirItem(name, readWholeFile(path)));
+    if (std::optional<VdirItem> item = readItemFile(vdir, name)) items.push_back(std::move(*item));
   }
   return items;
 }
 
+std::vector<VdirItem> readVdir(const std::string& vdir) {
+  return readVdirItems(vdir, vdirItemNames(vdir));
+}
+
 SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, CurrentJobs jobs,
-                        FutureFile& future, const Today& today, const std::string& utcStamp) {
+                        FutureFile& future, const JobIds& ids, const Today& today,
+                        const std::string& utcStamp) {
   SyncInput input;
   input.vdir = vdir;
   input.historyLast = 1;  // no record yet
@@ -105,7 +207,9 @@ SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, Curr
   input.utcStamp = utcStamp;
   input.future.resize(static_cast<std::size_t>(future.lastRecord()) + 1);
   for (int n = kFirstFutureJobRecord; n <= future.lastRecord(); ++n) {
-    input.future[static_cast<std::size_t>(n)] = future.readRecord(n);
+    FutureJobRecord& record = input.future[static_cast<std::size_t>(n)];
+    record = future.readRecord(n);
+    record.id = futureIdOf(ids, n, record);
   }
   std::string statePath = dataPath(prefix, kSyncStateFileName);
   input.state = readSyncState(statePath);
@@ -114,6 +218,7 @@ SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, Curr
     HistoryFile history = HistoryFile::openForViewing(historyPath);
     input.historyLast = std::max(history.lastRecord(), 1);
     input.newHistory = historyAfter(history, input.state.historySeen);
+    input.newHistoryIds = historyIdsAfter(ids, input.state.historySeen, input.newHistory);
   }
   input.items = readVdir(vdir);
   if (input.items.empty() && !input.state.pairs.empty()) {
@@ -131,43 +236,98 @@ SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, Curr
 // its old one goes, and a completion reaches the history before its job
 // leaves the job files. The future file is brought up to date (which may
 // renumber its records) only after every record is written.
-void applySyncPlan(const SyncPlan& plan, const std::string& vdir, SyncTargets& targets) {
+void applySyncPlan(SyncPlan plan, const std::string& vdir, SyncTargets& targets) {
   FutureFile& future = targets.future;
   ChangeSet change;
+  JobIds ids = targets.ids;  // as the change leaves them
   std::vector<std::pair<int, FutureFile::Counted>> written;
   for (int n : plan.changedRecords) {
     const FutureJobRecord& record = plan.future[static_cast<std::size_t>(n)];
     FutureFile::Counted counted =
         record.isDeleted() ? FutureFile::Counted::Deletion : FutureFile::Counted::NoDeletion;
     future.prepareWrite(n, record, change);
+    noteFutureId(ids, n, plan.future[static_cast<std::size_t>(n)]);
     written.emplace_back(n, counted);
   }
   int next = future.lastRecord();
-  for (const FutureJobRecord& record : plan.appended) {
+  for (FutureJobRecord& record : plan.appended) {
     if (++next > kMaxFutureRecords) {
       throw FatalError(future.path() + ": the future-jobs file is full; a job from " + vdir +
                        " was not brought in");
     }
     future.prepareWrite(next, record, change);
+    noteFutureId(ids, next, record);
     written.emplace_back(next, FutureFile::Counted::NoDeletion);
   }
   if (!plan.historyAppends.empty()) {
     HistoryFile& history = targets.history();
+    for (std::size_t i = 0; i < plan.historyAppends.size(); ++i) {
+      const HistoryRecord& record = plan.historyAppends[i];
+      noteHistoryId(ids, history.lastRecord() + 1 + static_cast<int>(i), record, record.id);
+    }
     if (!history.prepareAppend(plan.historyAppends, change)) {
       throw FatalError(history.path() + ": the history is full; a completion from " + vdir +
                        " was not recorded");
     }
   }
   if (plan.jobsChanged) change.replaceWhole(kCurrentFileName, targets.currentBytes(plan.jobs));
-  commitChanges(targets.prefix, change);
-  for (const auto& [n, counted] : written) future.noteWritten(n, counted);
-  if (plan.jobsChanged) targets.currentSaved(plan.jobs);
-  if (future.futureChanged()) maintainFutureFile(future);
-  for (const ItemWrite& write : plan.itemWrites) {
-    replaceFileAtomically(vdirFile(vdir, write.fileName), write.text);
+  // A live job's identity: its item's UID, or a new one for a job that
+  // never had one.
+  if (plan.jobsChanged || plan.idsChanged) noteCurrentIds(ids, plan.jobs);
+  if (ids != targets.ids) change.replaceWhole(kJobIdsFileName, jobIdsBytes(ids));
+  // The state and the vdir's writes are decided with the data files: the
+  // merge happens whole or not at all.
+  const std::string statePath = dataPath(targets.prefix, kSyncStateFileName);
+  if (plan.stateChanged) {
+    keepSyncStateOwnerOnly(statePath);
+    change.replaceWhole(kSyncStateFileName, syncStateBytes(plan.state));
   }
-  for (const std::string& name : plan.itemRemovals) removeFileDurably(vdirFile(vdir, name));
-  if (plan.stateChanged) writeSyncState(dataPath(targets.prefix, kSyncStateFileName), plan.state);
+  std::vector<PendingItem> pending = pendingItemsOf(plan, vdir);
+  if (!pending.empty()) change.replaceWhole(kSyncPendingFileName, pendingItemsBytes(pending));
+  try {
+    commitChanges(targets.prefix, change);
+  } catch (const ChangePending&) {
+    targets.ids = ids;  // decided: the next start makes it
+    throw;
+  }
+  targets.ids = ids;
+  for (const auto& [n, counted] : written) future.noteWritten(n, counted);
+  if (plan.jobsChanged || plan.idsChanged) targets.currentSaved(plan.jobs);
+  if (plan.stateChanged) keepSyncStateOwnerOnly(statePath);
+  try {
+    finishPendingItems(targets.prefix, vdir);
+  } catch (const FatalError& error) {
+    throw ItemsNotYetWritten(std::string("the vdir could not be written: ") + error.what() +
+                             "; it is brought up to date at the next sync");
+  }
+  if (future.futureChanged()) maintainFutureFile(future, &targets.ids);
+}
+
+int finishPendingItems(const std::string& prefix, const std::string& vdir) {
+  const std::string path = dataPath(prefix, kSyncPendingFileName);
+  if (!fileIsThere(path)) return 0;
+  std::optional<std::vector<PendingItem>> items = decodePendingItems(readWholeFile(path));
+  if (!items) {
+    throw FatalError(path +
+                     " is damaged: it is not the list of vdir writes a merge left. Remove it and "
+                     "sync again; the vdir's items are then taken as they stand.");
+  }
+  int made = 0;
+  for (const PendingItem& item : *items) {
+    const std::string target = vdirFile(vdir, item.fileName);
+    std::optional<std::uint64_t> now = fingerprintOfFile(target);
+    if (item.removal) {
+      if (!now || now != item.before || *now == kNotAPlainFile) continue;  // gone, or changed
+      removeFileDurably(target);
+    } else {
+      if (now && *now == fnv1a(item.bytes)) continue;             // written before the stop
+      if (now != item.before || now == kNotAPlainFile) continue;  // changed since
+      replacePlainFileAtomically(target, item.bytes);
+    }
+    ++made;
+  }
+  removeFileDurably(path);
+  return made;
 }
 
 std::string syncSummary(const SyncPlan& plan, const std::string& vdir) {
@@ -196,12 +356,16 @@ int syncFromCommandLine(const ParsedOptions&, CommandContext& context) {
   std::optional<DataDirLock> lock;
   DataSetForChange set = openDataSetForChange(prefix, lock);
   FutureFile& future = *set.future;
+  // A TERM or a hang-up waits until the merge is made whole (or not at all).
+  HeldSignals held;
+  finishPendingItems(prefix, *vdir);
   SyncInput input =
-      readSyncInput(*vdir, prefix, std::move(set.jobs), future, today, context.utcStamp);
+      readSyncInput(*vdir, prefix, std::move(set.jobs), future, set.ids, today, context.utcStamp);
   SyncPlan plan = planSync(input);
   std::optional<HistoryFile> history;
   SyncTargets targets{
-      prefix, future,
+      prefix,
+      future,
       [&]() -> HistoryFile& {
         if (!history) {
           history.emplace(HistoryFile::OpenHistory(dataPath(prefix, kHistoryFileName)));
@@ -211,13 +375,20 @@ int syncFromCommandLine(const ParsedOptions&, CommandContext& context) {
       [&](const CurrentJobs& changed) {
         return currentFileBytes(changed, context.systemDate, context.systemTime);
       },
-      [](const CurrentJobs&) {}};
-  applySyncPlan(plan, *vdir, targets);
+      [](const CurrentJobs&) {},
+      set.ids};
+  std::string itemsLeft;
+  try {
+    applySyncPlan(plan, *vdir, targets);
+  } catch (const ItemsNotYetWritten& error) {
+    itemsLeft = error.what();  // decided: said after what the merge did
+  }
   if (plan.changesDataFiles() || !plan.itemWrites.empty() || !plan.itemRemovals.empty()) {
     context.changedFiles = true;
   }
   for (const std::string& text : plan.report) context.out << text << '\n';
   context.out << syncSummary(plan, *vdir) << '\n';
+  if (!itemsLeft.empty()) context.err << "orv: " << itemsLeft << '\n';
   return kExitOk;
 }
 
@@ -248,11 +419,13 @@ bool syncWithVdirInSession(OrvState& state, SessionMessage message) {
   try {
     // The merge reads the files: anything still in memory goes first.
     saveCurrentJobsNow(state);
-    SyncInput input = readSyncInput(*vdir, state.dataPrefix, state.jobs, *state.future, state.today,
-                                    utcStampNow());
+    finishPendingItems(state.dataPrefix, *vdir);
+    SyncInput input = readSyncInput(*vdir, state.dataPrefix, state.jobs, *state.future, state.ids,
+                                    state.today, utcStampNow());
     SyncPlan plan = planSync(input);
     SyncTargets targets{
-        state.dataPrefix, *state.future,
+        state.dataPrefix,
+        *state.future,
         [&]() -> HistoryFile& {
           if (!state.history) {
             state.history.emplace(HistoryFile::OpenHistory(state.path(kHistoryFileName)));
@@ -268,7 +441,8 @@ bool syncWithVdirInSession(OrvState& state, SessionMessage message) {
           state.currentJobsSaved = true;
           state.futureList.loaded = false;
           changed = true;
-        }};
+        },
+        state.ids};
     applySyncPlan(plan, *vdir, targets);
   } catch (const std::exception& error) {
     showSessionFailure(state, error.what(), message);

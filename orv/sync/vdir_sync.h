@@ -25,18 +25,30 @@
 #include "shared/store/current_jobs.h"
 #include "shared/store/future_file.h"
 #include "shared/store/history_file.h"
+#include "shared/store/job_ids.h"
 
 namespace orvante {
 
-// Reads the vdir's items. Throws FatalError naming the folder or the file
-// when it is missing or cannot be read.
+// Reads the vdir's items: vdirItemNames, then readVdirItems. Throws
+// FatalError naming the folder or the file when it is missing or cannot be
+// read.
 std::vector<VdirItem> readVdir(const std::string& vdir);
+// The names of the vdir's items, sorted (and the new copies a crash left
+// removed).
+std::vector<std::string> vdirItemNames(const std::string& vdir);
+// The items of the names, each read without following a symbolic link and
+// no further than kMostItemBytes: a link, or a bigger file, is an item left
+// unread (NotPlainFile, TooBig). One gone since the listing (vdirsyncer at
+// work), or no file (a folder so named), is passed over.
+std::vector<VdirItem> readVdirItems(const std::string& vdir, const std::vector<std::string>& names);
 // Reads the state and the history records after its historySeen, and the
 // vdir. Throws FatalError as readVdir and readSyncState do, and when the
 // state says items were synced but the vdir holds none (nothing is deleted
-// then).
+// then). The future and history records carry the identities ids gives
+// them; the jobs carry their own.
 SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, CurrentJobs jobs,
-                        FutureFile& future, const Today& today, const std::string& utcStamp);
+                        FutureFile& future, const JobIds& ids, const Today& today,
+                        const std::string& utcStamp);
 
 // Where a plan is written to.
 struct SyncTargets {
@@ -47,6 +59,7 @@ struct SyncTargets {
   // are in the file (the session takes them as its own).
   std::function<std::string(const CurrentJobs&)> currentBytes;
   std::function<void(const CurrentJobs&)> currentSaved;
+  JobIds& ids;  // ORVJOBS.IDS as the disk holds it, kept so
 };
 // Writes the plan: the data files first, as one change of the journal (the
 // new, changed and deleted future records, the history, CURDAT.OVT), so that
@@ -54,7 +67,19 @@ struct SyncTargets {
 // the items (each a new file in the vdir renamed over the old) and the
 // state. Throws SaveError or FatalError naming the file. Every write of the
 // data files is here, and nowhere else in a merge.
-void applySyncPlan(const SyncPlan& plan, const std::string& vdir, SyncTargets& targets);
+void applySyncPlan(SyncPlan plan, const std::string& vdir, SyncTargets& targets);
+
+// A merge decided (its data files, state and identities are in the files)
+// whose vdir writes could not all be made: the next merge makes them.
+struct ItemsNotYetWritten : SaveError {
+  using SaveError::SaveError;
+};
+
+// The vdir writes a merge decided and did not make (ORVSYNC.PND), made in
+// vdir, and the list removed; returns how many were made. Run by every merge
+// before it reads the vdir. Throws FatalError naming the list when it is
+// damaged, SaveError or FatalError naming the item that cannot be written.
+int finishPendingItems(const std::string& prefix, const std::string& vdir);
 
 // The summary line after the changes.
 std::string syncSummary(const SyncPlan& plan, const std::string& vdir);

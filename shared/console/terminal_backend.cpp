@@ -1,7 +1,6 @@
 #include "shared/console/terminal_backend.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -21,6 +20,7 @@
 #include <string_view>
 
 #include "shared/console/color_setting.h"
+#include "shared/console/text_encoding.h"
 #include "shared/settings/data_prefix.h"
 
 // Last: term.h names the capabilities by macros, which would hide names of
@@ -182,7 +182,7 @@ void appendResetText(const char* text) {
 TerminalBackend::TerminalBackend()
     : printer_(PrinterSettings{environment("ORV_PRINTER"), dataPrefixFromProcess().prefix, "lp"}) {
   std::setlocale(LC_ALL, "");
-  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  utf8_ = localeIsUtf8();
   decoder_ = KeyDecoder(utf8_ ? KeyboardEncoding::Utf8 : KeyboardEncoding::Latin1);
   gHaveSavedTermios = ::tcgetattr(STDIN_FILENO, &gSavedTermios) == 0;
   if (gWakePipe[0] < 0 && ::pipe2(gWakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {

@@ -35,6 +35,10 @@ std::optional<CalendarDate> realDate(std::string_view dateText);
 // of another form or a day the calendar does not have.
 std::string isoDate(const CalendarDate& date);
 std::optional<CalendarDate> parseIsoDate(std::string_view text);
+// Why a text of the form YYYY-MM-DD names no day, in plain words naming the
+// month, year and day ("February 2027 has no 30th", "a year has no month
+// 13"); nothing for a real date or a text of another form.
+std::optional<std::string> missingDayOf(std::string_view text);
 // The date as the files hold it (two-digit year), for formatDateText.
 DateParts storedParts(const CalendarDate& date);
 // The real date of today's parts.

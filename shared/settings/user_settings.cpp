@@ -21,6 +21,8 @@ constexpr char kComment = '#';
 constexpr std::string_view kBlanks = " \t\r";
 constexpr const char* kConfigBelowHome = "/.config";
 constexpr const char* kConfigFileName = "/orvante/config";
+constexpr const char* kStateBelowHome = "/.local/state";
+constexpr const char* kSuiteStateDirectory = "/orvante";
 constexpr const char* kHomeName = "HOME";
 
 constexpr std::string_view kDataKey = "data";
@@ -138,6 +140,19 @@ std::string configFilePath(const EnvironmentLookup& environment) {
   std::string base = *home;
   while (!base.empty() && base.back() == kSeparator) base.pop_back();
   return base + kConfigBelowHome + kConfigFileName;
+}
+
+std::string stateDirectoryPath(const EnvironmentLookup& environment) {
+  std::optional<std::string> xdg = environment(kXdgStateHomeVariable);
+  if (xdg && !xdg->empty() && xdg->front() == kSeparator) {
+    while (xdg->size() > 1 && xdg->back() == kSeparator) xdg->pop_back();
+    return *xdg + kSuiteStateDirectory;
+  }
+  std::optional<std::string> home = homeDirectory(environment);
+  if (!home) return "";
+  std::string base = *home;
+  while (!base.empty() && base.back() == kSeparator) base.pop_back();
+  return base + kStateBelowHome + kSuiteStateDirectory;
 }
 
 ConfigFile parseConfigFile(const std::string& path, std::string_view text) {

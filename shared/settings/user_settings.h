@@ -18,6 +18,7 @@
 namespace orvante {
 
 inline constexpr const char* kXdgConfigHomeVariable = "XDG_CONFIG_HOME";
+inline constexpr const char* kXdgStateHomeVariable = "XDG_STATE_HOME";
 inline constexpr const char* kPrinterVariable = "ORV_PRINTER";
 inline constexpr const char* kVdirVariable = "ORVANTE_VDIR";
 inline constexpr const char* kNoColorVariable = "NO_COLOR";
@@ -65,6 +66,12 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const std::st
 // absolute path, else HOME/.config/orvante/config (the account's home when
 // HOME is unset); empty when no home is known.
 std::string configFilePath(const EnvironmentLookup& environment);
+
+// The suite's state directory (what the programs keep for themselves between
+// runs, not data): XDG_STATE_HOME/orvante when that is an absolute path,
+// else HOME/.local/state/orvante (the account's home when HOME is unset);
+// empty when no home is known.
+std::string stateDirectoryPath(const EnvironmentLookup& environment);
 
 // Reads the text of a config file (path for the messages). Throws
 // SettingsError.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -16,6 +17,9 @@
 #include "shared/store/disk_calls.h"
 #include "shared/store/future_file.h"
 #include "shared/store/history_file.h"
+#include "shared/store/job_ids.h"
+#include "shared/store/suite_files.h"
+#include "shared/store/sync_pending.h"
 #include "shared/store/unique_fd.h"
 #include "shared/text/fingerprint.h"
 
@@ -23,10 +27,24 @@ namespace orvante {
 
 namespace {
 
-// The only files a journal may write: a damaged or planted journal can never
-// reach beyond the job files and the history.
-constexpr std::array<const char*, 3> kJournaledFiles = {kCurrentFileName, kFutureFileName,
-                                                        kHistoryFileName};
+// The only files a journal may write, and how: a damaged or planted journal
+// can never reach beyond the job files, the history, the jobs' identities
+// and the sync's own files (its state, and the vdir writes a merge decided),
+// nor past the most each can hold (a write at any offset would
+// otherwise grow the file, or the image of it a replay folds, to that size).
+struct JournaledFile {
+  const char* name;
+  bool writtenInPlace;     // takes writes at offsets; the text files are only replaced whole
+  std::int64_t mostBytes;  // of a file written in place
+};
+constexpr std::array<JournaledFile, 6> kJournaledFiles = {{
+    {kCurrentFileName, false, 0},
+    {kFutureFileName, true, std::int64_t{kMaxFutureRecords} * kFutureRecordSize},
+    {kHistoryFileName, true, std::int64_t{kMaxHistoryRecord} * kHistoryRecordSize},
+    {kJobIdsFileName, false, 0},
+    {kSyncStateFileName, false, 0},
+    {kSyncPendingFileName, false, 0},
+}};
 constexpr mode_t kJournalMode = 0600;
 constexpr std::string_view kChangeWord = "CHANGE ";
 constexpr std::string_view kWriteWord = "WRITE ";
@@ -36,8 +54,43 @@ constexpr std::string_view kAtWord = "AT";
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr int kChecksumDigits = 16;
 
+const JournaledFile* journaledFile(std::string_view name) {
+  for (const JournaledFile& file : kJournaledFiles) {
+    if (file.name == name) return &file;
+  }
+  return nullptr;
+}
+
 bool mayBeJournaled(std::string_view name) {
-  return std::find(kJournaledFiles.begin(), kJournaledFiles.end(), name) != kJournaledFiles.end();
+  return journaledFile(name) != nullptr;
+}
+
+// What is wrong with a write a journal may not hold; empty when nothing is.
+std::string faultOf(const FileWrite& write) {
+  const JournaledFile* file = journaledFile(write.fileName);
+  if (file == nullptr) return "it names " + write.fileName + ", which no change writes";
+  auto length = static_cast<std::int64_t>(write.bytes.size());
+  if (write.whole) {
+    if (!file->writtenInPlace || length <= file->mostBytes) return "";
+    return "it replaces " + write.fileName + " with " + std::to_string(length) +
+           " bytes, more than the " + std::to_string(file->mostBytes) + " the file can hold";
+  }
+  if (!file->writtenInPlace) {
+    return "it writes into " + write.fileName + " at byte " + std::to_string(write.offset) +
+           ", a file only ever replaced whole";
+  }
+  if (write.offset <= file->mostBytes && length <= file->mostBytes - write.offset) return "";
+  return "it writes " + std::to_string(length) + " bytes into " + write.fileName + " at byte " +
+         std::to_string(write.offset) + ", past the " + std::to_string(file->mostBytes) +
+         " bytes the file can hold";
+}
+
+std::string faultOf(const ChangeSet& change) {
+  for (const FileWrite& write : change.writes()) {
+    std::string fault = faultOf(write);
+    if (!fault.empty()) return fault;
+  }
+  return "";
 }
 
 std::string hexOf(std::uint64_t value) {
@@ -50,6 +103,15 @@ std::string hexOf(std::uint64_t value) {
 
 std::string journalPath(const std::string& prefix) {
   return dataPath(prefix, kJournalFileName);
+}
+
+// The journal is never followed through a symbolic link: a link planted in
+// its place would have changes appended to, or read from, a file outside the
+// data directory.
+std::string journalLinkText(const std::string& path) {
+  return path +
+         " is a symbolic link, not ORVANTE's journal: ORVANTE does not follow it, and nothing "
+         "was written through it. Remove the link, and the next change makes the journal anew.";
 }
 
 // Reads the journal's text from the front; every read fails softly, so that
@@ -111,8 +173,11 @@ bool readWrite(JournalReader& reader, FileWrite& write) {
          reader.word(kLineEnd);
 }
 
-// One complete change, or nothing when the reader does not stand at one.
-bool readChange(JournalReader& reader, std::string_view journal, ChangeSet& change) {
+// One complete change, or nothing when the reader does not stand at one:
+// an end, or a change whole and checksummed yet outside the files (its fault
+// is then in damage).
+bool readChange(JournalReader& reader, std::string_view journal, ChangeSet& change,
+                std::string& damage) {
   std::size_t start = reader.position();
   std::size_t count = 0;
   if (!reader.word(kChangeWord) || !reader.number(count) || !reader.word(kLineEnd)) return false;
@@ -135,7 +200,8 @@ bool readChange(JournalReader& reader, std::string_view journal, ChangeSet& chan
       change.writeAt(write.fileName, write.offset, std::move(write.bytes));
     }
   }
-  return true;
+  damage = faultOf(change);
+  return damage.empty();
 }
 
 // The writes in the data files, none of them flushed yet.
@@ -150,29 +216,48 @@ void makeWrites(const std::string& prefix, const std::vector<FileWrite>& writes)
   }
 }
 
+// The writes of one file, folded: its last whole image with the later
+// writes into it made in the image, or, not replaced whole, its writes at
+// offsets in order.
+struct FoldedFile {
+  std::string name;
+  std::optional<std::string> image;
+  std::vector<const FileWrite*> inPlace;
+
+  void take(const FileWrite& write) {
+    if (write.whole) {
+      image = write.bytes;
+      inPlace.clear();
+    } else if (image) {
+      // Bounded by what the file can hold: readJournal refuses any write past it.
+      std::size_t end = static_cast<std::size_t>(write.offset) + write.bytes.size();
+      if (image->size() < end) image->resize(end, '\0');
+      image->replace(static_cast<std::size_t>(write.offset), write.bytes.size(), write.bytes);
+    } else {
+      inPlace.push_back(&write);
+    }
+  }
+};
+
 // The writes of changes in order, folded into the fewest that give the same
-// files: the last whole image of a file, with the later writes into it made
-// in the image; writes at offsets into a file not replaced whole, in order.
+// files, each file's in the order it first came; linear in the writes.
 std::vector<FileWrite> foldedWrites(const std::vector<ChangeSet>& changes) {
-  std::vector<FileWrite> folded;
+  std::vector<FoldedFile> files;  // one per journaled file at most
   for (const ChangeSet& change : changes) {
     for (const FileWrite& write : change.writes()) {
-      auto whole = std::find_if(folded.begin(), folded.end(), [&](const FileWrite& earlier) {
-        return earlier.whole && earlier.fileName == write.fileName;
-      });
-      if (write.whole) {
-        std::erase_if(folded,
-                      [&](const FileWrite& earlier) { return earlier.fileName == write.fileName; });
-        folded.push_back(write);
-      } else if (whole != folded.end()) {
-        std::size_t end = static_cast<std::size_t>(write.offset) + write.bytes.size();
-        if (whole->bytes.size() < end) whole->bytes.resize(end, '\0');
-        whole->bytes.replace(static_cast<std::size_t>(write.offset), write.bytes.size(),
-                             write.bytes);
-      } else {
-        folded.push_back(write);
-      }
+      auto file = std::find_if(files.begin(), files.end(),
+                               [&](const FoldedFile& f) { return f.name == write.fileName; });
+      if (file == files.end()) file = files.insert(files.end(), FoldedFile{write.fileName, {}, {}});
+      file->take(write);
     }
+  }
+  std::vector<FileWrite> folded;
+  for (FoldedFile& file : files) {
+    if (file.image) {
+      folded.push_back(FileWrite{file.name, true, 0, std::move(*file.image)});
+      continue;
+    }
+    for (const FileWrite* write : file.inPlace) folded.push_back(*write);
   }
   return folded;
 }
@@ -184,7 +269,7 @@ void cutBackJournal(const std::string& path, UniqueFd& fd, bool existed, off_t o
     disk::unlink(path);
     return;
   }
-  if (!fd) fd.reset(disk::open(path, O_WRONLY | O_CLOEXEC));
+  if (!fd) fd.reset(disk::open(path, O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
   if (fd) disk::truncate(fd.get(), oldSize);
 }
 
@@ -193,9 +278,11 @@ void cutBackJournal(const std::string& path, UniqueFd& fd, bool existed, off_t o
 // it held, or removed when it was new: nothing of the change remains.
 void appendToJournal(const std::string& path, const std::string& bytes) {
   struct stat before {};
-  bool existed = ::stat(path.c_str(), &before) == 0;
+  bool existed = ::lstat(path.c_str(), &before) == 0;
+  if (existed && S_ISLNK(before.st_mode)) throw ChangeNotMade(journalLinkText(path));
   off_t oldSize = existed ? before.st_size : 0;
-  UniqueFd fd(disk::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, kJournalMode));
+  UniqueFd fd(disk::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kJournalMode));
+  if (!fd && errno == ELOOP) throw ChangeNotMade(journalLinkText(path));
   if (!fd) throw ChangeNotMade(fileErrorText(path, "cannot open the journal", errno));
   try {
     writeAllAt(fd.get(), bytes, oldSize, path);
@@ -208,17 +295,21 @@ void appendToJournal(const std::string& path, const std::string& bytes) {
   }
 }
 
+// Whether the journal is there; FatalError for a symbolic link in its place.
 bool journalPresent(const std::string& prefix) {
-  return ::access(journalPath(prefix).c_str(), F_OK) == 0;
+  std::string path = journalPath(prefix);
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  if (S_ISLNK(st.st_mode)) throw FatalError(journalLinkText(path));
+  return true;
 }
 
 // Flushes the files the journal's changes wrote and removes the journal,
 // once they are all made in the files.
-void checkpointJournal(const std::string& prefix) {
+void checkpointJournal(const std::string& prefix, const std::vector<ChangeSet>& changes) {
   std::string path = journalPath(prefix);
-  if (!journalPresent(prefix)) return;
   std::set<std::string> files;
-  for (const ChangeSet& change : decodeJournal(readWholeFile(path))) {
+  for (const ChangeSet& change : changes) {
     for (const FileWrite& write : change.writes()) files.insert(write.fileName);
   }
   std::map<std::string, std::string> directories;  // each directory, a file in it
@@ -284,15 +375,26 @@ std::string encodeChange(const ChangeSet& change) {
   return text;
 }
 
-std::vector<ChangeSet> decodeJournal(std::string_view bytes) {
-  std::vector<ChangeSet> changes;
+JournalContents readJournal(std::string_view bytes) {
+  JournalContents contents;
   JournalReader reader(bytes);
   while (!reader.atEnd()) {
     ChangeSet change;
-    if (!readChange(reader, bytes, change)) break;
-    changes.push_back(std::move(change));
+    std::string fault;
+    if (!readChange(reader, bytes, change, fault)) {
+      if (!fault.empty()) {
+        contents.damage =
+            "change " + std::to_string(contents.changes.size() + 1) + " is damaged: " + fault;
+      }
+      break;
+    }
+    contents.changes.push_back(std::move(change));
   }
-  return changes;
+  return contents;
+}
+
+std::vector<ChangeSet> decodeJournal(std::string_view bytes) {
+  return readJournal(bytes).changes;
 }
 
 void commitChanges(const std::string& prefix, const ChangeSet& change, Checkpoint checkpoint) {
@@ -301,40 +403,62 @@ void commitChanges(const std::string& prefix, const ChangeSet& change, Checkpoin
     return;
   }
   std::string path = journalPath(prefix);
-  bool earlierChanges = journalPresent(prefix);
-  appendToJournal(path, encodeChange(change));
-  change.noteDecided();
+  // A change the next start could not make again is never begun.
+  if (std::string fault = faultOf(change); !fault.empty()) {
+    throw ChangeNotMade(path + ": a change not written, as " + fault);
+  }
+  bool earlierChanges = false;
   try {
-    if (earlierChanges && checkpoint == Checkpoint::Now) {
+    earlierChanges = journalPresent(prefix);
+  } catch (const FatalError& error) {
+    throw ChangeNotMade(error.what());
+  }
+  appendToJournal(path, encodeChange(change));
+  try {
+    // Later: the data files are written at the checkpoint, all changes at
+    // once; until then the journal holds them safe.
+    if (checkpoint == Checkpoint::Now && earlierChanges) {
       // Changes of a batch, or one that could not be made in full before:
       // all of them again, in order, then the checkpoint.
       finishJournal(prefix);
-      return;
-    }
-    // Later: the data files are written at the checkpoint, all changes at
-    // once; until then the journal holds them safe.
-    if (checkpoint == Checkpoint::Now) {
+    } else if (checkpoint == Checkpoint::Now) {
       makeWrites(prefix, change.writes());
-      checkpointJournal(prefix);
+      checkpointJournal(prefix, {change});
     }
+  } catch (const JournalDamaged& damaged) {
+    // Dropped with the rest, after the damage: never decided.
+    throw ChangeNotMade(damaged.what());
   } catch (const FatalError& error) {
+    change.noteDecided();
     throw ChangePending(std::string(error.what()) + ". The change is kept in " + path +
                         " and is made in full the next time a program of the suite starts.");
   }
+  change.noteDecided();
 }
 
 int finishJournal(const std::string& prefix) {
   std::string path = journalPath(prefix);
   if (!journalPresent(prefix)) return 0;
+  JournalContents contents;
   try {
-    std::vector<ChangeSet> changes = decodeJournal(readWholeFile(path));
-    makeWrites(prefix, foldedWrites(changes));
-    checkpointJournal(prefix);
-    return static_cast<int>(changes.size());
+    contents = readJournal(readWholeFile(path, Links::NotFollowed));
+    makeWrites(prefix, foldedWrites(contents.changes));
+    checkpointJournal(prefix, contents.changes);
   } catch (const FatalError& error) {
     throw FatalError("The changes kept in " + path + " could not be finished: " + error.what() +
                      ".");
   }
+  if (!contents.damage.empty()) {
+    std::size_t made = contents.changes.size();
+    throw JournalDamaged(
+        path + ": " + contents.damage + ". " +
+        (made == 1 ? std::string("The change") : std::to_string(made) + " changes") +
+        " before it " + (made == 1 ? "was" : "were") +
+        " made; it and the rest of the journal were dropped, and the journal "
+        "removed. Look over the current and future jobs and the history for a "
+        "change missing, then start again.");
+  }
+  return static_cast<int>(contents.changes.size());
 }
 
 }  // namespace orvante

@@ -69,6 +69,14 @@ struct ChangeNotMade : SaveError {
 struct ChangePending : SaveError {
   using SaveError::SaveError;
 };
+// The journal held a change whole and with its checksum right, yet writing
+// outside what its file can hold (a journal damaged or made by hand): the
+// changes before it were made, it and the rest of the journal dropped, and
+// the journal removed. The message names the journal, the change and what
+// to do.
+struct JournalDamaged : FatalError {
+  using FatalError::FatalError;
+};
 
 // Whether a committed change is made in the data files at once (they are
 // flushed and the journal removed), or left in the journal with more changes
@@ -93,13 +101,24 @@ void commitChanges(const std::string& prefix, const ChangeSet& change,
 // read; at the end of a batch of Later changes; and before any write of a
 // data file outside the journal, which making the changes again afterwards
 // would undo. Returns how many changes it made. Throws FatalError naming the file and the cause
-// when it cannot.
+// when it cannot (a symbolic link in the journal's place is refused, never followed), and
+// JournalDamaged, once the journal is removed, when it held a change outside the files.
 int finishJournal(const std::string& prefix);
 
+// What journal bytes hold: the complete changes, in order, up to the first
+// that is cut short or whose checksum is wrong, or that writes outside what
+// its file can hold (FUTDAT.OVT's header and 99 records, HISTORY.OVT's
+// 32,767 records, CURDAT.OVT and ORVJOBS.IDS only ever replaced whole); for
+// that last, what is wrong with it.
+struct JournalContents {
+  std::vector<ChangeSet> changes;
+  std::string damage;  // "change 2 writes FUTDAT.OVT at ...", empty when none
+};
+
 // The journal's bytes for a change, and the complete changes read back from
-// journal bytes (a change cut short, or one whose checksum is wrong, ends
-// the reading).
+// journal bytes.
 std::string encodeChange(const ChangeSet& change);
+JournalContents readJournal(std::string_view bytes);
 std::vector<ChangeSet> decodeJournal(std::string_view bytes);
 
 }  // namespace orvante

@@ -34,6 +34,7 @@ struct JobRecord {
   int priority = 0;      // 1..5 = A..E, 0 in a removed record
   DateText enteredDate = kNoDateText;
   std::string description;  // 55 characters, space-filled
+  std::string id = {};       // the job's identity (job_ids.h), not in the file; empty for none yet
 };
 
 enum class ListOrder { ByPriority = 0, ByFunction = 1, OneFunction = 2 };

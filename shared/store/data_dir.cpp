@@ -43,9 +43,15 @@ std::string directoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// The file a new copy replaces, when there is one: a symbolic link taken as
+// it stands (the file behind it is not replaced) lends the copy nothing.
+bool plainFileAt(const std::string& path, struct stat& old) {
+  return ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+}
+
 mode_t modeForReplacement(const std::string& path) {
   struct stat old {};
-  if (::stat(path.c_str(), &old) == 0) return old.st_mode & kPermissionBits;
+  if (plainFileAt(path, old)) return old.st_mode & kPermissionBits;
   mode_t mask = ::umask(0);
   ::umask(mask);
   return kDefaultFileMode & ~mask;
@@ -57,7 +63,7 @@ mode_t modeForReplacement(const std::string& path) {
 // system refuses, the copy keeps this user's own.
 void keepOwnerOf(int fd, const std::string& path) {
   struct stat old {};
-  if (::stat(path.c_str(), &old) != 0) return;
+  if (!plainFileAt(path, old)) return;
   struct stat copy {};
   if (::fstat(fd, &copy) == 0 && copy.st_uid == old.st_uid && copy.st_gid == old.st_gid) return;
   if (::fchown(fd, old.st_uid, old.st_gid) == 0) return;
@@ -199,8 +205,9 @@ void flushToDisk(int fd, const std::string& path) {
   }
 }
 
-std::string readWholeFile(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+std::string readWholeFile(const std::string& path, Links links) {
+  int noFollow = links == Links::NotFollowed ? O_NOFOLLOW : 0;
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | noFollow));
   if (!fd) throw FatalError(fileErrorText(path, "cannot open", errno));
   std::string content;
   char chunk[4096];
@@ -235,10 +242,11 @@ UniqueFd createNewCopy(const std::string& path, std::string& temp) {
   return UniqueFd();  // errno is EEXIST
 }
 
-// The new copy written beside the file behind the links and renamed over it;
-// flushed before the rename when asked. Returns the file replaced.
-std::string replaceThroughNewCopy(const std::string& named, std::string_view bytes, bool flush) {
-  std::string path = fileBehindLinks(named);
+// The new copy written beside the file replaced (the one behind the links,
+// or the path itself), flushed and renamed over it. Returns the file
+// replaced.
+std::string replaceThroughNewCopy(const std::string& named, std::string_view bytes, Links links) {
+  std::string path = links == Links::Follow ? fileBehindLinks(named) : named;
   mode_t mode = modeForReplacement(path);
   std::string temp;
   UniqueFd fd = createNewCopy(path, temp);
@@ -249,7 +257,7 @@ std::string replaceThroughNewCopy(const std::string& named, std::string_view byt
       throw SaveError(fileErrorText(temp, "cannot set mode", errno));
     }
     writeAllAt(fd.get(), bytes, 0, temp);
-    if (flush) flushToDisk(fd.get(), temp);
+    flushToDisk(fd.get(), temp);  // before the rename, which may otherwise reach the disk first
     if (fd.closeChecked() != 0) throw SaveError(fileErrorText(temp, "cannot close", errno));
     if (disk::rename(temp, path) != 0) {
       throw SaveError(fileErrorText(path, "cannot replace", errno));
@@ -265,11 +273,15 @@ std::string replaceThroughNewCopy(const std::string& named, std::string_view byt
 }  // namespace
 
 void replaceFileAtomically(const std::string& named, std::string_view bytes) {
-  flushDirectory(replaceThroughNewCopy(named, bytes, true));
+  flushDirectory(replaceThroughNewCopy(named, bytes, Links::Follow));
+}
+
+void replacePlainFileAtomically(const std::string& path, std::string_view bytes) {
+  flushDirectory(replaceThroughNewCopy(path, bytes, Links::NotFollowed));
 }
 
 void replaceFileUnflushed(const std::string& path, std::string_view bytes) {
-  replaceThroughNewCopy(path, bytes, false);
+  replaceThroughNewCopy(path, bytes, Links::Follow);
 }
 
 void writeFileAt(const std::string& path, std::int64_t offset, std::string_view bytes) {

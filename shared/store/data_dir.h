@@ -62,10 +62,22 @@ std::string fileErrorText(std::string_view path, std::string_view what, int err)
 // beside it.
 void replaceFileAtomically(const std::string& path, std::string_view bytes);
 
-// As replaceFileAtomically, but without any flush: the new content is in
-// place (renamed over the old) yet neither it nor the rename need be on disk
-// until flushFile and flushDirectoryOf have run on the file behind the
-// links. For a change whose bytes are kept safe elsewhere until then.
+// Whether a path that is a symbolic link is followed to the file it leads
+// to, or taken as it stands (a link there is replaced, or refused by a
+// read, never followed).
+enum class Links { Follow, NotFollowed };
+
+// As replaceFileAtomically, for a file of the vdir: the path itself is
+// replaced, never a file a symbolic link there leads to (the link goes, a
+// plain file takes its place). The mode and owner are kept only from a plain
+// file.
+void replacePlainFileAtomically(const std::string& path, std::string_view bytes);
+
+// As replaceFileAtomically, but without the directory's flush: the new copy
+// is flushed before its rename (a rename never reaches the disk before the
+// content it names), yet the rename need not be on disk until
+// flushDirectoryOf has run on the file behind the links. For a change whose
+// bytes are kept safe elsewhere until then.
 void replaceFileUnflushed(const std::string& path, std::string_view bytes);
 // Writes bytes into the existing file at offset, without a flush.
 void writeFileAt(const std::string& path, std::int64_t offset, std::string_view bytes);
@@ -99,8 +111,9 @@ std::size_t readAllAt(int fd, char* buffer, std::size_t size, off_t offset,
                       const std::string& path);
 // Flushes a file's data to disk; SaveError naming path on failure.
 void flushToDisk(int fd, const std::string& path);
-// The whole content of a file; FatalError naming it when it cannot be read.
-std::string readWholeFile(const std::string& path);
+// The whole content of a file; FatalError naming it when it cannot be read
+// (with Links::NotFollowed also when it is a symbolic link).
+std::string readWholeFile(const std::string& path, Links links = Links::Follow);
 
 // The reservation of a data directory: an exclusive lock on ORVANTE.LCK in
 // it, held while the program runs and handed over to the program it starts.

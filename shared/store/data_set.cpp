@@ -1,5 +1,7 @@
 #include "shared/store/data_set.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -16,11 +18,6 @@ bool fileExists(const std::string& path) {
   return std::filesystem::exists(path, ignored);
 }
 
-void checkAndRecover(const std::string& prefix, const RefusalCheck& check) {
-  if (check) check();
-  recoverDataDirectory(prefix);
-}
-
 DataSetForChange withGap(DataSetForChange set, DataSetGap gap) {
   set.gap = gap;
   return set;
@@ -34,16 +31,28 @@ void recoverDataDirectory(const std::string& prefix) {
   finishInterruptedSave(prefix);
 }
 
+void recoverIfUnreserved(const std::string& prefix) {
+  struct stat journal {};
+  if (::lstat(dataPath(prefix, kJournalFileName).c_str(), &journal) != 0) return;
+  try {
+    DataDirLock lock = DataDirLock::acquire(prefix);
+    recoverDataDirectory(prefix);
+  } catch (const DirectoryInUse&) {
+    // The program holding the directory finishes its own changes.
+  }
+}
+
 void lockAndRecover(const std::string& prefix, std::optional<DataDirLock>& lock,
                     const RefusalCheck& check) {
   lock.emplace(DataDirLock::acquire(prefix));
-  checkAndRecover(prefix, check);
+  recoverDataDirectory(prefix);
+  if (check) check();
 }
 
 bool lockAndRecoverIfPresent(const std::string& prefix, std::optional<DataDirLock>& lock) {
   lock = DataDirLock::acquireIfPresent(prefix);
   if (!lock) return false;
-  checkAndRecover(prefix, {});
+  recoverDataDirectory(prefix);
   return true;
 }
 
@@ -56,6 +65,8 @@ DataSetForChange openDataSetForChange(const std::string& prefix, std::optional<D
   if (reported && !fileExists(currentPath))
     return withGap(std::move(set), DataSetGap::NoCurrentFile);
   set.jobs = loadCurrentJobs(currentPath);
+  set.ids = readJobIds(dataPath(prefix, kJobIdsFileName)).ids;
+  takeCurrentIds(set.ids, set.jobs);
   if (opening.need == DataSetNeed::CurrentJobs) return set;
 
   std::string futurePath = dataPath(prefix, kFutureFileName);

@@ -15,15 +15,16 @@
 #include "shared/store/current_jobs.h"
 #include "shared/store/data_dir.h"
 #include "shared/store/future_file.h"
+#include "shared/store/job_ids.h"
 
 namespace orvante {
 
 // What a run needs of the data set.
 enum class DataSetNeed { CurrentJobs, CurrentAndFutureJobs };
 
-// Checks run once the reservation is held and before the recovery writes
-// anything: a refusal thrown there leaves every file as it was. They read
-// the files as they will stand once recovered (jobFileToRead, recovery.h).
+// Checks run once the reservation is held and the data directory recovered,
+// before anything else is read or written: they read the files as the
+// recovery left them, and a refusal thrown there writes nothing more.
 using RefusalCheck = std::function<void()>;
 
 // What every program does once it holds the data directory's reservation,
@@ -32,8 +33,17 @@ using RefusalCheck = std::function<void()>;
 // files left by an earlier build.
 void recoverDataDirectory(const std::string& prefix);
 
+// For a program that reads the data files without reserving the directory
+// (orv --list beside a session): when a journal is there and no program
+// holds the directory, the directory is reserved for its recovery first, so
+// that the files read are those the journal's changes make (a crash can have
+// left a file empty that the journal holds whole). While another program
+// holds the directory, the journal is its own and the files are read as
+// they stand.
+void recoverIfUnreserved(const std::string& prefix);
+
 // Takes the reservation into lock (making the lock file where there is none
-// yet), runs check, then recovers the data directory. Throws DirectoryInUse
+// yet), recovers the data directory, then runs check. Throws DirectoryInUse
 // or FatalError with nothing taken when the reservation cannot be had, and
 // FatalError (or what check throws) with the reservation held in lock after.
 void lockAndRecover(const std::string& prefix, std::optional<DataDirLock>& lock,
@@ -60,6 +70,7 @@ struct DataSetOpening {
 struct DataSetForChange {
   DataSetGap gap = DataSetGap::None;  // a reported gap; nothing after it was read
   CurrentJobs jobs;                   // CURDAT.OVT, its fixed entries set, nothing unsaved
+  JobIds ids;                         // ORVJOBS.IDS; each live job carries its identity
   std::optional<FutureFile> future;   // FUTDAT.OVT open, its header taken, when needed
 };
 

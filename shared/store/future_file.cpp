@@ -12,6 +12,7 @@
 #include "shared/store/current_jobs.h"
 #include "shared/store/data_dir.h"
 #include "shared/store/disk_calls.h"
+#include "shared/store/job_ids.h"
 
 namespace orvante {
 
@@ -292,7 +293,43 @@ bool headerNamesTheNextDueJob(FutureFile& file) {
   return named == candidate.key && header.nextDueRecord == candidate.record;
 }
 
-MaintenanceResult maintainFutureFile(FutureFile& file) {
+namespace {
+
+// The future lines of the identities after a squeeze: the record kept i-th
+// (numbered 2 + i) was record from[i].
+JobIds idsAfterSqueeze(const JobIds& ids, const std::vector<int>& from) {
+  JobIds after = ids;
+  after.future.clear();
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    for (const JobIdLine& line : ids.future) {
+      if (line.place != from[i]) continue;
+      JobIdLine moved = line;
+      moved.place = kFirstFutureJobRecord + static_cast<int>(i);
+      after.future.push_back(moved);
+    }
+  }
+  return after;
+}
+
+// The squeezed file and the identities in one change; ids then holds what
+// the disk holds.
+void replaceWithIds(const std::string& path, const std::string& image, JobIds after, JobIds& ids) {
+  const std::string prefix = path.substr(0, path.size() - std::string_view(kFutureFileName).size());
+  ChangeSet change;
+  change.replaceWhole(kFutureFileName, image);
+  change.replaceWhole(kJobIdsFileName, jobIdsBytes(after));
+  try {
+    commitChanges(prefix, change);
+  } catch (const ChangePending&) {
+    ids = std::move(after);  // decided: the next start makes it
+    throw;
+  }
+  ids = std::move(after);
+}
+
+}  // namespace
+
+MaintenanceResult maintainFutureFile(FutureFile& file, JobIds* ids) {
   MaintenanceResult result;
   if (!file.futureChanged_) {
     FutureFileHeader header = file.readHeader();
@@ -307,6 +344,7 @@ MaintenanceResult maintainFutureFile(FutureFile& file) {
   Candidate candidate;
   int shift = 0;
   std::vector<FutureJobRecord> kept;  // the records for positions 2, 3, ... when compacting
+  std::vector<int> keptFrom;          // the number each kept record had
   const int lastAtStart = file.lastRecord_;
   const std::vector<FutureJobRecord> records = file.readAllRecords();  // one read
   for (int r = kFirstFutureJobRecord; r <= lastAtStart; ++r) {
@@ -321,7 +359,10 @@ MaintenanceResult maintainFutureFile(FutureFile& file) {
       file.writeRecord(r, record);
     }
     if (key <= candidate.key) candidate = Candidate{record.effectiveDate, key, r - shift};
-    if (result.compacted) kept.push_back(record);
+    if (result.compacted) {
+      kept.push_back(record);
+      keptFrom.push_back(r);
+    }
   }
 
   FutureFileHeader header;
@@ -339,7 +380,11 @@ MaintenanceResult maintainFutureFile(FutureFile& file) {
       image.replace(static_cast<std::size_t>(offsetOf(n)), kFutureRecordSize,
                     encodeFutureRecord(kept[i]));
     }
-    replaceFileAtomically(file.path_, image);
+    if (ids) {
+      replaceWithIds(file.path_, image, idsAfterSqueeze(*ids, keptFrom), *ids);
+    } else {
+      replaceFileAtomically(file.path_, image);
+    }
     file.reopen();
   } else {
     file.writeHeader(header);

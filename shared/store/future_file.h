@@ -14,6 +14,8 @@
 
 namespace orvante {
 
+struct JobIds;
+
 // What works for a future file that this version cannot read: nothing
 // converts it, and only a missing one is made anew.
 inline constexpr const char* kSetAsideRemedy =
@@ -45,6 +47,7 @@ struct FutureJobRecord {
   DateText enteredDate = kNoDateText;
   std::string description;  // 55 characters
   int recurrence = kOneTime;
+  std::string id = {};  // the job's identity (job_ids.h), not in the file; empty for none yet
 
   bool isDeleted() const { return effectiveDate == kNoDateText; }
 };
@@ -132,7 +135,7 @@ class FutureFile {
   void markDeleted(int n);
 
  private:
-  friend MaintenanceResult maintainFutureFile(FutureFile& file);
+  friend MaintenanceResult maintainFutureFile(FutureFile& file, JobIds* ids);
   FutureFile(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
   std::string readBytes(int n);
   void writeBytes(int n, const std::string& bytes);
@@ -161,7 +164,10 @@ bool headerNamesTheNextDueJob(FutureFile& file);
 // scanned: records with no date are marked deleted, the earliest live date
 // (the later record on equal dates) goes into the header, and with 11 or
 // more deletions counted the deleted records are squeezed out (the file is
-// then replaced whole, so that a failure leaves the old one).
-MaintenanceResult maintainFutureFile(FutureFile& file);
+// then replaced whole, so that a failure leaves the old one). With the jobs'
+// identities given, the squeezed file and ORVJOBS.IDS, whose future lines
+// then follow their records to their new numbers, are one change of the
+// journal.
+MaintenanceResult maintainFutureFile(FutureFile& file, JobIds* ids = nullptr);
 
 }  // namespace orvante

@@ -181,4 +181,8 @@ void HistoryFile::rewriteRecord(int n, const HistoryRecord& record) {
   writeBytes(n, encodeHistoryRecord(record));
 }
 
+void HistoryFile::prepareRewrite(int n, const HistoryRecord& record, ChangeSet& change) const {
+  change.writeAt(kHistoryFileName, offsetOf(n), encodeHistoryRecord(record));
+}
+
 }  // namespace orvante

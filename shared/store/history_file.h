@@ -31,6 +31,7 @@ struct HistoryRecord {
   DateText date;            // 8 characters
   std::string description;  // 55
   std::string function;     // 6; six spaces for a job without function
+  std::string id = {};      // the job's identity (job_ids.h), not in the file; empty for none
 };
 
 std::string encodeHistoryRecord(const HistoryRecord& record);
@@ -72,6 +73,8 @@ class HistoryFile {
   // read as spaces.
   std::string readRecordBlock(int first, int count);
   void rewriteRecord(int n, const HistoryRecord& record);
+  // The same write as a part of change, to be committed through the journal.
+  void prepareRewrite(int n, const HistoryRecord& record, ChangeSet& change) const;
 
  private:
   HistoryFile(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}

@@ -10,12 +10,14 @@
 #include "shared/store/data_dir.h"
 #include "shared/store/future_file.h"
 #include "shared/store/history_file.h"
+#include "shared/store/job_ids.h"
+#include "shared/store/sync_pending.h"
 
 namespace orvante {
 
 namespace {
 
-constexpr std::array<SuiteFileName, 8> kSuiteFiles = {{
+constexpr std::array<SuiteFileName, 10> kSuiteFiles = {{
     {kCurrentFileName, true, true},
     {kFutureFileName, true, true},
     {kHistoryFileName, false, false},
@@ -23,6 +25,8 @@ constexpr std::array<SuiteFileName, 8> kSuiteFiles = {{
     {kLockFileName, false, false},
     {kJournalFileName, false, false},
     {kSyncStateFileName, true, false},
+    {kJobIdsFileName, true, false},
+    {kSyncPendingFileName, true, false},
     {kJobFilesMarkerName, false, false},
 }};
 

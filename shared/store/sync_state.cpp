@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "shared/store/data_dir.h"
 #include "shared/store/disk_calls.h"
+#include "shared/text/percent_escape.h"
 
 namespace orvante {
 namespace {
@@ -19,31 +21,10 @@ constexpr const char* kFirstLine = "ORVSYNC 1";
 constexpr const char* kHistoryWord = "HISTORY ";
 constexpr const char* kLineEnd = "\r\n";
 constexpr char kSeparator = '\t';
-constexpr char kEscape = '%';
 constexpr int kPairFields = 10;
 constexpr mode_t kOwnerOnly = 0600;
-constexpr unsigned char kFirstPlainByte = '!';
-constexpr unsigned char kLastPlainByte = '~';
+constexpr unsigned char kFirstTextByte = ' ';
 constexpr int kHexBase = 16;
-
-bool isPlain(unsigned char c) {
-  return c >= kFirstPlainByte && c <= kLastPlainByte && c != kEscape;
-}
-
-std::string escaped(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (isPlain(byte)) {
-      out += c;
-    } else {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%%%02X", byte);
-      out += hex;
-    }
-  }
-  return out;
-}
 
 struct LineFault {
   std::string what;
@@ -57,19 +38,13 @@ int hexDigit(char c) {
 }
 
 std::string unescaped(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != kEscape) {
-      out += text[i];
-      continue;
-    }
-    int high = i + 1 < text.size() ? hexDigit(text[i + 1]) : -1;
-    int low = i + 2 < text.size() ? hexDigit(text[i + 2]) : -1;
-    if (high < 0 || low < 0) throw LineFault{"a % not followed by two hex digits"};
-    out += static_cast<char>(high * kHexBase + low);
-    i += 2;
-  }
-  return out;
+  std::optional<std::string> plain = percentUnescaped(text);
+  if (!plain) throw LineFault{"a % not followed by two hex digits"};
+  return *plain;
+}
+
+std::string escaped(std::string_view text) {
+  return percentEscaped(text);
 }
 
 std::vector<std::string> fields(std::string_view line) {
@@ -99,6 +74,19 @@ DateText dateField(const std::string& text) {
   return text;
 }
 
+// A name the vdir holds as an entry of its own: no way out of the folder
+// (without a "/" there is no "../", and ".." does not end in ".ics") and no
+// control byte, which could end the path early.
+bool isItemFileName(std::string_view name) {
+  std::string_view extension = kItemExtension;
+  bool ends =
+      name.size() > extension.size() && name.substr(name.size() - extension.size()) == extension;
+  bool plain = std::none_of(name.begin(), name.end(), [](char c) {
+    return c == '/' || static_cast<unsigned char>(c) < kFirstTextByte;
+  });
+  return ends && plain;
+}
+
 SyncPair pairOf(std::string_view line) {
   std::vector<std::string> parts = fields(line);
   if (static_cast<int>(parts.size()) != kPairFields) throw LineFault{"not ten fields"};
@@ -106,6 +94,10 @@ SyncPair pairOf(std::string_view line) {
   pair.uid = unescaped(parts[0]);
   pair.fileName = unescaped(parts[1]);
   if (pair.uid.empty() || pair.fileName.empty()) throw LineFault{"an empty UID or file name"};
+  if (!isItemFileName(pair.fileName)) {
+    throw LineFault{"the item file name \"" + escaped(pair.fileName) +
+                    "\" is no plain name ending in .ics in the vdir"};
+  }
   if (parts[2].size() != 16) throw LineFault{"a fingerprint that is not 16 hex digits"};
   for (char c : parts[2]) {
     int digit = hexDigit(c);
@@ -191,6 +183,12 @@ std::string syncStateBytes(const SyncState& state) {
     out += line + kLineEnd;
   }
   return out;
+}
+
+void keepSyncStateOwnerOnly(const std::string& path) {
+  if (fileExists(path) && ::chmod(path.c_str(), kOwnerOnly) != 0) {
+    throw SaveError(fileErrorText(path, "cannot set mode", errno));
+  }
 }
 
 void writeSyncState(const std::string& path, const SyncState& state) {

@@ -11,7 +11,8 @@
 // tab-separated fields: UID, file name, fingerprint (16 hex digits), kind
 // (C current, F future), priority, function, entry date, description,
 // effective date, recurrence. Texts are code page 437 with bytes below 33,
-// "%" and bytes above 126 written as %XX.
+// "%" and bytes above 126 written as %XX. A file name is a plain name of
+// the vdir ending in ".ics": one with a "/", or not ending so, is damage.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,9 @@
 #include "shared/store/suite_files.h"
 
 namespace orvante {
+
+// How the name of every item of a vdir ends.
+inline constexpr const char* kItemExtension = ".ics";
 
 enum class JobKind { Current, Future };
 
@@ -58,6 +62,10 @@ struct SyncState {
 // be read or is damaged.
 SyncState readSyncState(const std::string& path);
 std::string syncStateBytes(const SyncState& state);
+// Makes the file, when it is there, readable and writable by its owner only
+// (mode 0600): before and after a change of the journal replaces it, which
+// keeps the mode of the file it replaces. Throws SaveError.
+void keepSyncStateOwnerOnly(const std::string& path);
 // Replaces the file atomically, owner-only (mode 0600). Throws SaveError.
 void writeSyncState(const std::string& path, const SyncState& state);
 

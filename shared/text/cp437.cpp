@@ -11,6 +11,7 @@ constexpr std::array<char32_t, 32> kLowGlyphs = {
     0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
     0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
 constexpr char32_t kGlyph127 = 0x2302;
+constexpr unsigned char kFirstNonAscii = 128;
 constexpr std::array<char32_t, 128> kHighGlyphs = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
     0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
@@ -96,6 +97,19 @@ void appendUtf8(std::string& out, char32_t cp) {
 std::string cp437ToUtf8(std::string_view bytes) {
   std::string out;
   for (unsigned char c : bytes) appendUtf8(out, cp437ToUnicode(c));
+  return out;
+}
+
+std::string cp437TextToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (unsigned char c : bytes) {
+    if (c < kFirstNonAscii) {
+      out += static_cast<char>(c);
+    } else {
+      appendUtf8(out, cp437ToUnicode(c));
+    }
+  }
   return out;
 }
 

@@ -18,6 +18,10 @@ std::optional<std::uint8_t> unicodeToCp437(char32_t codePoint);
 // UTF-8 text of CP437 bytes, and back (characters CP437 lacks are dropped).
 std::string cp437ToUtf8(std::string_view bytes);
 std::string utf8ToCp437(std::string_view utf8);
+// UTF-8 of code page 437 text for a text file: the characters above 127 as
+// the PC shows them, the ASCII bytes (control characters, line ends and
+// form feeds among them) as they are.
+std::string cp437TextToUtf8(std::string_view bytes);
 void appendUtf8(std::string& out, char32_t codePoint);
 
 // The byte in lower case: a capital letter code page 437 holds (A-Z, the

@@ -61,11 +61,15 @@ TEST_F(BashCompletion, OptionsValuesAndFunctionNames) {
   } cases[] = {
       {{"orv", "--f"}, "--function|--future|--format|--find|--functions|"},
       {{"orv", ""},
-       "--add|--priority|--function|--due|--list|--future|--format|--find|--ical|--sync|--"
-       "functions|-h|--help|--version|"},
+       "--add|--priority|--function|--due|--list|--future|--format|--days|--find|--ical|--sync|"
+       "--remind|--functions|-h|--help|--version|"},
+      {{"orv", "--d"}, "--due|--days|"},
+      {{"orv", "--r"}, "--remind|"},
+      {{"orv", "--list", "--future", "--days", ""}, "|"},
       {{"orvhist", "--"}, "--export|--from|--to|--function|--help|--version|"},
       {{"orvseq", "-"}, "-h|--help|--version|"},
       {{"orvfix", "--v"}, "--version|"},
+      {{"orvfix", "--"}, "--yes|--help|--version|"},
       {{"orv", "--list", "--format", ""}, "text|csv|json|"},
       {{"orv", "--list", "--format", "=", "c"}, "csv|"},
       {{"orv", "--add", "x", "--priority", "="}, "A|B|C|D|E|"},
@@ -109,12 +113,16 @@ TEST(ZshCompletion, OptionsValuesAndFunctionNames) {
       {"orv --find x --format ", "csv|json|text"},
       {"orv --list --format ", "csv|json|text"},
       {"orv --list --format=c", "csv"},
+      {"orv --d", "--days|--due"},
+      {"orv --r", "--remind"},
+      {"orv --remind --f", "--format|--function|--future"},  // one command at a time
       {"orv --add x --priority ", "A|B|C|D|E"},
       {"orv --add x --function ", "Home|My\\ car|Work"},  // quoted for the shell
       {"orvhist --export csv --function W", "Work"},
       {"orvhist --export ", "csv|json"},
       {"orvseq --", "--help|--version"},
-      {"orvfix -", "--help|--version|-h"},
+      {"orvfix -", "--help|--version|--yes|-h"},
+      {"orvseq -", "--help|--version|-h"},
   };
   std::vector<std::string> command = {
       "timeout",

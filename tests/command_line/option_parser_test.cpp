@@ -93,10 +93,11 @@ TEST_F(CommandRefusal, OrvRefusesWrongArgumentsAndWritesNothing) {
   } cases[] = {
       {"no command",
        {"--future"},
-       "give one of --add, --list, --find, --ical, --sync or --functions"},
+       "give one of --add, --list, --find, --ical, --sync, --functions or --remind"},
       {"two commands",
        {"--list", "--ical"},
-       "--add, --list, --find, --ical, --sync and --functions go one at a time"},
+       "--add, --list, --find, --ical, --sync, --functions and --remind go one at a time"},
+      {"find and remind", {"--find", "x", "--remind"}, "go one at a time"},
       {"priority without add", {"--list", "--priority", "A"}, "--priority goes with --add"},
       {"due without add", {"--ical", "--due", "2027-01-01"}, "--due goes with --add"},
       {"format without list or find",
@@ -108,8 +109,23 @@ TEST_F(CommandRefusal, OrvRefusesWrongArgumentsAndWritesNothing) {
       {"priority 0", {"--add", "x", "--priority", "0"}, "give A to E or 1 to 5"},
       {"priority AB", {"--add", "x", "--priority", "AB"}, "give A to E or 1 to 5"},
       {"date shape", {"--add", "x", "--due", "14-02-2027"}, "is not a date of the form YYYY-MM-DD"},
-      {"no such day", {"--add", "x", "--due", "2027-02-29"}, "is not a date of the form"},
-      {"month 13", {"--add", "x", "--due", "2027-13-01"}, "is not a date of the form"},
+      {"one digit too few", {"--add", "x", "--due", "2027-2-28"}, "is not a date of the form"},
+      // Of the form, but a day the calendar lacks: said in plain words.
+      {"February 30",
+       {"--add", "x", "--due", "2027-02-30"},
+       "--due 2027-02-30: February 2027 has no 30th"},
+      {"February 29 of a common year",
+       {"--add", "x", "--due", "2027-02-29"},
+       "--due 2027-02-29: February 2027 has no 29th"},
+      {"April 31",
+       {"--add", "x", "--due", "2028-04-31"},
+       "--due 2028-04-31: April 2028 has no 31st"},
+      {"day 32", {"--add", "x", "--due", "2027-01-32"}, "January 2027 has no 32nd"},
+      {"day 0", {"--add", "x", "--due", "2027-03-00"}, "March 2027 has no day 0"},
+      {"month 13",
+       {"--add", "x", "--due", "2027-13-01"},
+       "--due 2027-13-01: a year has no month 13"},
+      {"month 0", {"--add", "x", "--due", "2027-00-10"}, "a year has no month 0"},
       {"year beyond the files", {"--add", "x", "--due", "2085-01-01"}, "from 1985 to 2084 only"},
       {"blank text", {"--add", "   "}, "--add: the description is blank"},
       {"control character", {"--add", "a\tb"}, "the control character U+0009"},
@@ -125,6 +141,7 @@ TEST_F(CommandRefusal, OrvRefusesWrongArgumentsAndWritesNothing) {
       {"beginning of several",
        {"--f", "x"},
        "option '--f' is ambiguous: --function, --future, --format, --find, --functions"},
+      {"beginning of due and days", {"--d", "3"}, "option '--d' is ambiguous: --due, --days"},
       {"misspelt command", {"--icl"}, "unknown option '--icl'; did you mean --ical?"},
       {"value to a command without one", {"--sync=now"}, "--sync takes no value"},
   };
@@ -146,11 +163,12 @@ TEST(OrvCommandLine, HelpShowsEachCommandAndOption) {
   EXPECT_EQ(orvCommandLineHelp(),
             "Without the screen (for a shell prompt, scripts and cron):\n"
             "  orv --add TEXT [--priority P] [--function NAME] [--due YYYY-MM-DD]\n"
-            "  orv --list [--future] [--format text|csv|json]\n"
+            "  orv --list [--future] [--format text|csv|json] [--days N]\n"
             "  orv --find TEXT [--format text|csv|json]\n"
             "  orv --ical\n"
             "  orv --sync\n"
             "  orv --functions\n"
+            "  orv --remind\n"
             "\n"
             "  --add TEXT          add a current job with this description; one longer\n"
             "                      than 55 characters is cut, with a warning\n"
@@ -167,6 +185,9 @@ TEST(OrvCommandLine, HelpShowsEachCommandAndOption) {
             "                      (not the current jobs' numbers): effective date,\n"
             "                      recurrence, function, entry date, description\n"
             "  --format F          text (the default), csv or json\n"
+            "  --days N            with --future: only the jobs due within N days (0 to\n"
+            "                      36500; 0 is today, with the overdue ones), soonest first,\n"
+            "                      numbered by their rows among those shown\n"
             "  --find TEXT         the current, future and history jobs whose description\n"
             "                      holds the text, in any case: kind, function, date\n"
             "                      (entered, due or completed), recurrence, description\n"
@@ -177,6 +198,9 @@ TEST(OrvCommandLine, HelpShowsEachCommandAndOption) {
             "                      CalDAV server), both ways; one line per change\n"
             "  --functions         the function names, one a line (for --function and\n"
             "                      the shell's completion)\n"
+            "  --remind            a desktop notification of the future jobs due today (and\n"
+            "                      the overdue ones), once a day; without a session bus the\n"
+            "                      same lines on standard output (for cron)\n"
             "\n"
             "Dates are YYYY-MM-DD; text is UTF-8. --add waits for no one: while another\n"
             "program of the suite works on the data directory it is refused, as is --sync.\n"

@@ -85,6 +85,24 @@ TEST_F(Programs, AddTakesTheDayOrvanteDateNames) {
       << futureJobs;
 }
 
+// A container's first run: orvfix --yes makes the data set, without a
+// terminal, and orv --add works on it at once.
+TEST_F(Programs, OrvfixYesMakesADataSetWithoutATerminal) {
+  TempDataDir fresh;
+  const std::string settings = "ORVANTE_DATE=07-22-1987";
+  ProgramOutput made = runProgram(fresh, "orvfix", "--yes", "2>&1", settings);
+  EXPECT_EQ(made.status, 0) << made.out;
+  EXPECT_EQ(made.out, "Created file " + fresh.path() +
+                          "/CURDAT.OVT (the current jobs, none yet)\nCreated file " + fresh.path() +
+                          "/FUTDAT.OVT (the future jobs, none yet)\n");
+  ProgramOutput added = runProgram(fresh, "orv", "--add 'First job'", "2>&1", settings);
+  EXPECT_EQ(added.status, 0) << added.out;
+  ProgramOutput again = runProgram(fresh, "orvfix", "--yes", "2>&1", settings);
+  EXPECT_EQ(again.status, 0) << again.out;
+  EXPECT_EQ(again.out,
+            "Every data file is in place in " + fresh.path() + ": there is nothing to create.\n");
+}
+
 TEST_F(Programs, StatusesOfRefusalsAndFailures) {
   ProgramOutput wrong = runProgram(dir, "orv", "--lsit");
   EXPECT_EQ(wrong.status, 2);
@@ -106,6 +124,7 @@ TEST_F(Programs, HelpNamesEveryOption) {
   for (const char* option : {"--export F", "--from YYYY-MM", "--to YYYY-MM", "--function NAME"}) {
     EXPECT_NE(orvhistHelp.out.find("  " + std::string(option)), std::string::npos) << option;
   }
+  EXPECT_NE(runProgram(dir, "orvfix", "--help").out.find("  --yes  "), std::string::npos);
   EXPECT_EQ(runProgram(dir, "orvseq", "--list").status, 2) << "orvseq takes none of them";
 }
 
@@ -134,9 +153,9 @@ TEST_F(Programs, GnuOptionConventions) {
       {"orvseq", "--hlep", 2,
        "orvseq: unknown option '--hlep'; did you mean --help? (the program takes only --help and "
        "--version; see orvseq --help)\n"},
-      {"orvfix", "-x", 2,
-       "orvfix: unknown option '-x' (the program takes only --help and --version; see orvfix "
-       "--help)\n"},
+      {"orvfix", "-x", 2, "orvfix: unknown option '-x' (see orvfix --help)\n"},
+      {"orvfix", "--yse", 2,
+       "orvfix: unknown option '--yse'; did you mean --yes? (see orvfix --help)\n"},
       {"orv", "--f csv --list", 2,
        "orv: option '--f' is ambiguous: --function, --future, --format, --find, --functions "
        "(see orv --help)\n"},

@@ -10,6 +10,7 @@
 #include "orv/exit_paths.h"
 #include "orv/job_entry.h"
 #include "shared/console/headless_backend.h"
+#include "shared/store/change_journal.h"
 #include "shared/store/data_set.h"
 #include "tests/command_line/command_fixture.h"
 #include "tests/support/disk_fault.h"
@@ -382,9 +383,11 @@ TEST_F(QuickCapture, FinishesAnInterruptedSequencerSaveBeforeAdding) {
   }
 }
 
-// A refusal leaves an interrupted save as it found it: nothing is written,
-// not even the finishing of that save.
-TEST_F(QuickCapture, RefusalsLeaveAnInterruptedSaveAlone) {
+// The recovery comes before any file is read, as at every start: an
+// interrupted save of both job files is finished, and the refusals are of
+// the files it leaves (a full table, a full future file, no such function),
+// which nothing more is written to.
+TEST_F(QuickCapture, RefusalsComeAfterAnInterruptedSaveIsFinishedAndWriteNothingMore) {
   const struct {
     const char* name;
     std::vector<std::string> arguments;
@@ -413,10 +416,56 @@ TEST_F(QuickCapture, RefusalsLeaveAnInterruptedSaveAlone) {
       }
       return all + (dir.exists("JOBFILES.NEW") ? "marker" : "no marker");
     };
-    std::string before = everything();
+    std::string finished = std::string(kCurrentFileName) + ":" +
+                           dir.read(std::string(kCurrentFileName) + ".NEW") + kCurrentFileName +
+                           ".NEW missing" + kFutureFileName + ":" +
+                           dir.read(std::string(kFutureFileName) + ".NEW") + kFutureFileName +
+                           ".NEW missing" + "no marker";
     CommandResult result = orv(dir, c.arguments);
     EXPECT_EQ(result.status, c.status) << result.err;
-    EXPECT_TRUE(everything() == before) << "the files or the interrupted save changed";
+    EXPECT_TRUE(everything() == finished) << "the save not finished, or more written";
+  }
+}
+
+// A power cut after a change's rename but before the disk had its content
+// can leave CURDAT.OVT empty, with the journal holding the file whole: every
+// program makes the journal's changes before it reads a file, the commands
+// without the screen included; beside a program holding the directory, the
+// files are read as they stand.
+TEST_F(QuickCapture, EveryCommandMakesTheJournalsChangesBeforeItReads) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* says;
+  } commands[] = {
+      {{"--add", "Fix the tap", "--function", "Garden"}, "function Garden: Fix the tap"},
+      {{"--add", "Fix the tap", "--due", "1987-08-01"}, "Added a one-time future job"},
+      {{"--list"}, "Mow the lawn"},
+      {{"--list", "--future"}, ""},
+      {{"--functions"}, "Garden"},
+      {{"--ical"}, "BEGIN:VCALENDAR"},
+      {{"--find", "lawn"}, "Mow the lawn"},
+  };
+  const CurrentJobs journaled = storeWith({"Garden"}, {{1, 1, "Mow the lawn"}});
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.arguments[0] + " " + (c.arguments.size() > 1 ? c.arguments[1] : ""));
+    ChangeSet change;
+    change.replaceWhole(kCurrentFileName, currentFileBytes(journaled, kSystemDate, kSystemTime));
+    dir.write(kCurrentFileName, "");
+    dir.write("ORVANTE.JNL", encodeChange(change));
+    {
+      HeldReservation other(dir.prefix());
+      ASSERT_TRUE(other.held());
+      if (c.arguments[0] != "--add") {
+        EXPECT_EQ(orv(dir, c.arguments).status, kExitFailure) << "read as it stands";
+        EXPECT_TRUE(dir.exists("ORVANTE.JNL"));
+      }
+    }
+    CommandResult result = orv(dir, c.arguments);
+    EXPECT_EQ(result.status, kExitOk) << result.err;
+    EXPECT_NE(result.out.find(c.says), std::string::npos) << result.out;
+    EXPECT_FALSE(dir.exists("ORVANTE.JNL"));
+    EXPECT_EQ(loadCurrentJobs(dir.file(kCurrentFileName)).job(1).description,
+              fitDescription("Mow the lawn"));
   }
 }
 

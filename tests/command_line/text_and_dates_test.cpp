@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shared/dates/calendar_dates.h"
+#include "shared/text/cp437.h"
 #include "shared/text/text_export.h"
 
 namespace orvante {
@@ -43,6 +44,17 @@ TEST(TextConversion, RoundTripAndRefusals) {
   }
 }
 
+// The text of a text file: the ASCII bytes, the control characters among
+// them, stay as they are; the others become their characters in UTF-8.
+TEST(TextConversion, TextFileBytesOfCodePage437) {
+  for (int byte = 0; byte < 256; ++byte) {
+    SCOPED_TRACE(byte);
+    std::string cp437(1, static_cast<char>(byte));
+    EXPECT_EQ(cp437TextToUtf8(cp437), byte < 128 ? cp437 : cp437ToUtf8(cp437));
+  }
+  EXPECT_EQ(cp437TextToUtf8("Caf\x82 5\x9c\r\n\x0c"), "Caf\u00e9 5\u00a3\r\n\x0c");
+}
+
 // Every byte a job's text can hold comes back from its UTF-8 as itself; the
 // control bytes 1-31 (shown as the PC's glyphs) are refused on the way back,
 // and byte 0 shows as the blank it is on the screen.
@@ -75,6 +87,33 @@ TEST(CalendarDates, IsoDatesOfTheRealCalendar) {
     if (date) {
       EXPECT_EQ(isoDate(*date), c.text);
     }
+  }
+}
+
+// A text of the form whose day the calendar lacks is told in plain words;
+// a real date and a text of another form have nothing to tell.
+TEST(CalendarDates, TheDayATextOfTheFormLacks) {
+  const struct {
+    const char* text;
+    const char* missing;  // "" for nothing
+  } cases[] = {{"2027-02-30", "February 2027 has no 30th"},
+               {"2027-02-29", "February 2027 has no 29th"},
+               {"2100-02-29", "February 2100 has no 29th"},
+               {"2028-02-29", ""},
+               {"2027-06-31", "June 2027 has no 31st"},
+               {"2027-12-32", "December 2027 has no 32nd"},
+               {"2027-12-33", "December 2027 has no 33rd"},
+               {"2027-12-41", "December 2027 has no 41st"},
+               {"2027-01-00", "January 2027 has no day 0"},
+               {"2027-13-01", "a year has no month 13"},
+               {"2027-00-10", "a year has no month 0"},
+               {"2027-12-31", ""},
+               {"2027-1-01", ""},
+               {"2027/02/30", ""},
+               {"27-02-30", ""}};
+  for (const auto& c : cases) {
+    std::optional<std::string> missing = missingDayOf(c.text);
+    EXPECT_EQ(missing.value_or(""), c.missing) << c.text;
   }
 }
 

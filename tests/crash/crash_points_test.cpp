@@ -32,6 +32,7 @@
 #include "shared/store/disk_calls.h"
 #include "shared/store/future_file.h"
 #include "shared/store/history_file.h"
+#include "shared/store/job_ids.h"
 #include "tests/orvseq/sequencer_fixture.h"
 #include "tests/support/future_fixture.h"
 #include "tests/support/history_fixture.h"
@@ -95,6 +96,37 @@ Files readFiles(const TempDataDir& dir) {
     for (int n = 2; n <= history.lastRecord(); ++n) files.history.push_back(history.readRecord(n));
   }
   return files;
+}
+
+// ORVJOBS.IDS never disagrees with the files it describes: each line's
+// record is the one it was written for (a future record deleted in place may
+// keep its old line, which then matches nothing).
+void checkIdentitiesAgree(const TempDataDir& dir) {
+  if (!dir.exists("ORVJOBS.IDS")) return;
+  std::optional<JobIds> ids = decodeJobIds(dir.read("ORVJOBS.IDS"));
+  ASSERT_TRUE(ids) << "ORVJOBS.IDS is damaged";
+  CurrentJobs jobs = loadCurrentJobs(dir.file("CURDAT.OVT"));
+  for (const JobIdLine& line : ids->current) {
+    ASSERT_LE(line.place, jobs.count) << line.id;
+    const JobRecord& job = jobs.job(line.place);
+    EXPECT_EQ(line.print, recordPrint(job.enteredDate, job.description)) << line.id;
+  }
+  FutureFile future = FutureFile::openForReading(dir.file("FUTDAT.OVT"));
+  future.takeHeader();
+  std::vector<FutureJobRecord> records = future.readAllRecords();
+  for (const JobIdLine& line : ids->future) {
+    ASSERT_LT(line.place, static_cast<int>(records.size())) << line.id;
+    const FutureJobRecord& record = records[static_cast<std::size_t>(line.place)];
+    if (record.isDeleted()) continue;
+    EXPECT_EQ(line.print, recordPrint(record.enteredDate, record.description)) << line.id;
+  }
+  if (ids->history.empty()) return;
+  HistoryFile history = HistoryFile::openForViewing(dir.file("HISTORY.OVT"));
+  for (const JobIdLine& line : ids->history) {
+    ASSERT_LE(line.place, history.lastRecord()) << line.id;
+    HistoryRecord record = history.readRecord(line.place);
+    EXPECT_EQ(line.print, recordPrint(record.date, record.description)) << line.id;
+  }
 }
 
 struct Scenario {
@@ -192,8 +224,8 @@ bool stoppedAt(const Scenario& scenario, const TempDataDir& dir, long n) {
   return WIFEXITED(status) && WEXITSTATUS(status) == kStoppedAtDiskCall;
 }
 
-const std::set<std::string> kDataFiles = {"CURDAT.OVT", "FUTDAT.OVT", "HISTORY.OVT", "HISTARK.OVT",
-                                          "ORVANTE.LCK"};
+const std::set<std::string> kDataFiles = {"CURDAT.OVT",  "FUTDAT.OVT",  "HISTORY.OVT",
+                                          "HISTARK.OVT", "ORVANTE.LCK", "ORVJOBS.IDS"};
 
 std::set<std::string> leftOver(const TempDataDir& dir) {
   std::set<std::string> others;
@@ -360,6 +392,7 @@ TEST(CrashPoints, EveryJobExactlyOnceAfterACrashAtAnyDiskCall) {
       recoverDataDirectory(dir.prefix());  // what the next start does first
       EXPECT_EQ(leftOver(dir), std::set<std::string>{});
       scenario.check(readFiles(dir));
+      checkIdentitiesAgree(dir);
       if (!stopped || testing::Test::HasFailure()) break;
     }
     EXPECT_GT(n, 3) << "the scenario made hardly any disk call";
@@ -370,8 +403,10 @@ TEST(CrashPoints, EveryJobExactlyOnceAfterACrashAtAnyDiskCall) {
 TEST(CrashPoints, EveryJobExactlyOnceWhenAnyDiskCallFails) {
   for (const Scenario& scenario : scenarios()) {
     SCOPED_TRACE(scenario.name);
-    int made =
-        checkEveryFault(scenario, [&](const TempDataDir& dir) { scenario.check(readFiles(dir)); });
+    int made = checkEveryFault(scenario, [&](const TempDataDir& dir) {
+      scenario.check(readFiles(dir));
+      checkIdentitiesAgree(dir);
+    });
     EXPECT_GT(made, 3) << "the scenario made hardly any disk call";
   }
 }

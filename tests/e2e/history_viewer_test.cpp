@@ -75,5 +75,40 @@ TEST_F(HistoryViewer, EscOnTheSearchScreenReturnsToOrv) {
   EXPECT_EQ(dir_.read("HISTORY.OVT"), historyBytes(entries_));
 }
 
+// The list file as a user's shell shows it: in UTF-8 under a UTF-8 locale,
+// in code page 437 under LANG=C, CR LF lines either way.
+TEST_F(HistoryViewer, TheListFileIsWrittenInTheCharacterSetOfTheLocale) {
+  dir_.write("HISTORY.OVT", historyBytes({{"01-04-00", "Caf\x82 with Ann", "HOME"}}));
+  const struct {
+    const char* lang;
+    const char* description;
+  } cases[] = {{"C.UTF-8", "Caf\u00e9 with Ann"}, {"C", "Caf\x82 with Ann"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang);
+    TmuxSession session(suiteProgram("orvhist"), dir_.prefix(), {{"LANG", c.lang}});
+    ASSERT_TRUE(session.waitFor("SEARCH HISTORY FILE")) << session.screen();
+    session.type("B");
+    session.type("f");
+    ASSERT_TRUE(session.waitFor("Enter Filename:")) << session.screen();
+    session.type("list.txt");
+    session.press({"Enter"});
+    ASSERT_TRUE(session.waitFor("Hit Enter key when time period is correct")) << session.screen();
+    session.press({"Enter"});
+    ASSERT_TRUE(session.waitFor("Most recent items first?")) << session.screen();
+    session.press({"Enter"});
+    ASSERT_TRUE(session.waitFor("End of List:")) << session.screen();
+    EXPECT_NE(session.screen().find("Total of 1 items sent to file " + dir_.file("list.txt")),
+              std::string::npos)
+        << session.screen();
+    session.type("X");
+    EXPECT_EQ(session.waitForExit(), 0) << session.screen();
+    std::string file = dir_.read("list.txt");
+    std::string line = std::string("- 01-04-00 - ") + c.description;
+    EXPECT_NE(file.find(line), std::string::npos) << file;
+    EXPECT_NE(file.find("\r\n"), std::string::npos);
+    EXPECT_EQ(file.back(), '\f');
+  }
+}
+
 }  // namespace
 }  // namespace orvante::test

@@ -6,6 +6,7 @@
 
 #include "shared/store/current_file.h"
 #include "tests/orv_list/list_test_support.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/future_fixture.h"
 #include "tests/support/orv_fixture.h"
 #include "tests/support/screen.h"
@@ -101,6 +102,28 @@ TEST_F(Defer, EscapeInThePickerOrAFullFileKeepsTheJobCurrent) {
       EXPECT_EQ(future(), emptyFutureFile());
     }
   }
+}
+
+// A deferral whose change cannot be written into the journal (a full disk)
+// says so and that the job stays current, waits for a key, and the session
+// goes on with the job on its list; nothing is written.
+TEST_F(Defer, AJournalThatCannotBeWrittenKeepsTheJobCurrentAndTheSessionGoesOn) {
+  const std::string storeBefore = current();
+  RunOutcome outcome;
+  {
+    FileSizeLimit fullDisk(200);
+    outcome = run("<Enter>5<Enter><Enter>y<snap:said> <snap:list>X");
+  }
+  EXPECT_FALSE(outcome.scriptEnded);
+  EXPECT_EQ(outcome.status, 0) << outcome.exitMessage;
+  EXPECT_SCREEN_CONTAINS(snap("said"), "ORVANTE.JNL: cannot write (File too large)");
+  EXPECT_SCREEN_CONTAINS(snap("said"), "The job stays a current job.");
+  EXPECT_SCREEN_CONTAINS(snap("said"), "Hit any key to continue");
+  EXPECT_ROW(snap("list"), 4, jobRowText("AAAA", "Work", "Write report"));
+  EXPECT_ROW(snap("list"), 5, jobRowText("BBB", "Home", "Fix the roof"));
+  EXPECT_EQ(current(), storeBefore);
+  EXPECT_EQ(future(), emptyFutureFile());
+  EXPECT_FALSE(dir.exists("ORVANTE.JNL"));
 }
 
 TEST_F(Defer, FromTheMenuTheListComesBareWithTheBarAndUpOneAfterwards) {

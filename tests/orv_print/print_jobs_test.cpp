@@ -339,6 +339,7 @@ TEST(PrintJobs, TheSpooledTextKeepsTheHouseCharacterOfAJob) {
 
 TEST(PrintJobs, ASaveThatFailsIsShownAndThePrintoutStillComes) {
   OrvFixture run(mixedStore());
+  identifyJobs(run.state);
   run.state.jobs.unsavedChanges = true;
   // A directory where the store should be: the new file cannot replace it.
   std::filesystem::create_directory(run.dir.file(kCurrentFileName));

@@ -18,6 +18,7 @@
 #include "tests/orv_startup/sample_data.h"
 #include "tests/support/disk_fault.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/orv_fixture.h"
 #include "tests/support/program_run.h"
 #include "tests/support/screen.h"
 
@@ -410,6 +411,7 @@ TEST_F(StartedOrv, AFaultThatEndsTheRunSavesTheCurrentJobsFirst) {
 // The directory flush fails after the new store is in place: the message says
 // the file holds the run's changes, so nobody types the jobs in again.
 TEST_F(StartedOrv, AFailedDirectoryFlushAfterTheSaveSaysTheChangesAreInTheFile) {
+  identifyJobs(state);
   DiskFault directoryFlush(DiskCall::Flush, 2, EIO);  // the new copy's, then the directory
   state.jobs.sortOption = ListOrder::ByFunction;
   state.jobs.unsavedChanges = true;

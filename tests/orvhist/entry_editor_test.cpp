@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "shared/store/current_jobs.h"
+#include "shared/store/history_file.h"
+#include "shared/store/job_ids.h"
 #include "tests/orvhist/viewer_fixture.h"
 
 namespace orvante::test {
@@ -98,6 +100,25 @@ TEST_F(Editor, OverwriteAndEnterRewriteExactlyOneRecordInPlace) {
   EXPECT_ROW(after, 25, std::string("  ") + kEndOfList);
   EXPECT_ATTRIBUTES(after, 25, 3, 78, 0x02);
   EXPECT_EQ(dir.read("HISTARK.OVT"), archiveBytes({"OLDJOB"})) << "CALLS is current";
+}
+
+// A record that keeps the identity of the job it was (so that a merge knows
+// its item was completed here) keeps it when corrected: the identity's line
+// follows the record in the same change, and no other record gets one.
+TEST_F(Editor, ACorrectedRecordKeepsItsJobsIdentity) {
+  JobIds ids;
+  HistoryRecord second{"07-01-87", "Entry 001", "CALLS "};
+  noteHistoryId(ids, 2, second, "orvante-00000000000000e1");
+  dir.write("ORVJOBS.IDS", jobIdsBytes(ids));
+  edit("<Down><Down>abc<Enter>");
+  EXPECT_EQ(history(), withRecord(2, {"07-01-87", "abcry 001", "CALLS"}));
+  std::optional<JobIds> after = decodeJobIds(dir.read("ORVJOBS.IDS"));
+  ASSERT_TRUE(after);
+  HistoryFile file = HistoryFile::openForViewing(dir.file("HISTORY.OVT"));
+  EXPECT_EQ(historyIdOf(*after, 2, file.readRecord(2)), "orvante-00000000000000e1");
+  EXPECT_EQ(historyIdOf(*after, 3, file.readRecord(3)), "");
+  EXPECT_EQ(after->history.size(), 1u);
+  EXPECT_FALSE(dir.exists("ORVANTE.JNL"));
 }
 
 TEST_F(Editor, EditingKeysOnTheDescription) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <filesystem>
+#include <utility>
 
 #include "shared/store/current_jobs.h"
 #include "shared/text/cp437.h"
@@ -260,8 +262,90 @@ TEST_F(ListOutput, FileOf45ItemsByteForByte) {
   EXPECT_ROW(end, row - 4, "     Sending data to disk file named: list.txt");
   EXPECT_ROW(end, row - 3, "      20 items sent...");
   EXPECT_ROW(end, row - 2, "      40 items sent...");
-  EXPECT_ROW(end, row - 1, "     Total of 45 items sent to file.");
+  EXPECT_ROW(end, row - 1, "     Total of 45 items sent to file " + dir.file("list.txt") + ".");
   EXPECT_ROW(end, row, kEndOfList);
+}
+
+// The locale of a test's choosing for the character set, as the terminal
+// backend takes the environment's; the one before is put back after.
+class CharacterSetLocale {
+ public:
+  explicit CharacterSetLocale(const char* name) {
+    saved_ = std::setlocale(LC_CTYPE, nullptr);
+    set_ = std::setlocale(LC_CTYPE, name) != nullptr;
+  }
+  ~CharacterSetLocale() { std::setlocale(LC_CTYPE, saved_.c_str()); }
+  bool set() const { return set_; }
+
+ private:
+  std::string saved_;
+  bool set_ = false;
+};
+
+std::string everyOccurrenceReplaced(std::string text, const std::string& from,
+                                    const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// Under a UTF-8 locale the list file holds the text in UTF-8, as the screen
+// showed it, so that cat shows "Café"; under the C locale it holds the code
+// page 437 bytes as ever. The line ends, the form feed and a control
+// character kept in a record are the same bytes in both.
+TEST_F(ListOutput, TheListFileIsInTheCharacterSetOfTheLocale) {
+  const std::vector<HistoryEntry> entries = {
+      {"07-01-87", "Caf\x82 au lait 5\x9c", "CALLS"},
+      {"07-02-87",
+       "Stra\xe1"
+       "e \x84 und Bell\x07"
+       "end",
+       "CALLS"},
+  };
+  write({"CALLS"}, entries);
+  const std::string cp437 = fileHeader("Current") + itemLines(entries, 0, 2) + kClosing;
+  std::string utf8 = cp437;
+  for (const auto& [byte, character] : {std::pair<std::string, std::string>{"\x82", "\u00e9"},
+                                        {"\x9c", "\u00a3"},
+                                        {"\xe1", "\u00df"},
+                                        {"\x84", "\u00e4"}}) {
+    utf8 = everyOccurrenceReplaced(utf8, byte, character);
+  }
+  ASSERT_NE(utf8, cp437);
+  const struct {
+    const char* locale;
+    const std::string& bytes;
+  } cases[] = {{"C.UTF-8", utf8}, {"C", cp437}, {"POSIX", cp437}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    CharacterSetLocale locale(c.locale);
+    if (!locale.set()) GTEST_SKIP() << "the locale " << c.locale << " is not installed";
+    run(listingKeys("C", "flist.txt<Enter>", "N") + "<snap:end>");
+    EXPECT_EQ(dir.read("list.txt"), c.bytes);
+    EXPECT_ROW(snap("end"), snap("end").cursor.row - 1,
+               "     Total of 2 items sent to file " + dir.file("list.txt") + ".");
+  }
+}
+
+// A full name too long for the confirmation's line goes on the next one.
+TEST_F(ListOutput, ALongFullNameOfTheListFileGoesOnALineOfItsOwn) {
+  const std::string deep = "a-directory-with-a-longer-name";
+  std::filesystem::create_directory(dir.file(deep));
+  writeViewerData(dir, {"CALLS"}, numberedEntries(3, 7, 1987, "CALLS"));
+  for (const char* name : {"CURDAT.OVT", "FUTDAT.OVT", "HISTORY.OVT", "HISTARK.OVT"}) {
+    if (dir.exists(name)) std::filesystem::rename(dir.file(name), dir.file(deep + "/" + name));
+  }
+  ::unsetenv(kLockFdVariable);
+  backend = backendFor(dir, listingKeys("C", "flist.txt<Enter>", "N") + "<snap:end>");
+  backend.setEnv("CAL", dir.file(deep) + "/");
+  runProgram(runOrvhist, backend);
+  const TextPage& end = snap("end");
+  int row = end.cursor.row;
+  EXPECT_ROW(end, row - 2, "     Total of 3 items sent to file");
+  EXPECT_ROW(end, row - 1, dir.file(deep + "/list.txt") + ".");
+  EXPECT_EQ(listedDescriptions(dir.read(deep + "/list.txt")).size(), 3u);
 }
 
 TEST_F(ListOutput, FileWithNothingMatchingAndOptionBoth) {
@@ -278,8 +362,8 @@ TEST_F(ListOutput, FileWithNothingMatchingAndOptionBoth) {
     EXPECT_EQ(file.substr(0, fileHeader(c.group).size()), fileHeader(c.group));
     EXPECT_EQ(file.substr(file.size() - 80), kClosing);
     EXPECT_EQ(listedDescriptions(file).size(), static_cast<std::size_t>(c.listed));
-    EXPECT_SCREEN_CONTAINS(snap("end"),
-                           "     Total of " + std::to_string(c.listed) + " items sent to file.");
+    EXPECT_SCREEN_CONTAINS(snap("end"), "     Total of " + std::to_string(c.listed) +
+                                            " items sent to file " + dir.file("out.txt") + ".");
   }
 }
 
@@ -313,11 +397,12 @@ TEST_F(ListOutput, AfterAnOrderQuestionOnRow25TheOutputLinesStayReadable) {
   run("Cflist.txt<Enter><Home><Enter><snap:asked><Enter><snap:file>");
   EXPECT_ROW(snap("asked"), 25, "       Most recent items first? (Y/N, default=Yes):")
       << "nothing of the search screen's line left on the row";
-  EXPECT_SCREEN_READS(snap("file"), {{21, order},
-                                     {22, "     Sending data to disk file named: list.txt"},
-                                     {23, "     Total of 3 items sent to file."},
-                                     {24, kEndOfList},
-                                     {25, ""}});
+  EXPECT_SCREEN_READS(snap("file"),
+                      {{21, order},
+                       {22, "     Sending data to disk file named: list.txt"},
+                       {23, "     Total of 3 items sent to file " + dir.file("list.txt") + "."},
+                       {24, kEndOfList},
+                       {25, ""}});
   run("Cp<Home><Enter><Enter><snap:printer>");
   EXPECT_SCREEN_READS(
       snap("printer"),
@@ -344,14 +429,15 @@ TEST_F(ListOutput, ListFileNamesThatWouldHarmADataFileAreRefused) {
   const Case cases[] = {
       {"", "Please type a file name."},
       {"   ", "Please type a file name."},
-      {"history.ovt", "HISTORY.OVT is a data file of ORVANTE: please choose another name."},
-      {"CurDat.Ovt", "CURDAT.OVT is a data file of ORVANTE: please choose another name."},
+      {"history.ovt", "history.ovt is a data file of ORVANTE: please choose another name."},
+      {"CurDat.Ovt", "CurDat.Ovt is a data file of ORVANTE: please choose another name."},
       {"FUTDAT.OVT", "FUTDAT.OVT is a data file of ORVANTE"},
-      {"Histark.ovt", "HISTARK.OVT is a data file of ORVANTE"},
-      {"orvante.lck", "ORVANTE.LCK is a data file of ORVANTE"},
+      {"Histark.ovt", "Histark.ovt is a data file of ORVANTE"},
+      {"orvante.lck", "orvante.lck is a data file of ORVANTE"},
       {"ORVANTE.JNL", "ORVANTE.JNL is a data file of ORVANTE"},
-      {"orvsync.sta", "ORVSYNC.STA is a data file of ORVANTE"},
-      {"JOBFILES.NEW", "JOBFILES.NEW is a data file of ORVANTE"},
+      {"orvsync.sta", "orvsync.sta is a data file of ORVANTE"},
+      {"JOBFILES.NEW", "JOBFILES.NEW is ORVANTE's own: please choose another name."},
+      {"jobfiles.new", "jobfiles.new is ORVANTE's own: please choose another name."},
       // The working copies of saves: put in place of, or removed beside, the
       // data files at the next start.
       {"CURDAT.OVT.NEW", "CURDAT.OVT.NEW is ORVANTE's own: please choose another name."},

@@ -10,7 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
+#include "shared/store/future_file.h"
+#include "shared/store/job_ids.h"
 #include "tests/orvseq/sequencer_fixture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/screen.h"
@@ -110,6 +113,32 @@ TEST_F(SequencerSave, EveryJobFollowsItsFunctionToItsNewSlot) {
   // The header and the record beyond the last one are as they were.
   EXPECT_EQ(dir.read("FUTDAT.OVT"), futureFile(moved, 1) + beyondTheLastRecord);
   EXPECT_EQ(filesIn(dir), kOnlyTheDataFiles);
+}
+
+// A new order of the functions changes no job: every job keeps the
+// identity it had (ORVJOBS.IDS still names each record it named).
+TEST_F(SequencerSave, EveryJobKeepsItsIdentity) {
+  writeFiles(orvStore(kFiveFunctions, {liveJob(3, "Plant tulips"), liveJob(2, "Write report")}),
+             futureFile({futureRecord(" 8- 1-87", 3, "Clean the pond", 2)}, 1));
+  CurrentJobs jobs = loadCurrentJobs(dir.file("CURDAT.OVT"));
+  FutureFile future = FutureFile::openForReading(dir.file("FUTDAT.OVT"));
+  future.takeHeader();
+  std::vector<FutureJobRecord> records = future.readAllRecords();
+  JobIds ids;
+  noteCurrentIds(ids, jobs);
+  noteAllFutureIds(ids, records);
+  dir.write("ORVJOBS.IDS", jobIdsBytes(ids));
+
+  expectBackInOrv(run("<Down><Down>0<F10><F5>"));
+  CurrentJobs after = loadCurrentJobs(dir.file("CURDAT.OVT"));
+  ASSERT_NE(after.job(1).functionSlot, jobs.job(1).functionSlot) << "the order was to change";
+  takeCurrentIds(ids, after);
+  EXPECT_EQ(after.job(1).id, jobs.job(1).id);
+  EXPECT_EQ(after.job(2).id, jobs.job(2).id);
+  FutureFile moved = FutureFile::openForReading(dir.file("FUTDAT.OVT"));
+  moved.takeHeader();
+  EXPECT_EQ(futureIdOf(ids, 2, moved.readRecord(2)), records[2].id);
+  EXPECT_FALSE(records[2].id.empty());
 }
 
 // All fifteen slots named and numbered 15 down to 1, and a future file of 99

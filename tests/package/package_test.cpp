@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/store/data_dir.h"
 #include "tests/support/program_run.h"
 #include "tests/support/tmux_session.h"
 
@@ -54,6 +55,56 @@ void expectInstalledSuite(const std::string& root) {
         << program;
   }
   EXPECT_TRUE(std::filesystem::exists(root + "/share/zsh/vendor-completions/_orvante"));
+}
+
+const char* const kReminderUnits[] = {"orvante-remind.service", "orvante-remind.timer"};
+
+std::string unitDirectory(const std::string& root) {
+  return root + "/lib/systemd/user";
+}
+
+// The reminder's systemd user units where systemd looks for them, the
+// service running the orv installed in binDirectory; and the timer's
+// schedule.
+void expectReminderUnits(const std::string& root, const std::string& binDirectory) {
+  std::string service = readWholeFile(unitDirectory(root) + "/orvante-remind.service");
+  EXPECT_TRUE(contains(service, "\nType=oneshot\n")) << service;
+  EXPECT_TRUE(contains(service, "\nExecStart=" + binDirectory + "/orv --remind\n")) << service;
+  std::string timer = readWholeFile(unitDirectory(root) + "/orvante-remind.timer");
+  for (const char* line : {"\nOnCalendar=*-*-* 08:00\n", "\nOnStartupSec=", "\nPersistent=true\n",
+                           "\nWantedBy=timers.target\n"}) {
+    EXPECT_TRUE(contains(timer, line)) << line << " in\n" << timer;
+  }
+}
+
+TEST(Install, PutsTheReminderUnitsWhereSystemdLooksAndTheyVerify) {
+  TempDataDir prefix;
+  int status = -1;
+  std::string output =
+      runCommand({"cmake", "--install", ORVANTE_BIN_DIR, "--prefix", prefix.path()}, &status);
+  ASSERT_EQ(status, 0) << output;
+  expectReminderUnits(prefix.path(), prefix.path() + "/bin");
+
+  if (!runs({"systemd-analyze", "--version"})) {
+    GTEST_SKIP() << "systemd-analyze (systemd) is not installed: the units are not verified";
+  }
+  // A user manager of its own for the check, its runtime directory the
+  // test's; the manual page the units name found under the prefix.
+  TempDataDir runtime;
+  std::vector<std::string> verify = {"env",
+                                     "XDG_RUNTIME_DIR=" + runtime.path(),
+                                     "MANPATH=" + prefix.path() + "/share/man",
+                                     "systemd-analyze",
+                                     "verify",
+                                     "--user"};
+  for (const char* unit : kReminderUnits)
+    verify.push_back(unitDirectory(prefix.path()) + "/" + unit);
+  std::string report = runCommand(verify, &status);
+  if (contains(report, "Failed to initialize manager")) {
+    GTEST_SKIP() << "systemd-analyze cannot run a user manager here: " << report;
+  }
+  EXPECT_EQ(status, 0) << report;
+  EXPECT_EQ(report, "") << "no warning either";
 }
 
 TEST(Install, PutsTheStrippedProgramsManualPagesAndReadmeUnderThePrefix) {
@@ -122,9 +173,16 @@ TEST(DebianPackage, UnpacksToASuiteThatRunsWithItsManualPages) {
   EXPECT_TRUE(contains(control, "Description: personal to-do list for the terminal")) << control;
   EXPECT_TRUE(contains(control, "\n orvhist, the history viewer")) << "the long description";
 
+  std::string contents = runCommand({"dpkg-deb", "-c", package});
+  for (const char* unit : kReminderUnits) {
+    EXPECT_TRUE(contains(contents, std::string(" ./usr/lib/systemd/user/") + unit + "\n"))
+        << contents;
+  }
+
   std::string root = work.file("root");
   ASSERT_TRUE(runs({"dpkg-deb", "-x", package, root}));
   expectInstalledSuite(root + "/usr");
+  expectReminderUnits(root + "/usr", "/usr/bin");
 
   if (!runs({"man", "--version"})) GTEST_SKIP() << "man (man-db) is not installed";
   for (const char* program : kPrograms) {

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "shared/store/future_file.h"
+#include "shared/store/history_file.h"
 #include "tests/support/program_run.h"
 
 namespace orvante::test {
@@ -100,8 +103,178 @@ TEST(ChangeJournal, TheNextStartMakesTheCompleteChangesAndDropsOneCutShort) {
   EXPECT_EQ(finishJournal(dir.prefix()), 0) << "nothing is left to do";
 }
 
+// A journal whole and checksummed yet writing outside what its files can
+// hold (made by hand, or damaged before its checksum was taken): the changes
+// before it are made, it and the rest are dropped with a message naming the
+// journal and what to do, and no file grows past what its format holds.
+TEST(ChangeJournal, AChangeOutsideTheFilesIsDroppedWithTheRestAndSaid) {
+  constexpr std::int64_t kFutureEnd = std::int64_t{kMaxFutureRecords} * kFutureRecordSize;
+  constexpr std::int64_t kHistoryEnd = std::int64_t{kMaxHistoryRecord} * kHistoryRecordSize;
+  auto writeAt = [](const char* name, std::int64_t offset, std::size_t length) {
+    ChangeSet change;
+    change.writeAt(name, offset, std::string(length, 'w'));
+    return change;
+  };
+  auto whole = [](const char* name, std::size_t length) {
+    ChangeSet change;
+    change.replaceWhole(name, std::string(length, 'w'));
+    return change;
+  };
+  const struct {
+    const char* name;
+    ChangeSet change;
+    const char* fault;
+  } cases[] = {
+      {"into CURDAT.OVT far past its end", writeAt("CURDAT.OVT", 1 << 30, 1),
+       "it writes into CURDAT.OVT at byte 1073741824, a file only ever replaced whole"},
+      {"into FUTDAT.OVT at 2^40", writeAt("FUTDAT.OVT", std::int64_t{1} << 40, 75),
+       "it writes 75 bytes into FUTDAT.OVT at byte 1099511627776, past the 7500 bytes"},
+      {"a record of FUTDAT.OVT over its last", writeAt("FUTDAT.OVT", kFutureEnd - 74, 75),
+       "it writes 75 bytes into FUTDAT.OVT at byte 7426, past the 7500 bytes the file can hold"},
+      {"a record of HISTORY.OVT after its last", writeAt("HISTORY.OVT", kHistoryEnd, 69),
+       "it writes 69 bytes into HISTORY.OVT at byte 2260923, past the 2260923 bytes the file can "
+       "hold"},
+      {"FUTDAT.OVT whole with a record too many", whole("FUTDAT.OVT", kFutureEnd + 75),
+       "it replaces FUTDAT.OVT with 7575 bytes, more than the 7500 the file can hold"},
+      {"into ORVJOBS.IDS at an offset", writeAt("ORVJOBS.IDS", 11, 1),
+       "it writes into ORVJOBS.IDS at byte 11, a file only ever replaced whole"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDataDir dir;
+    dir.write("CURDAT.OVT", "old store\r\n");
+    dir.write("FUTDAT.OVT", std::string(150, 'o'));
+    dir.write("HISTORY.OVT", std::string(138, 'h'));
+    ChangeSet first;
+    first.replaceWhole("CURDAT.OVT", "new store\r\n");
+    const std::string journal =
+        encodeChange(first) + encodeChange(c.change) + encodeChange(deferral());
+    JournalContents read = readJournal(journal);
+    EXPECT_EQ(read.changes.size(), 1u);
+    EXPECT_NE(read.damage.find(std::string("change 2 is damaged: ") + c.fault), std::string::npos)
+        << read.damage;
+
+    dir.write("ORVANTE.JNL", journal);
+    try {
+      finishJournal(dir.prefix());
+      ADD_FAILURE() << "the damage is not said";
+    } catch (const JournalDamaged& damaged) {
+      std::string message = damaged.what();
+      EXPECT_EQ(message.rfind(dir.file("ORVANTE.JNL") + ": change 2 is damaged: ", 0), 0u)
+          << message;
+      EXPECT_NE(message.find("The change before it was made; it and the rest of the journal were "
+                             "dropped, and the journal removed. Look over the current and future "
+                             "jobs and the history"),
+                std::string::npos)
+          << message;
+    }
+    EXPECT_EQ(dir.read("CURDAT.OVT"), "new store\r\n") << "the change before it";
+    EXPECT_EQ(dir.read("FUTDAT.OVT"), std::string(150, 'o')) << "nothing of it or after it";
+    EXPECT_EQ(dir.read("HISTORY.OVT"), std::string(138, 'h'));
+    EXPECT_FALSE(dir.exists("ORVANTE.JNL"));
+    EXPECT_EQ(finishJournal(dir.prefix()), 0) << "the next start goes on";
+
+    // Nor does a program begin such a change.
+    EXPECT_THROW(commitChanges(dir.prefix(), c.change), ChangeNotMade);
+    EXPECT_FALSE(dir.exists("ORVANTE.JNL"));
+  }
+}
+
+TEST(ChangeJournal, TakesWritesUpToTheLastByteEachFileCanHold) {
+  TempDataDir dir;
+  dir.write("FUTDAT.OVT", std::string(150, 'o'));
+  dir.write("HISTORY.OVT", std::string(138, 'h'));
+  ChangeSet change;
+  change.writeAt("FUTDAT.OVT", (kMaxFutureRecords - 1) * kFutureRecordSize,
+                 std::string(kFutureRecordSize, 'f'));
+  change.writeAt("HISTORY.OVT", (kMaxHistoryRecord - 1) * std::int64_t{kHistoryRecordSize},
+                 std::string(kHistoryRecordSize, 'r'));
+  dir.write("ORVANTE.JNL", encodeChange(change));
+  EXPECT_EQ(finishJournal(dir.prefix()), 1);
+  EXPECT_EQ(dir.read("FUTDAT.OVT").size(),
+            static_cast<std::size_t>(kMaxFutureRecords * kFutureRecordSize));
+  EXPECT_EQ(dir.read("HISTORY.OVT").size(),
+            static_cast<std::size_t>(kMaxHistoryRecord) * kHistoryRecordSize);
+}
+
+// A journal of a million writes (the history's records marked one byte at a
+// time, a whole CURDAT.OVT among them): replayed in time only when the fold of
+// its writes is linear; folded by comparing each write with the earlier ones
+// it would take far longer than the test may run.
+TEST(ChangeJournal, AJournalOfAMillionWritesIsReplayed) {
+  constexpr int kWrites = 1'000'000;
+  constexpr int kRecords = 1000;
+  TempDataDir dir;
+  dir.write("CURDAT.OVT", "old store\r\n");
+  dir.write("HISTORY.OVT",
+            std::string(static_cast<std::size_t>(kRecords) * kHistoryRecordSize, ' '));
+  std::string journal;
+  for (int i = 0; i < kWrites; ++i) {
+    ChangeSet change;
+    int record = i % kRecords;
+    change.writeAt("HISTORY.OVT", std::int64_t{record} * kHistoryRecordSize + i / kRecords % 69,
+                   std::string(1, static_cast<char>('a' + i / kRecords % 26)));
+    if (i == kWrites / 2) change.replaceWhole("CURDAT.OVT", "new store\r\n");
+    journal += encodeChange(change);
+  }
+  dir.write("ORVANTE.JNL", journal);
+  EXPECT_EQ(finishJournal(dir.prefix()), kWrites);
+  std::string history = dir.read("HISTORY.OVT");
+  ASSERT_EQ(history.size(), static_cast<std::size_t>(kRecords) * kHistoryRecordSize);
+  // Each record took a letter at each of its first 1,000 writes' columns: the
+  // last to reach a column wins (column c was written in rounds c, c + 69 ...).
+  for (int column = 0; column < kHistoryRecordSize; ++column) {
+    int lastRound = column + (kWrites / kRecords - 1 - column) / 69 * 69;
+    EXPECT_EQ(history[static_cast<std::size_t>(column)], static_cast<char>('a' + lastRound % 26))
+        << "column " << column;
+  }
+  EXPECT_EQ(history.substr(0, kHistoryRecordSize),
+            history.substr((kRecords - 1) * kHistoryRecordSize, kHistoryRecordSize));
+  EXPECT_EQ(dir.read("CURDAT.OVT"), "new store\r\n");
+  EXPECT_FALSE(dir.exists("ORVANTE.JNL"));
+}
+
+// The journal is never followed through a symbolic link: a link in its place,
+// dangling or leading to a file, is refused with a message naming it, and
+// nothing is created or written behind it.
+TEST(ChangeJournal, ALinkInTheJournalsPlaceIsRefusedNeverFollowed) {
+  for (bool dangling : {true, false}) {
+    SCOPED_TRACE(dangling ? "dangling" : "to a file");
+    TempDataDir dir;
+    dir.write("CURDAT.OVT", "old store\r\n");
+    std::filesystem::create_directory(dir.file("outside"));
+    const std::string behind = dir.file("outside/journal");
+    if (!dangling) dir.write("outside/journal", encodeChange(removalIntoHistory()));
+    std::filesystem::create_symlink(behind, dir.file("ORVANTE.JNL"));
+    const std::string refusal = dir.file("ORVANTE.JNL") +
+                                " is a symbolic link, not ORVANTE's journal: ORVANTE does not "
+                                "follow it, and nothing was written through it. Remove the link";
+    try {
+      finishJournal(dir.prefix());
+      ADD_FAILURE() << "the link is followed";
+    } catch (const FatalError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(refusal, 0), 0u) << error.what();
+    }
+    ChangeSet change;
+    change.replaceWhole("CURDAT.OVT", "new store\r\n");
+    try {
+      commitChanges(dir.prefix(), change);
+      ADD_FAILURE() << "the link is followed";
+    } catch (const ChangeNotMade& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(refusal, 0), 0u) << error.what();
+    }
+    EXPECT_EQ(dir.read("CURDAT.OVT"), "old store\r\n");
+    EXPECT_EQ(std::filesystem::exists(behind), !dangling);
+    if (!dangling) {
+      EXPECT_EQ(dir.read("outside/journal"), encodeChange(removalIntoHistory()));
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("ORVANTE.JNL")));
+  }
+}
+
 // A change's actions run once it is decided in the journal, carried along
-// when it is added to another change, and never when nothing of it was made.
+// when it is added to another change, and never when nothing of it was made
+// (nor when it was dropped behind a damaged change).
 TEST(ChangeJournal, ActionsRunOnceTheChangeIsDecided) {
   const struct {
     const char* name;
@@ -109,18 +282,25 @@ TEST(ChangeJournal, ActionsRunOnceTheChangeIsDecided) {
     bool added;  // into another change before the commit
     Checkpoint checkpoint;
     bool journalMissing;  // the directory of the journal does not exist
+    bool afterDamage;     // the journal holds a change outside the files already
     int runs;
   } cases[] = {
-      {"made at once", true, false, Checkpoint::Now, false, 1},
-      {"left for the checkpoint", true, false, Checkpoint::Later, false, 1},
-      {"added to another", true, true, Checkpoint::Now, false, 1},
-      {"nothing to write", false, false, Checkpoint::Now, false, 1},
-      {"not made", true, false, Checkpoint::Now, true, 0},
+      {"made at once", true, false, Checkpoint::Now, false, false, 1},
+      {"left for the checkpoint", true, false, Checkpoint::Later, false, false, 1},
+      {"added to another", true, true, Checkpoint::Now, false, false, 1},
+      {"nothing to write", false, false, Checkpoint::Now, false, false, 1},
+      {"not made", true, false, Checkpoint::Now, true, false, 0},
+      {"dropped after a damaged change", true, false, Checkpoint::Now, false, true, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDataDir dir;
     dir.write("FUTDAT.OVT", std::string(150, 'o'));
+    if (c.afterDamage) {
+      ChangeSet outside;
+      outside.writeAt("CURDAT.OVT", 1, "w");
+      dir.write("ORVANTE.JNL", encodeChange(outside));
+    }
     int runs = 0;
     ChangeSet change = c.writes ? deferral() : ChangeSet();
     change.whenDecided([&runs] { ++runs; });
@@ -128,7 +308,7 @@ TEST(ChangeJournal, ActionsRunOnceTheChangeIsDecided) {
     if (c.added) committed.replaceWhole("CURDAT.OVT", "store\r\n");
     committed.add(change);
     std::string prefix = c.journalMissing ? dir.prefix() + "missing/" : dir.prefix();
-    if (c.journalMissing) {
+    if (c.journalMissing || c.afterDamage) {
       EXPECT_THROW(commitChanges(prefix, committed, c.checkpoint), ChangeNotMade);
     } else {
       commitChanges(prefix, committed, c.checkpoint);

@@ -121,6 +121,35 @@ TEST(DataDir, ReplaceGoesThroughASymbolicLink) {
   EXPECT_EQ(dir.read("sync/later"), "made");
 }
 
+// A file of the vdir is replaced as it stands: a symbolic link there (to a
+// file, dangling) is replaced by a plain file of the owner's default mode,
+// the file behind it is not touched nor made; a read that does not follow
+// links refuses it.
+TEST(DataDir, APlainFileReplacementReplacesALinkAndNeverWritesThroughIt) {
+  TempDataDir dir;
+  ASSERT_TRUE(std::filesystem::create_directory(dir.file("outside")));
+  dir.write("outside/theirs", "theirs");
+  ASSERT_EQ(chmod(dir.file("outside/theirs").c_str(), 0604), 0);
+  for (const char* target : {"outside/theirs", "outside/missing"}) {
+    SCOPED_TRACE(target);
+    std::filesystem::remove(dir.file("item.ics"));
+    std::filesystem::create_symlink(dir.file(target), dir.file("item.ics"));
+    EXPECT_THROW(readWholeFile(dir.file("item.ics"), Links::NotFollowed), FatalError);
+
+    replacePlainFileAtomically(dir.file("item.ics"), "ours");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.file("item.ics")));
+    EXPECT_EQ(readWholeFile(dir.file("item.ics"), Links::NotFollowed), "ours");
+    struct stat st {};
+    ASSERT_EQ(stat(dir.file("item.ics").c_str(), &st), 0);
+    mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask) << "no mode taken from the link";
+    EXPECT_EQ(dir.read("outside/theirs"), "theirs");
+    EXPECT_FALSE(dir.exists("outside/missing"));
+    EXPECT_EQ(namesIn(dir.file("outside")), std::vector<std::string>{"theirs"});
+  }
+}
+
 // Only the new copies the suite's own saves make (the data file's name,
 // ".saving-" and six letters or digits) are taken for left-overs of a cut-off
 // save; a copy the user made under a name of six letters or digits (a backup,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,17 @@ class DataSet : public ::testing::Test {
   }
   bool recovered() const {
     return !dir.exists("JOBFILES.NEW") && dir.read("CURDAT.OVT") == kNewStore;
+  }
+  // Every file of the directory, by name, with its content.
+  std::string everyFile() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file(""))) {
+      std::string name = entry.path().filename().string();
+      files[name] = dir.read(name);
+    }
+    std::string all;
+    for (const auto& [name, content] : files) all += name + ":" + content + "\n";
+    return all;
   }
 
   TempDataDir dir;
@@ -148,20 +160,26 @@ TEST_F(DataSet, ARunOnTheCurrentJobsAloneLeavesTheFutureFileUnread) {
   EXPECT_FALSE(set.future.has_value());
 }
 
-// The check comes between the reservation and the recovery: it sees the
-// files as a crash left them, and a refusal there leaves them so.
-TEST_F(DataSet, TheCheckRunsBeforeTheRecoveryAndItsRefusalLeavesEveryFileAlone) {
+// The check comes after the recovery: it sees the files as the recovery
+// left them, and a refusal there writes nothing more.
+TEST_F(DataSet, TheCheckRunsAfterTheRecoveryAndItsRefusalWritesNothingMore) {
   leaveAnInterruptedSave();
-  bool sawTheLeftovers = false;
-  lockAndRecover(dir.prefix(), lock, [&] { sawTheLeftovers = dir.exists("JOBFILES.NEW"); });
-  EXPECT_TRUE(sawTheLeftovers);
+  bool sawTheRecoveredFiles = false;
+  lockAndRecover(dir.prefix(), lock, [&] { sawTheRecoveredFiles = recovered(); });
+  EXPECT_TRUE(sawTheRecoveredFiles);
   EXPECT_TRUE(recovered());
 
   lock.reset();
   leaveAnInterruptedSave();
-  EXPECT_THROW(lockAndRecover(dir.prefix(), lock, [] { throw FatalError("refused"); }), FatalError);
-  EXPECT_EQ(dir.read("CURDAT.OVT"), kOldStore);
-  EXPECT_TRUE(dir.exists("JOBFILES.NEW"));
+  std::string atTheRefusal;
+  EXPECT_THROW(lockAndRecover(dir.prefix(), lock,
+                              [&] {
+                                atTheRefusal = everyFile();
+                                throw FatalError("refused");
+                              }),
+               FatalError);
+  EXPECT_TRUE(recovered());
+  EXPECT_EQ(everyFile(), atTheRefusal);
   expectHeld(lock, dir.prefix());
 }
 

@@ -3,8 +3,15 @@
 #include <cstdio>
 
 #include "orv/command_loop.h"
+#include "shared/store/data_dir.h"
+#include "shared/store/job_ids.h"
 
 namespace orvante::test {
+
+void identifyJobs(OrvState& state) {
+  noteCurrentIds(state.ids, state.jobs);
+  replaceFileAtomically(state.path(kJobIdsFileName), jobIdsBytes(state.ids));
+}
 
 CurrentJobs storeWith(const std::vector<std::string>& functions,
                       const std::vector<FixtureJob>& jobs) {

@@ -34,6 +34,10 @@ std::vector<FixtureJob> numberedJobs(int count, int functionSlot = 1, int priori
 // The description of numberedJobs' job n.
 std::string numberedDescription(int n);
 
+// Gives every live job of the state its identity and writes ORVJOBS.IDS as
+// a save would have: for a test of a save that changes no identity.
+void identifyJobs(OrvState& state);
+
 // What happened to the page before one key wait.
 struct PageChanges {
   bool cleared = false;

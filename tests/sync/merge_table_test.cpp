@@ -57,12 +57,246 @@ struct MergeCase {
   // For a case of many jobs: lines the report holds, checked instead of
   // the lines, current jobs and items above.
   std::vector<std::string> someLines = {};
+  // For a case that changes phone-1.ics in place: the to-do's lines of the
+  // properties it changes, and its SEQUENCE after; every other line stays.
+  std::map<std::string, std::vector<std::string>> phoneChanges = {};
+  int phoneSequence = 0;
 };
 
 const std::string kPhoneTodo = "phone-1.ics";
 
-std::vector<MergeCase> mergeCases() {
+// A to-do of a phone with more than orv holds: notes, a place, a link, an
+// alarm, a parent, a second category, a time and zone of its DUE (and the
+// zone's VTIMEZONE), a property of the app's own, and a summary longer
+// than 55 characters with a character code page 437 lacks.
+const std::string kRichTodo =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//Tasks 12.4//EN\r\n"
+    "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\n"
+    "BEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nTZNAME:CEST\r\n"
+    "DTSTART:19810329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\n"
+    "BEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nTZNAME:CET\r\n"
+    "DTSTART:19961027T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\n"
+    "END:VTIMEZONE\r\n"
+    "BEGIN:VTODO\r\nUID:phone-1\r\nDTSTAMP:19870720T080000Z\r\nCREATED:19870720T080000Z\r\n"
+    "LAST-MODIFIED:19870720T080000Z\r\nSEQUENCE:2\r\n"
+    "SUMMARY:Buy \xF0\x9F\x8D\x9E at the bakery on the corner of Elm Street and Oak Road "
+    "before noon\r\n"
+    "DESCRIPTION:Rye\\, not wheat.\\nAsk for the receipt and the loyalty card\\, which th\r\n"
+    " e shop stamps.\r\n"
+    "LOCATION:Bakery M\xC3\xBCller\\, Elm Street 4\r\nURL:https://example.org/bakery\r\n"
+    "CATEGORIES:Errand,Shopping\r\nPRIORITY:2\r\nRELATED-TO;RELTYPE=PARENT:phone-0\r\n"
+    "X-PHONE-COLOR:#ff8800\r\nDUE;TZID=Europe/Berlin:19870721T093000\r\nSTATUS:NEEDS-ACTION\r\n"
+    "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Bakery\r\nTRIGGER:-PT30M\r\nEND:VALARM\r\n"
+    "END:VTODO\r\nEND:VCALENDAR\r\n";
+const std::string kRichSummary =
+    "Buy \xF0\x9F\x8D\x9E at the bakery on the corner of Elm Street and Oak Road before noon";
+const std::string kRichJob = "Buy ? at the bakery on the corner of Elm Street and Oak";
+constexpr int kRichSlot = 3;  // its job's, after the jobs of syncedOnce
+
+// The rich to-do brought in (a current job, due yesterday), then its job
+// changed here.
+std::function<void(SyncWorld&)> richTodoChangedHere(
+    const std::function<void(SyncWorld&, CurrentJobs&)>& change) {
+  return [change](SyncWorld& w) {
+    w.writeItem(kPhoneTodo, kRichTodo);
+    ASSERT_EQ(w.sync().status, kExitOk);
+    ASSERT_EQ(w.current().back(), "B Errand " + kRichJob);
+    CurrentJobs jobs = w.jobs();
+    change(w, jobs);
+    w.saveJobs(jobs);
+  };
+}
+
+// A weekly to-do of a phone's, on Mondays, with notes and an alarm.
+std::string phoneWeekly(const std::string& day, const std::string& more = "") {
+  return otherDeviceItem(
+      "phone-1",
+      {"SUMMARY:Put the bins out", "DESCRIPTION:The green one too", "SEQUENCE:7",
+       "DTSTART;VALUE=DATE:" + day, "DUE;VALUE=DATE:" + day, "RRULE:FREQ=WEEKLY;WKST=MO;BYDAY=MO",
+       "X-APPLE-SORT-ORDER:3" + more, "STATUS:NEEDS-ACTION", "BEGIN:VALARM", "ACTION:DISPLAY",
+       "TRIGGER:PT9H", "END:VALARM"});
+}
+
+// A to-do of a phone's with this rule, due 1987-08-03 (a Monday).
+std::function<void(SyncWorld&)> phoneRule(const std::string& rule, const std::string& more = "") {
+  return [rule, more](SyncWorld& w) {
+    std::vector<std::string> lines = {"SUMMARY:Feed the cat", "DUE;VALUE=DATE:19870803",
+                                      "RRULE:" + rule};
+    if (!more.empty()) lines.push_back(more);
+    w.writeItem(kPhoneTodo, otherDeviceItem("phone-1", lines));
+  };
+}
+
+// Rules orv cannot hold come not in, named at every merge, and stay as
+// they are.
+std::vector<MergeCase> refusedRules() {
+  const struct {
+    const char* name;
+    const char* rule;
+    const char* more;
+    const char* why;
+  } rules[] = {
+      {"RuleEndsBefore2084", "FREQ=WEEKLY;UNTIL=19871231", "",
+       "(RRULE:FREQ=WEEKLY;UNTIL=19871231)"},
+      {"RuleWithCount", "FREQ=WEEKLY;COUNT=5", "", "(RRULE:FREQ=WEEKLY;COUNT=5)"},
+      {"RuleOnTwoDays", "FREQ=WEEKLY;BYDAY=MO,TH", "", "(RRULE:FREQ=WEEKLY;BYDAY=MO,TH)"},
+      {"RuleEveryThreeWeeks", "FREQ=WEEKLY;INTERVAL=3", "", "(RRULE:FREQ=WEEKLY;INTERVAL=3)"},
+      {"RuleDaily", "FREQ=DAILY", "", "(RRULE:FREQ=DAILY)"},
+      {"RuleWithExceptions", "FREQ=WEEKLY", "EXDATE;VALUE=DATE:19870810",
+       "(RRULE:FREQ=WEEKLY but not on the dates of its EXDATE)"},
+      {"RuleWithDates", "FREQ=WEEKLY", "RDATE;VALUE=DATE:19870805", ""},
+  };
+  std::vector<MergeCase> cases;
+  for (const auto& r : rules) {
+    std::string why = *r.why ? std::string("its recurrence ") + r.why + " is none of orv's"
+                             : "it comes back on dates listed one by one (RDATE)";
+    cases.push_back(
+        {r.name,
+         phoneRule(r.rule, r.more),
+         {"not brought in: phone-1.ics: " + why},
+         kCurrent,
+         kFuture,
+         {},
+         {kPassport, kReport, kMeeting, kPlants,
+          "Feed the cat|-|P0|1987-08-03 FREQ=" +
+              std::string(r.rule).substr(5, std::string(r.rule).find(';') - 5) + "|open"}});
+  }
+  return cases;
+}
+
+std::vector<MergeCase> inPlaceCases() {
+  const std::string rich = kRichSummary + "|Errand|P2|1987-07-21|open";
+  const std::vector<std::string> current = {kCurrent[0], kCurrent[1], "B Errand " + kRichJob};
   return {
+      {"InPlacePriorityHere",
+       richTodoChangedHere([](SyncWorld&, CurrentJobs& jobs) { jobs.job(kRichSlot).priority = 1; }),
+       {"sent out: \"" + kRichJob + "\" (changed here)"},
+       {kCurrent[0], kCurrent[1], "A Errand " + kRichJob},
+       kFuture,
+       {},
+       {kPassport, kReport, kMeeting, kPlants, kRichSummary + "|Errand|P1|1987-07-21|open"},
+       {},
+       {{"PRIORITY", {"PRIORITY:1"}}},
+       3},
+      {"InPlaceTextHere",
+       richTodoChangedHere([](SyncWorld&, CurrentJobs& jobs) {
+         jobs.job(kRichSlot).description = fitDescription("Buy rye bread, a big one");
+       }),
+       {"sent out: \"Buy rye bread, a big one\" (changed here)"},
+       {kCurrent[0], kCurrent[1], "B Errand Buy rye bread, a big one"},
+       kFuture,
+       {},
+       {kPassport, kReport, kMeeting, kPlants,
+        "Buy rye bread, a big one|Errand|P2|1987-07-21|open"},
+       {},
+       {{"SUMMARY", {"SUMMARY:Buy rye bread\\, a big one"}}},
+       3},
+      {"InPlaceFunctionHere",
+       richTodoChangedHere(
+           [](SyncWorld&, CurrentJobs& jobs) { jobs.job(kRichSlot).functionSlot = 1; }),
+       {"sent out: \"" + kRichJob + "\" (changed here)"},
+       {kCurrent[0], kCurrent[1], "B Home " + kRichJob},
+       kFuture,
+       {},
+       {kPassport, kReport, kMeeting, kPlants, kRichSummary + "|Home|P2|1987-07-21|open"},
+       {},
+       {{"CATEGORIES", {"CATEGORIES:Home,Shopping"}}},
+       3},
+      {"InPlaceDateHere",
+       richTodoChangedHere([](SyncWorld& w, CurrentJobs& jobs) {
+         // Deferred to August 5: out of the current jobs, into the future ones.
+         JobRecord job = jobs.job(kRichSlot);
+         jobs.job(jobs.count--) = JobRecord{};
+         writeFuture(w.dir, {futureJob(" 8- 3-87", "Team meeting", 2, 2),
+                             futureJob(" 9-14-87", "Renew the passport", kOneTime, 1),
+                             FutureJobRecord{" 8- 5-87", kRichSlot, job.enteredDate,
+                                             job.description, kOneTime}});
+       }),
+       {"sent out: \"" + kRichJob + "\" (changed here)"},
+       kCurrent,
+       {kFuture[0], kFuture[1], "1987-08-05 One-time Errand " + kRichJob},
+       {},
+       {kPassport, kReport, kMeeting, kPlants, kRichSummary + "|Errand|P2|1987-08-05|open"},
+       {},
+       {{"DUE", {"DUE;TZID=Europe/Berlin:19870805T093000"}}},
+       3},
+      {"InPlaceCompletedHere",
+       richTodoChangedHere([](SyncWorld& w, CurrentJobs& jobs) {
+         std::string description = jobs.job(kRichSlot).description;
+         jobs.job(jobs.count--) = JobRecord{};
+         writeHistory(w.dir, {{" 7-22-87", description, "Errand"}});
+       }),
+       {"completed: \"" + kRichJob + "\" on 1987-07-22 here (sent out as completed)"},
+       kCurrent,
+       kFuture,
+       {" 7-22-87 Errand " + kRichJob},
+       {kPassport, kReport, kMeeting, kPlants,
+        kRichSummary + "|Errand|P2|1987-07-21|completed 1987-07-22"},
+       {},
+       {{"STATUS", {"STATUS:COMPLETED"}},
+        {"COMPLETED", {"COMPLETED:19870722T120000Z"}},
+        {"PERCENT-COMPLETE", {"PERCENT-COMPLETE:100"}}},
+       3},
+      {"InPlaceNothingChangedHere",
+       richTodoChangedHere([](SyncWorld&, CurrentJobs&) {}),
+       {},
+       current,
+       kFuture,
+       {},
+       {kPassport, kReport, kMeeting, kPlants, rich}},
+      // Brought in (due on Monday the 20th), its job entered at the start
+      // and its series moved on to the 27th: the series' item keeps its
+      // rule, notes and alarm, and the job entered is that Monday's to-do.
+      {"InPlaceSeriesMovedOnHere",
+       [](SyncWorld& w) {
+         w.writeItem(kPhoneTodo, phoneWeekly("19870720"));
+         ASSERT_EQ(w.sync().status, kExitOk);
+         writeFuture(w.dir,
+                     {futureJob(" 8- 3-87", "Team meeting", 2, 2),
+                      futureJob(" 9-14-87", "Renew the passport", kOneTime, 1),
+                      futureJob(" 7-27-87", "Put the bins out", 2, kNoFunction, "07-22-87")});
+         changeJobs(w, [](CurrentJobs& jobs) {
+           jobs.job(++jobs.count) = JobRecord{kActiveJob, kNoFunction, 2, "07-22-87",
+                                              fitDescription("Put the bins out")};
+         });
+       },
+       {"sent out: \"Put the bins out\" (changed here)",
+        "sent out: \"Put the bins out\" (new here)"},
+       {kCurrent[0], kCurrent[1], "B - Put the bins out"},
+       {kFuture[0], kFuture[1], "1987-07-27 Weekly - Put the bins out"},
+       {},
+       {kPassport, kReport, kMeeting, kPlants, "Put the bins out|-|P0|1987-07-27 FREQ=WEEKLY|open",
+        "Put the bins out|-|P3|1987-07-20|open"},
+       {},
+       {{"DTSTART", {"DTSTART;VALUE=DATE:19870727"}}, {"DUE", {"DUE;VALUE=DATE:19870727"}}},
+       8},
+      // Completed on the phone: into the history, and the series moves on
+      // over the same item, open again.
+      {"InPlaceSeriesCompletedElsewhere",
+       [](SyncWorld& w) {
+         w.writeItem(kPhoneTodo, phoneWeekly("19870727"));
+         ASSERT_EQ(w.sync().status, kExitOk);
+         w.editItem("Put the bins out", "STATUS:NEEDS-ACTION",
+                    "STATUS:COMPLETED\r\nCOMPLETED:19870721T100000Z\r\nPERCENT-COMPLETE:100");
+       },
+       {"completed: \"Put the bins out\" on 1987-07-21 elsewhere",
+        "sent out: \"Put the bins out\" for 1987-08-03"},
+       kCurrent,
+       {kFuture[0], kFuture[1], "1987-08-03 Weekly - Put the bins out"},
+       {" 7-21-87 - Put the bins out"},
+       {kPassport, kReport, kMeeting, kPlants, "Put the bins out|-|P0|1987-08-03 FREQ=WEEKLY|open"},
+       {},
+       {{"DTSTART", {"DTSTART;VALUE=DATE:19870803"}},
+        {"DUE", {"DUE;VALUE=DATE:19870803"}},
+        {"STATUS", {"STATUS:NEEDS-ACTION"}},
+        {"COMPLETED", {}},
+        {"PERCENT-COMPLETE", {}}},
+       8},
+  };
+}
+
+std::vector<MergeCase> mergeCases() {
+  std::vector<MergeCase> cases = {
       {"NothingChanged", [](SyncWorld&) {}, {}, kCurrent, kFuture, {}, kItems},
       {"NewHere",
        [](SyncWorld& w) {
@@ -120,6 +354,18 @@ std::vector<MergeCase> mergeCases() {
        {},
        {kPassport, kReport, kMeeting, kPlants,
         "Pay the rent|Home|P0|1987-08-01 FREQ=MONTHLY|open"}},
+      {"NewElsewhereAnnual",
+       [](SyncWorld& w) {
+         w.writeItem(kPhoneTodo,
+                     otherDeviceItem("phone-1", {"SUMMARY:Renew the insurance",
+                                                 "DUE;VALUE=DATE:19871001", "RRULE:FREQ=YEARLY"}));
+       },
+       {"brought in: \"Renew the insurance\" as an annual future job for 1987-10-01"},
+       kCurrent,
+       {kFuture[0], kFuture[1], "1987-10-01 Annual - Renew the insurance"},
+       {},
+       {kPassport, kReport, kMeeting, kPlants,
+        "Renew the insurance|-|P0|1987-10-01 FREQ=YEARLY|open"}},
       {"EditedHere",
        [](SyncWorld& w) {
          changeJobs(w, [](CurrentJobs& jobs) {
@@ -373,7 +619,8 @@ std::vector<MergeCase> mergeCases() {
        {"A Home Water the plants"},
        {kFuture[0], kFuture[1], "1987-09-01 One-time Work Send the report"},
        {},
-       {kPassport, "Send the report|Work|P0|1987-09-01|open", kMeeting, kPlants}},
+       // A future job has no priority: the item keeps its PRIORITY.
+       {kPassport, "Send the report|Work|P3|1987-09-01|open", kMeeting, kPlants}},
       {"ReorderedHereChangesNothing",
        [](SyncWorld& w) {
          changeJobs(w, [](CurrentJobs& jobs) {
@@ -436,7 +683,42 @@ std::vector<MergeCase> mergeCases() {
        kFuture,
        {},
        kItems},
+      {"RuleEndingIn2084",
+       phoneRule("FREQ=WEEKLY;UNTIL=20841225"),
+       {"brought in: \"Feed the cat\" as a weekly future job for 1987-08-03"},
+       kCurrent,
+       {kFuture[0], kFuture[1], "1987-08-03 Weekly - Feed the cat"},
+       {},
+       {kPassport, kReport, kMeeting, kPlants, "Feed the cat|-|P0|1987-08-03 FREQ=WEEKLY|open"}},
+      {"LastDayOfTheMonthRule",
+       [](SyncWorld& w) {
+         w.writeItem(kPhoneTodo,
+                     otherDeviceItem("phone-1", {"SUMMARY:Pay the rent", "DUE;VALUE=DATE:19870930",
+                                                 "RRULE:FREQ=MONTHLY;BYMONTHDAY=-1"}));
+       },
+       {"brought in: \"Pay the rent\" as a monthly future job for 1987-09-30"},
+       kCurrent,
+       {kFuture[0], kFuture[1], "1987-09-30 Monthly - Pay the rent"},
+       {},
+       {kPassport, kReport, kMeeting, kPlants, "Pay the rent|-|P0|1987-09-30 FREQ=MONTHLY|open"}},
+      // 07:00 in Tokyo on August 12 is 22:00 on August 11 in UTC, the
+      // zone of the test.
+      {"DueInAnotherZone",
+       [](SyncWorld& w) {
+         w.writeItem(kPhoneTodo,
+                     otherDeviceItem(
+                         "phone-1", {"SUMMARY:Call Kenji", "DUE;TZID=Asia/Tokyo:19870812T070000"}));
+       },
+       {"brought in: \"Call Kenji\" as a one-time future job for 1987-08-11"},
+       kCurrent,
+       {kFuture[0], kFuture[1], "1987-08-11 One-time - Call Kenji"},
+       {},
+       {kPassport, kReport, kMeeting, kPlants, "Call Kenji|-|P0|1987-08-11|open"}},
   };
+  for (std::vector<MergeCase> more : {inPlaceCases(), refusedRules()}) {
+    cases.insert(cases.end(), more.begin(), more.end());
+  }
+  return cases;
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -454,6 +736,7 @@ class MergeTable : public testing::TestWithParam<MergeCase> {};
 
 TEST_P(MergeTable, DataFilesAndVdirAfterTheMerge) {
   const MergeCase& c = GetParam();
+  ZoneOfTheTest utc("UTC");
   SyncWorld world;
   syncedOnce(world);
   c.change(world);
@@ -479,8 +762,11 @@ TEST_P(MergeTable, DataFilesAndVdirAfterTheMerge) {
     EXPECT_EQ(world.items().size(), world.current().size() + world.future().size() + 1);
   }
   EXPECT_EQ(world.history(), c.history);
-  // An item that did not come in, or came in cut, is left as it was.
-  if (!untouched.empty()) {
+  // An item that did not come in, or came in cut, is left as it was; one
+  // whose job changed here changes only in the lines of the change.
+  if (!c.phoneChanges.empty()) {
+    expectChangedInPlace(untouched, world.readItem(kPhoneTodo), c.phoneChanges, c.phoneSequence);
+  } else if (!untouched.empty()) {
     std::string name = world.dir.exists("tasks/" + kPhoneTodo) ? kPhoneTodo : "party.ics";
     EXPECT_EQ(world.readItem(name), untouched);
   }

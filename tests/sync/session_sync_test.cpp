@@ -49,9 +49,10 @@ TEST(SessionSync, TheFirstScreenShowsWhatOtherDevicesDid) {
   EXPECT_EQ(world.future(), (std::vector<std::string>{"1987-07-29 Weekly - Put the bins out"}));
   EXPECT_EQ(world.history(), (std::vector<std::string>{" 7-21-87 Home Water the plants"}));
   // At its exit orv sent out what it did: the new current job of the weekly
-  // one, and the weekly one's next date.
+  // one, due on the day it came due, and the weekly one's next date.
   std::vector<std::string> items = world.items();
-  EXPECT_NE(std::find(items.begin(), items.end(), "Put the bins out|-|P3|-|open"), items.end());
+  EXPECT_NE(std::find(items.begin(), items.end(), "Put the bins out|-|P3|1987-07-22|open"),
+            items.end());
   EXPECT_NE(
       std::find(items.begin(), items.end(), "Put the bins out|-|P0|1987-07-29 FREQ=WEEKLY|open"),
       items.end())

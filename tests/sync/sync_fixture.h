@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,115 @@ struct SyncWorld {
 
   TempDataDir dir;
 };
+
+// The time zone of the test (TZ) for a while.
+class ZoneOfTheTest {
+ public:
+  explicit ZoneOfTheTest(const char* zone) {
+    const char* was = std::getenv("TZ");
+    hadOne_ = was != nullptr;
+    if (was) was_ = was;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~ZoneOfTheTest() {
+    if (hadOne_) {
+      ::setenv("TZ", was_.c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+  ZoneOfTheTest(const ZoneOfTheTest&) = delete;
+  ZoneOfTheTest& operator=(const ZoneOfTheTest&) = delete;
+
+ private:
+  std::string was_;
+  bool hadOne_ = false;
+};
+
+// An item's content lines as the file has them (folded, with their line
+// ends), each with its property name and whether it is the to-do's own
+// (not a line of a component within it, nor of another component).
+struct ItemLine {
+  std::string raw;
+  std::string name;
+  bool own = false;
+};
+
+inline std::vector<ItemLine> itemLines(const std::string& text) {
+  std::vector<ItemLine> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    std::string physical = text.substr(at, end - at);
+    if (!lines.empty() && (physical[0] == ' ' || physical[0] == '\t')) {
+      lines.back().raw += physical;
+    } else {
+      lines.push_back({physical, physical.substr(0, physical.find_first_of(";:\r\n"))});
+    }
+    at = end;
+  }
+  int depth = 0;
+  for (ItemLine& line : lines) {
+    if (line.name == "BEGIN") ++depth;
+    if (line.name == "END") --depth;
+    line.own = depth == 2 && line.name != "BEGIN";
+  }
+  for (std::size_t i = 0, todoDepth = 0; i < lines.size(); ++i) {
+    // Only the VTODO's own: a VTIMEZONE's lines sit at the same depth.
+    if (lines[i].raw.rfind("BEGIN:VTODO", 0) == 0) todoDepth = 1;
+    if (lines[i].raw.rfind("END:VTODO", 0) == 0) todoDepth = 0;
+    if (todoDepth == 0) lines[i].own = false;
+  }
+  return lines;
+}
+
+// The to-do's lines of a property, unfolded, without their line ends.
+inline std::vector<std::string> propertyLines(const std::string& text, const std::string& name) {
+  std::vector<std::string> found;
+  for (const ItemLine& line : itemLines(text)) {
+    if (!line.own || line.name != name) continue;
+    std::string unfolded;
+    for (std::size_t i = 0; i < line.raw.size(); ++i) {
+      if (line.raw[i] == '\r') continue;
+      if (line.raw[i] == '\n') {
+        ++i;  // the blank after a fold
+        continue;
+      }
+      unfolded += line.raw[i];
+    }
+    found.push_back(unfolded);
+  }
+  return found;
+}
+
+// The lines a change in place stamps on every item it changes.
+inline std::map<std::string, std::vector<std::string>> stampLines(int sequence) {
+  return {{"DTSTAMP", {std::string("DTSTAMP:") + kStamp}},
+          {"LAST-MODIFIED", {std::string("LAST-MODIFIED:") + kStamp}},
+          {"SEQUENCE", {"SEQUENCE:" + std::to_string(sequence)}}};
+}
+
+// An item changed in place: the to-do's lines of each property named are
+// the ones given (none for a property removed), and every other line is
+// byte for byte as it was, in its place.
+inline void expectChangedInPlace(const std::string& before, const std::string& after,
+                                 std::map<std::string, std::vector<std::string>> changed,
+                                 int sequence) {
+  for (auto& [name, lines] : stampLines(sequence)) changed.emplace(name, lines);
+  auto rest = [&](const std::string& text) {
+    std::vector<std::string> kept;
+    for (const ItemLine& line : itemLines(text)) {
+      if (!line.own || changed.count(line.name) == 0) kept.push_back(line.raw);
+    }
+    return kept;
+  };
+  EXPECT_EQ(rest(after), rest(before)) << after;
+  for (const auto& [name, lines] : changed) {
+    EXPECT_EQ(propertyLines(after, name), lines) << name << " in\n" << after;
+  }
+}
 
 // An item as another device writes it: a VCALENDAR with one component of
 // the given lines.
