@@ -300,11 +300,22 @@ ItemStatus statusOf(icalcomponent* todo, const VdirItem& item) {
   return ItemStatus::Open;
 }
 
+// libical writes a text without its control characters: a UID holding one
+// would come back another UID once the item is written.
+bool hasControlCharacter(std::string_view text) {
+  constexpr unsigned char kDelete = 0x7f;
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte < ' ' || byte == kDelete;
+  });
+}
+
 void readTodo(icalcomponent* todo, VdirItem& item) {
   std::uint64_t print = kFnvOffsetBasis;
   const char* uid = icalcomponent_get_uid(todo);
   item.uid = uid ? uid : "";
   if (item.uid.empty()) item.type = ItemType::NoUid;
+  if (hasControlCharacter(item.uid)) item.type = ItemType::Unreadable;
   const char* summary = icalcomponent_get_summary(todo);
   item.summary = summary ? summary : "";
   addToPrint(print, item.summary);
@@ -379,7 +390,15 @@ VdirItem readVdirItem(const std::string& fileName, const std::string& text) {
   item.text = text;
   icalcomponent* root = parsedItem(text);
   if (!root) return item;
-  icalcomponent* todo = icalcomponent_isa(root) == ICAL_VTODO_COMPONENT
+  // A file whose outer component is no calendar (nor a component on its
+  // own) is one libical cannot write back: not an item.
+  icalcomponent_kind outer = icalcomponent_isa(root);
+  if (outer != ICAL_VCALENDAR_COMPONENT && outer != ICAL_VTODO_COMPONENT &&
+      outer != ICAL_VEVENT_COMPONENT && outer != ICAL_VJOURNAL_COMPONENT) {
+    icalcomponent_free(root);
+    return item;
+  }
+  icalcomponent* todo = outer == ICAL_VTODO_COMPONENT
                             ? root
                             : icalcomponent_get_first_component(root, ICAL_VTODO_COMPONENT);
   if (todo) {

@@ -393,9 +393,11 @@ void FrameWriter::put(int row, int column) {
   const Cell& cell = wanted_[cellIndex(row, column)];
   // Without the late wrap, the last cell of the last row would scroll the
   // whole screen: it is left as it is.
-  bool scrollsScreen = terminal_.autoMargins && !terminal_.lateWrap && row == terminalRows_ &&
-                       column == kScreenColumns;
-  if (scrollsScreen) return;
+  bool wrapsAtOnce = terminal_.autoMargins && !terminal_.lateWrap && column == kScreenColumns;
+  if (wrapsAtOnce && row == terminalRows_) return;
+  // Nor may it wrap at the bottom of a scroll region still set, which would
+  // scroll the region once more.
+  if (wrapsAtOnce && regionSet_ && row == regionBottom_) resetRegion();
   moveTo(row, column);
   setLook(cell.look);
   emit(glyphs_[cell.character]);
@@ -459,6 +461,7 @@ void FrameWriter::applyScroll(const ScrollEvent& scroll, const std::vector<Cell>
   }
   emit(filled(terminal_.scrollRegion, scroll.top - 1, scroll.bottom - 1));
   regionSet_ = true;
+  regionBottom_ = scroll.bottom;
   state_.row = state_.column = 0;
   // The line feed keeps the column: start where the freed row first differs.
   int edge = up ? scroll.bottom : scroll.top;

@@ -126,6 +126,7 @@ class FrameWriter {
   std::vector<Cell> wanted_;
   State state_;
   bool regionSet_ = false;
+  int regionBottom_ = 0;  // the scroll region's last row, while it is set
   bool shortRegionReset_ = false;
   int terminalRows_ = kScreenRows;
   std::string out_;
