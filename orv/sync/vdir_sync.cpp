@@ -230,6 +230,7 @@ int syncFromCommandLine(const ParsedOptions&, CommandContext& context) {
   FutureFile& future = *set.future;
   SyncInput input =
       readSyncInput(*vdir, prefix, std::move(set.jobs), future, set.ids, today, context.utcStamp);
+  input.carried = true;
   SyncPlan plan = planSync(input);
   std::optional<HistoryFile> history;
   SyncTargets targets{
