@@ -147,6 +147,76 @@ std::string isoOf(const DateText& text) {
   return day ? isoDate(*day) : text;
 }
 
+// ---- a job changed on both sides ------------------------------------------
+
+// The parts of a job that one side or the other changes: a merge of a job
+// changed on both sides takes each part from the side that changed it.
+enum class JobPart { Dates, Priority, Description, Function };
+constexpr JobPart kJobParts[] = {JobPart::Dates, JobPart::Priority, JobPart::Description,
+                                 JobPart::Function};
+
+// Whether a part is the same in two versions of a job: a priority only
+// between two current ones (a future job has none), dates as the days they
+// come due.
+bool samePart(JobPart part, const SyncedJob& a, const SyncedJob& b) {
+  switch (part) {
+    case JobPart::Dates:
+      return a.kind == b.kind &&
+             (a.kind == JobKind::Current ||
+              (dayDue(a.effective) == dayDue(b.effective) && a.recurrence == b.recurrence));
+    case JobPart::Priority:
+      return a.kind != JobKind::Current || b.kind != JobKind::Current || a.priority == b.priority;
+    case JobPart::Description:
+      return a.description == b.description;
+    case JobPart::Function:
+      return a.function == b.function;
+  }
+  return true;
+}
+
+void copyPart(JobPart part, const SyncedJob& from, SyncedJob& to) {
+  switch (part) {
+    case JobPart::Dates:
+      if (to.kind != from.kind) to.priority = from.priority;
+      to.kind = from.kind;
+      to.effective = from.effective;
+      to.recurrence = from.recurrence;
+      break;
+    case JobPart::Priority:
+      if (to.kind == JobKind::Current && from.kind == JobKind::Current) to.priority = from.priority;
+      break;
+    case JobPart::Description:
+      to.description = from.description;
+      break;
+    case JobPart::Function:
+      to.function = from.function;
+      break;
+  }
+}
+
+// Whether a side's change of a part holds in the merged job (a priority
+// changed here holds only in a current job).
+bool changeHolds(JobPart part, const SyncedJob& side, const SyncedJob& merged) {
+  return samePart(part, side, merged) &&
+         (part != JobPart::Priority || side.kind != JobKind::Current ||
+          merged.kind == JobKind::Current);
+}
+
+// The job with what each side changed since base, when no part was changed
+// on both sides to different values; none when one was.
+std::optional<SyncedJob> mergedJob(const SyncedJob& base, const SyncedJob& here,
+                                   const SyncedJob& there) {
+  SyncedJob merged = here;
+  for (JobPart part : kJobParts) {
+    if (!samePart(part, base, there) && samePart(part, base, here)) copyPart(part, there, merged);
+  }
+  for (JobPart part : kJobParts) {
+    if (!samePart(part, base, here) && !changeHolds(part, here, merged)) return std::nullopt;
+    if (!samePart(part, base, there) && !changeHolds(part, there, merged)) return std::nullopt;
+  }
+  return merged;
+}
+
 // ---- an item coming in ----------------------------------------------------
 
 struct Incoming {
@@ -417,6 +487,7 @@ class Merge {
     };
     std::vector<LiveJob*> paired(in_.state.pairs.size(), nullptr);
     for (std::size_t i = 0; i < in_.state.pairs.size(); ++i) {
+      if (in_.state.pairs[i].doneHere) continue;  // its job is in the history
       LiveJob* job = liveJobWithId(in_.state.pairs[i].uid);
       if (job && !job->paired) {
         job->paired = true;
@@ -425,7 +496,9 @@ class Merge {
     }
     for (const Likeness& alike : passes) {
       for (std::size_t i = 0; i < in_.state.pairs.size(); ++i) {
-        if (paired[i] || knownAsOther(in_.state.pairs[i].uid)) continue;
+        if (paired[i] || in_.state.pairs[i].doneHere || knownAsOther(in_.state.pairs[i].uid)) {
+          continue;
+        }
         for (LiveJob& job : live_) {
           if (!job.paired && !claimed(job.id) && alike(in_.state.pairs[i].job, job.content)) {
             job.paired = true;
@@ -480,6 +553,20 @@ class Merge {
   void keep(const std::string& uid, const std::string& fileName, std::uint64_t print,
             const SyncedJob& job) {
     plan_.state.pairs.push_back({uid, fileName, print, job});
+  }
+
+  // A pair whose item is as orv last wrote it: once vdirsyncer has carried
+  // the item, the server holds it too.
+  void keepCarried(const SyncPair& pair) {
+    SyncPair next = pair;
+    if (in_.carried) next.before.reset();
+    keep(next);
+  }
+
+  // What the server may hold once orv writes over the pair's item: what it
+  // held before orv's last write, while vdirsyncer may not have carried that.
+  std::optional<SyncedJob> beforeWrite(const SyncPair& pair) const {
+    return pair.before && !in_.carried ? *pair.before : pair.job;
   }
 
   // ---- writes in memory ----
@@ -668,21 +755,31 @@ class Merge {
 
   // ---- the cases ----
 
+  // An item that changed since orv last wrote it is compared with what the
+  // server held before that write while vdirsyncer may not have carried it:
+  // vdirsyncer's conflict resolution may have put the server's version in
+  // its place, and what orv changed then goes out again.
   void mergePair(const SyncPair& pair, LiveJob* job, const VdirItem* item) {
-    bool changedHere = !job || job->content != pair.job;
+    if (pair.doneHere) {
+      sentCompletion(pair, item);
+      return;
+    }
     bool changedThere = !item || item->print != pair.itemPrint;
+    const SyncedJob& lastInStep = changedThere && pair.before ? *pair.before : pair.job;
+    bool changedHere = !job || job->content != lastInStep;
     std::string fileName = item ? item->fileName : pair.fileName;
     if (job && item) {
       if (!changedHere && !changedThere) {
-        keep(pair);
+        keepCarried(pair);
       } else if (!changedThere) {
-        keep(pair.uid, fileName, sendChange(job->content, pair.job, *item), job->content);
+        std::uint64_t print = sendChange(job->content, pair.job, *item);
+        keep(SyncPair{pair.uid, fileName, print, job->content, beforeWrite(pair)});
         ++plan_.counts.sentOut;
         line("sent out: " + quoted(job->content.description) + " (changed here)");
       } else if (!changedHere) {
         bringInChange(pair, *job, *item);
       } else {
-        conflict(pair, *job, *item);
+        conflict(pair, lastInStep, *job, *item);
       }
     } else if (job) {
       if (!changedHere) {
@@ -733,6 +830,10 @@ class Merge {
     std::optional<CalendarDate> completed = completedHere(pair);
     if (changedThere) {
       if (item.status != ItemStatus::Open) return;  // done on both sides
+      if (completed) {
+        completeOver(pair, item, *completed);
+        return;
+      }
       ++plan_.counts.conflicts;
       line("conflict: " + quoted(pair.job.description) +
            " was removed here and changed elsewhere: the other version comes in again");
@@ -740,7 +841,8 @@ class Merge {
       return;
     }
     if (completed) {
-      writeItem(item.fileName, completedItemText(item, *completed));
+      keepSentCompletion(pair, item, writeItem(item.fileName, completedItemText(item, *completed)),
+                         *completed);
       ++plan_.counts.completed;
       line("completed: " + quoted(pair.job.description) + " on " + isoDate(*completed) +
            " here (sent out as completed)");
@@ -749,6 +851,39 @@ class Merge {
       ++plan_.counts.deleted;
       line("deleted: " + quoted(pair.job.description) + " (deleted here, its item removed)");
     }
+  }
+
+  // The item of a job completed here, sent out completed: kept with the day
+  // until vdirsyncer has carried it.
+  void keepSentCompletion(const SyncPair& pair, const VdirItem& item, std::uint64_t print,
+                          const CalendarDate& day) {
+    keep(SyncPair{pair.uid, item.fileName, print, pair.job, std::nullopt,
+                  formatDateText(storedParts(day))});
+  }
+
+  // An item orv sent out completed: once vdirsyncer has carried it as orv
+  // wrote it, the pair ends; one found open again (the server's version put
+  // in its place by vdirsyncer's conflict resolution) is completed again;
+  // one gone, or done elsewhere too, ends the pair.
+  void sentCompletion(const SyncPair& pair, const VdirItem* item) {
+    if (!item) return;
+    if (item->print == pair.itemPrint) {
+      if (!in_.carried) keep(pair);
+      return;
+    }
+    std::optional<CalendarDate> day = dayDue(*pair.doneHere);
+    if (item->status == ItemStatus::Open && day) completeOver(pair, *item, *day);
+  }
+
+  // A job completed here whose item changed elsewhere: the item as it is
+  // now, completed in place, so that the completion and what changed
+  // elsewhere are both kept (the job is in the history already).
+  void completeOver(const SyncPair& pair, const VdirItem& item, const CalendarDate& day) {
+    keepSentCompletion(pair, item, writeItem(item.fileName, completedItemText(item, day)), day);
+    ++plan_.counts.conflicts;
+    ++plan_.counts.completed;
+    line("conflict: " + quoted(pair.job.description) + " was completed here on " + isoDate(day) +
+         " and changed elsewhere: sent out as completed, with the changes made elsewhere");
   }
 
   std::string completedItemText(const VdirItem& item, const CalendarDate& day) {
@@ -814,11 +949,13 @@ class Merge {
     line("sent out: " + quoted(stepped.description) + " for " + isoOf(*next));
   }
 
-  void conflict(const SyncPair& pair, LiveJob& job, const VdirItem& item) {
+  // The job changed here and its item elsewhere, both since base (what the
+  // two last held in step).
+  void conflict(const SyncPair& pair, const SyncedJob& base, LiveJob& job, const VdirItem& item) {
     ++plan_.counts.conflicts;
     std::string label = quoted(job.content.description);
     if (item.status == ItemStatus::Cancelled) {
-      keep(pair.uid, item.fileName, sendChange(job.content, pair.job, item), job.content);
+      keep(pair.uid, item.fileName, sendChange(job.content, base, item), job.content);
       line("conflict: " + label + " was cancelled elsewhere and changed here: sent out again");
       return;
     }
@@ -834,6 +971,14 @@ class Merge {
       }
     } else {
       Incoming in = incomingJob(item, in_.today);
+      if (in.job) {
+        if (std::optional<SyncedJob> merged = mergedJob(base, job.content, *in.job)) {
+          if (keepBothChanges(pair, base, job, item, *merged)) {
+            warn(in);
+            return;
+          }
+        }
+      }
       if (!in.job || !roomFor(in.job->kind)) {
         notBroughtIn(item, (in.job ? noRoomText(in.job->kind) : in.refusal) +
                                " (changed here and elsewhere)");
@@ -854,6 +999,32 @@ class Merge {
     giveId(job, uid);
     keep(uid, uid + kItemExtension, sendOut(job.content, uid, uid + kItemExtension), job.content);
     ++plan_.counts.sentOut;
+  }
+
+  // Each side changed other parts of the job: the job takes the parts
+  // changed elsewhere, and the item, in place, those changed here; false
+  // when the job would change table and the other has no room.
+  bool keepBothChanges(const SyncPair& pair, const SyncedJob& base, LiveJob& job,
+                       const VdirItem& item, const SyncedJob& merged) {
+    std::optional<SyncedJob> held = merged == job.content ? merged : changeJob(job, merged);
+    if (!held) return false;
+    std::uint64_t print = sendChange(*held, base, item);
+    SyncPair next{pair.uid, item.fileName, print, *held};
+    if (print != item.print) {
+      // Until vdirsyncer carries it, the server holds the item as it came.
+      SyncedJob server = *held;
+      for (JobPart part : kJobParts) {
+        if (!samePart(part, base, job.content)) copyPart(part, base, server);
+      }
+      next.before = server;
+      ++plan_.counts.sentOut;
+    }
+    if (*held != job.content) ++plan_.counts.broughtIn;
+    keep(next);
+    line("conflict: " + quoted(job.content.description) +
+         " was changed here and elsewhere: both changes kept, in one job " +
+         quoted(held->description));
+    return true;
   }
 
   void warn(const Incoming& in) {

@@ -361,6 +361,7 @@ int syncFromCommandLine(const ParsedOptions&, CommandContext& context) {
   finishPendingItems(prefix, *vdir);
   SyncInput input =
       readSyncInput(*vdir, prefix, std::move(set.jobs), future, set.ids, today, context.utcStamp);
+  input.carried = true;
   SyncPlan plan = planSync(input);
   std::optional<HistoryFile> history;
   SyncTargets targets{

@@ -10,12 +10,18 @@
 // last history record the merge had seen), then one line per pair of
 // tab-separated fields: UID, file name, fingerprint (16 hex digits), kind
 // (C current, F future), priority, function, entry date, description,
-// effective date, recurrence. Texts are code page 437 with bytes below 33,
-// "%" and bytes above 126 written as %XX. A file name is a plain name of
-// the vdir ending in ".ics": one with a "/", or not ending so, is damage.
+// effective date, recurrence. Two groups may follow: "BEFORE" and the seven
+// job fields again (the job as the item held it before orv last changed the
+// item, while that change may not have reached the server yet), and "DONE"
+// and a date (the day the job was completed here, for an item orv sent out
+// completed; its job is in the history). Texts are code page 437 with bytes
+// below 33, "%" and bytes above 126 written as %XX. A file name is a plain
+// name of the vdir ending in ".ics": one with a "/", or not ending so, is
+// damage.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +55,12 @@ struct SyncPair {
   std::string fileName;  // in the vdir
   std::uint64_t itemPrint = 0;
   SyncedJob job;
+  // Until vdirsyncer has carried orv's last change of the item: the job as
+  // the item held it before, which the server may still hold.
+  std::optional<SyncedJob> before = std::nullopt;
+  // The day the job was completed here, when orv sent its item out
+  // completed and vdirsyncer has not carried it since.
+  std::optional<DateText> doneHere = std::nullopt;
 };
 
 struct SyncState {
