@@ -13,6 +13,7 @@
 #include "shared/store/data_dir.h"
 #include "shared/store/data_set.h"
 #include "shared/store/future_file.h"
+#include "shared/text/shown_value.h"
 
 namespace orvante {
 
@@ -37,9 +38,9 @@ std::string absolutePath(const std::string& path) {
   return ignored ? path : absolute.lexically_normal().string();
 }
 
-// The full name of a data file as the prefix makes it.
+// The full name of a data file as the prefix makes it, as shown.
 std::string fullName(const std::string& prefix, const char* fileName) {
-  return absolutePath(dataPath(prefix.empty() ? "./" : prefix, fileName));
+  return shownValue(absolutePath(dataPath(prefix.empty() ? "./" : prefix, fileName)));
 }
 
 void showWhereFrom(Console& console, const OrvfixRun& run) {
@@ -52,7 +53,7 @@ void showWhereFrom(Console& console, const OrvfixRun& run) {
   } else if (run.prefix.empty()) {
     console.printLine("CAL is empty: the data files belong in the current directory.");
   } else {
-    console.printLine("CAL=" + run.prefix);
+    console.printLine("CAL=" + shownValue(run.prefix));
   }
 }
 
@@ -62,14 +63,14 @@ void showHeading(Console& console, const OrvfixRun& run) {
   console.printLine("ORVANTE first run and repair of the data files");
   console.endLine();
   showWhereFrom(console, run);
-  console.printLine("Data directory: " + absolutePath(dataDirectoryOf(run.prefix)));
+  console.printLine("Data directory: " + shownValue(absolutePath(dataDirectoryOf(run.prefix))));
   // A prefix that is not a directory begins the file names themselves.
   std::string stem = std::filesystem::path(run.prefix).filename().string();
   if (!stem.empty()) {
     const std::string setting =
         fromConfigFile(DataPrefix{run.prefix, run.origin}) ? "data" : kDataDirVariable;
-    console.printLine(setting + " does not end with /, so every file name begins with \"" + stem +
-                      "\".");
+    console.printLine(setting + " does not end with /, so every file name begins with \"" +
+                      shownValue(stem) + "\".");
     console.printLine("For a directory of that name instead, end " + setting + " with a /.");
   }
   console.endLine();
@@ -85,9 +86,10 @@ int refuseOtherVersion(Console& console, const DataSetFindings& findings) {
   std::string path = dataPath(findings.prefix, kFutureFileName);
   std::string what = findings.futureTag.empty()
                          ? "is too short to hold its header record"
-                         : "carries the tag \"" + findings.futureTag + "\" where \"" +
+                         : "carries the tag \"" + shownValue(findings.futureTag) + "\" where \"" +
                                kFutureVersionTag + "\" belongs";
-  return refuse(console, path + " holds future jobs that this version cannot read: it " + what +
+  return refuse(console, shownValue(path) +
+                             " holds future jobs that this version cannot read: it " + what +
                              ". orvfix does not convert such a file; nothing was changed. " +
                              kSetAsideRemedy);
 }

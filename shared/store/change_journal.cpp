@@ -19,6 +19,7 @@
 #include "shared/store/job_ids.h"
 #include "shared/store/unique_fd.h"
 #include "shared/text/fingerprint.h"
+#include "shared/text/shown_value.h"
 
 namespace orvante {
 
@@ -333,8 +334,8 @@ int finishJournal(const std::string& prefix) {
     checkpointJournal(prefix);
     return static_cast<int>(changes.size());
   } catch (const FatalError& error) {
-    throw FatalError("The changes kept in " + path + " could not be finished: " + error.what() +
-                     ".");
+    throw FatalError("The changes kept in " + shownValue(path) +
+                     " could not be finished: " + error.what() + ".");
   }
 }
 
