@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shared/store/stranger_access.h"
 #include "shared/store/unique_fd.h"
 #include "shared/text/nearest_name.h"
 #include "shared/text/shown_value.h"
@@ -124,6 +125,31 @@ std::string fullPath(std::string_view key, const FileSetting& setting,
   return path;
 }
 
+// Refuses a config file another user could change, or one in a directory
+// where another user could put a file of their own in its place: its
+// settings name where the programs write.
+void checkConfigFileAccess(int fd, const std::string& path) {
+  const std::string shown = shownValue(path);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    throw SettingsError(shown + ": cannot be read (" + std::strerror(errno) + ")");
+  }
+  if (std::optional<StrangerAccess> access = strangerAccess(shown, status, kGroupOrOthersWrite)) {
+    throw SettingsError(
+        shown + ": the config file " + access->why +
+        ", so another user could change the settings in it; to fix it: " + access->remedy);
+  }
+  const std::string directory = path.substr(0, std::max<std::size_t>(path.rfind(kSeparator), 1));
+  if (::stat(directory.c_str(), &status) != 0) return;
+  const std::string shownDirectory = shownValue(directory);
+  if (std::optional<StrangerAccess> access =
+          strangerAccess(shownDirectory, status, kGroupOrOthersWrite)) {
+    throw SettingsError(
+        shownDirectory + ": the directory of the config file " + access->why +
+        ", so another user could put other settings in it; to fix it: " + access->remedy);
+  }
+}
+
 }  // namespace
 
 ColorSetting ConfigFile::colorValue() const {
@@ -184,6 +210,7 @@ ConfigFile readConfigFile(const EnvironmentLookup& environment) {
   if (file.path.empty()) return file;
   UniqueFd fd(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd && (errno == ENOENT || errno == ENOTDIR)) return file;
+  if (fd) checkConfigFileAccess(fd.get(), file.path);
   std::string text;
   if (int error = fd ? readWhole(fd.get(), text) : errno; error != 0) {
     throw SettingsError(shownValue(file.path) + ": cannot be read (" + std::strerror(error) + ")");
