@@ -127,14 +127,17 @@ std::string fullPath(std::string_view key, const FileSetting& setting,
 
 // Refuses a config file another user could change, or one in a directory
 // where another user could put a file of their own in its place: its
-// settings name where the programs write.
+// settings name where the programs write. What is no plain file (a
+// directory, /dev/null) is left to the reading.
 void checkConfigFileAccess(int fd, const std::string& path) {
   const std::string shown = shownValue(path);
   struct stat status {};
   if (::fstat(fd, &status) != 0) {
     throw SettingsError(shown + ": cannot be read (" + std::strerror(errno) + ")");
   }
-  if (std::optional<StrangerAccess> access = strangerAccess(shown, status, kGroupOrOthersWrite)) {
+  if (std::optional<StrangerAccess> access =
+          S_ISREG(status.st_mode) ? strangerAccess(shown, status, kGroupOrOthersWrite)
+                                  : std::nullopt) {
     throw SettingsError(
         shown + ": the config file " + access->why +
         ", so another user could change the settings in it; to fix it: " + access->remedy);

@@ -17,11 +17,10 @@ namespace {
 class ConfigFileRun : public testing::Test {
  protected:
   ConfigFileRun() {
-    std::filesystem::create_directories(home.file("config/orvante"));
     writeStore(data, storeWith({"Home"}, {{1, 2, "Water the plants"}}));
     writeFuture(data, {});
   }
-  void writeConfig(const std::string& text) const { home.write("config/orvante/config", text); }
+  void writeConfig(const std::string& text) const { writeConfigFile(configPath(), text); }
   std::string configPath() const { return home.file("config/orvante/config"); }
 
   // The program run with CAL, NO_COLOR and the printer variables unset and

@@ -57,12 +57,9 @@ int foreignUid() {
 class ConfigFileAccess : public testing::Test {
  protected:
   ConfigFileAccess() {
-    fs::create_directories(home.file("config/orvante"));
     writeStore(data, storeWith({"Home"}, {{1, 2, "Water the plants"}}));
     writeFuture(data, {});
-    home.write("config/orvante/config", "data = " + data.path() + "\n");
-    setMode(configDirectory(), 0700);
-    setMode(configPath(), 0600);
+    writeConfigFile(configPath(), "data = " + data.path() + "\n");
   }
   std::string configDirectory() const { return home.file("config/orvante"); }
   std::string configPath() const { return home.file("config/orvante/config"); }
@@ -171,6 +168,16 @@ TEST_F(ConfigFileAccess, EveryProgramStopsBeforeItStartsAndHelpSaysWhy) {
     EXPECT_EQ(status, kExitOk);
     EXPECT_NE(help.find("Config file: " + refusal + "\n"), std::string::npos) << help;
   }
+}
+
+// A link to /dev/null (root's, writable by all) is an empty config file.
+TEST_F(ConfigFileAccess, WhatIsNoPlainFileIsOnlyRead) {
+  fs::remove(configPath());
+  fs::create_symlink("/dev/null", configPath());
+  int status = -1;
+  std::string help = run("orv", {"--help"}, &status);
+  EXPECT_EQ(status, kExitOk);
+  EXPECT_NE(help.find("Config file: " + configPath() + "\n"), std::string::npos) << help;
 }
 
 TEST_F(ConfigFileAccess, AFileOrDirectoryOfAnotherUserIsRefused) {
