@@ -16,6 +16,7 @@
 #include "shared/store/current_jobs.h"
 #include "shared/store/data_dir.h"
 #include "shared/store/data_set.h"
+#include "shared/text/shown_value.h"
 
 namespace orvante {
 namespace {
@@ -192,14 +193,14 @@ void readHistoryRecords(const std::string& path, std::ostream& warnings,
   }
   int last = decodeHistoryHeader(std::string_view(block).substr(0, kHistoryRecordSize)).lastRecord;
   if (last < 0) {
-    throw FatalError(path + ", record 1: the last record number is " + std::to_string(last) +
-                     "; it must be 1 to 32767.");
+    throw FatalError(shownValue(path) + ", record 1: the last record number is " +
+                     std::to_string(last) + "; it must be 1 to 32767.");
   }
   // A last record cut short still counts, padded with spaces, as the viewer
   // reads it.
   int held = static_cast<int>((size + kHistoryRecordSize - 1) / kHistoryRecordSize);
   if (last > held) {
-    warnings << "orvhist: " << path << ": the header names " << last
+    warnings << "orvhist: " << shownValue(path) << ": the header names " << last
              << " records but the file holds " << held << "; the " << held - 1
              << " jobs it holds are exported.\n";
     last = held;
