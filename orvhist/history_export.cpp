@@ -17,6 +17,7 @@
 #include "shared/store/data_dir.h"
 #include "shared/store/data_set.h"
 #include "shared/store/history_stream.h"
+#include "shared/text/shown_value.h"
 
 namespace orvante {
 namespace {
@@ -174,7 +175,7 @@ int historyMonth(const HistoryRecord& record) {
 void readHistoryRecords(const std::string& path, std::ostream& warnings,
                         const std::function<void(const HistoryRecord&)>& take) {
   streamHistoryRecords(path, take, [&](int named, int held) {
-    warnings << "orvhist: " << path << ": the header names " << named
+    warnings << "orvhist: " << shownValue(path) << ": the header names " << named
              << " records but the file holds " << held << "; the " << held - 1
              << " jobs it holds are exported.\n";
   });

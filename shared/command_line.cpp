@@ -12,6 +12,7 @@
 #include "shared/store/future_file.h"
 #include "shared/store/recovery.h"
 #include "shared/text/nearest_name.h"
+#include "shared/text/shown_value.h"
 
 namespace orvante {
 namespace {
@@ -140,13 +141,13 @@ void requireDataSet(const std::string& prefix, DataSetNeed need) {
   std::error_code ignored;
   std::string current = jobFileToRead(prefix, kCurrentFileName);
   if (!std::filesystem::exists(current, ignored)) {
-    throw FatalError("no data set yet (" + current +
+    throw FatalError("no data set yet (" + shownValue(current) +
                      " does not exist): start orv to create one; it asks first");
   }
   if (need == DataSetNeed::CurrentJobs) return;
   std::string future = jobFileToRead(prefix, kFutureFileName);
   if (!std::filesystem::exists(future, ignored)) {
-    throw FatalError(future +
+    throw FatalError(shownValue(future) +
                      " does not exist: start orv to have an empty one made; it asks first");
   }
 }

@@ -13,6 +13,7 @@
 #include "shared/store/history_stream.h"
 #include "shared/store/recovery.h"
 #include "shared/text/cp437.h"
+#include "shared/text/shown_value.h"
 #include "shared/text/text_export.h"
 
 namespace orvante {
@@ -80,7 +81,7 @@ void findHistoryJobs(const std::string& path, const DescriptionMatch& match,
              enteredDateOf(record.date), std::nullopt, descriptionText(record.description)});
       },
       [&](int named, int held) {
-        context.err << "orv: " << path << ": the header names " << named
+        context.err << "orv: " << shownValue(path) << ": the header names " << named
                     << " records but the file holds " << held << "; the " << held - 1
                     << " jobs it holds are searched.\n";
       });

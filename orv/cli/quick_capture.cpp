@@ -11,6 +11,7 @@
 #include "shared/store/data_set.h"
 #include "shared/store/future_file.h"
 #include "shared/store/job_ids.h"
+#include "shared/text/shown_value.h"
 #include "shared/text/text_export.h"
 
 namespace orvante {
@@ -104,7 +105,7 @@ std::string functionText(const CurrentJobs& jobs, int slot) {
 // lost should the system go down before the disk catches up.
 void warnNotFlushed(const NotFlushedError& error, const std::string& path,
                     CommandContext& context) {
-  context.err << "orv: the job is in " << path << ", but " << error.what()
+  context.err << "orv: the job is in " << shownValue(path) << ", but " << error.what()
               << ". Should the system go down before the disk has caught up, it could still be "
                  "lost.\n";
 }
@@ -119,7 +120,7 @@ void refuseFullTable(const CurrentJobs& jobs) {
 
 void refuseFullFutureFile(const FutureFile& file, const std::string& path) {
   if (file.isFull()) {
-    throw FatalError(path +
+    throw FatalError(shownValue(path) +
                      ": the future-jobs file is full (100 records; deleted ones count until "
                      "orv squeezes them out). Nothing was added.");
   }

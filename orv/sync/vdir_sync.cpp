@@ -24,6 +24,7 @@
 #include "shared/store/sync_pending.h"
 #include "shared/store/unique_fd.h"
 #include "shared/text/fingerprint.h"
+#include "shared/text/shown_value.h"
 
 namespace orvante {
 namespace {
@@ -222,11 +223,12 @@ SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, Curr
   }
   input.items = readVdir(vdir);
   if (input.items.empty() && !input.state.pairs.empty()) {
-    throw FatalError(vdir + " holds no items, yet " + std::to_string(input.state.pairs.size()) +
-                     " jobs were synced with it (" + statePath +
+    throw FatalError(shownValue(vdir) + " holds no items, yet " +
+                     std::to_string(input.state.pairs.size()) + " jobs were synced with it (" +
+                     shownValue(statePath) +
                      "). Nothing was deleted and nothing written. If the collection was emptied "
                      "on purpose, remove " +
-                     statePath + " and sync again to send every job out.");
+                     shownValue(statePath) + " and sync again to send every job out.");
   }
   return input;
 }
@@ -252,8 +254,8 @@ void applySyncPlan(SyncPlan plan, const std::string& vdir, SyncTargets& targets)
   int next = future.lastRecord();
   for (FutureJobRecord& record : plan.appended) {
     if (++next > kMaxFutureRecords) {
-      throw FatalError(future.path() + ": the future-jobs file is full; a job from " + vdir +
-                       " was not brought in");
+      throw FatalError(shownValue(future.path()) + ": the future-jobs file is full; a job from " +
+                       shownValue(vdir) + " was not brought in");
     }
     future.prepareWrite(next, record, change);
     noteFutureId(ids, next, record);
@@ -266,8 +268,8 @@ void applySyncPlan(SyncPlan plan, const std::string& vdir, SyncTargets& targets)
       noteHistoryId(ids, history.lastRecord() + 1 + static_cast<int>(i), record, record.id);
     }
     if (!history.prepareAppend(plan.historyAppends, change)) {
-      throw FatalError(history.path() + ": the history is full; a completion from " + vdir +
-                       " was not recorded");
+      throw FatalError(shownValue(history.path()) + ": the history is full; a completion from " +
+                       shownValue(vdir) + " was not recorded");
     }
   }
   if (plan.jobsChanged) change.replaceWhole(kCurrentFileName, targets.currentBytes(plan.jobs));
@@ -332,8 +334,8 @@ int finishPendingItems(const std::string& prefix, const std::string& vdir) {
 
 std::string syncSummary(const SyncPlan& plan, const std::string& vdir) {
   const SyncCounts& c = plan.counts;
-  if (plan.report.empty()) return "Synced with " + vdir + ": nothing to change.";
-  return "Synced with " + vdir + ": " + std::to_string(c.broughtIn) + " brought in, " +
+  if (plan.report.empty()) return "Synced with " + shownValue(vdir) + ": nothing to change.";
+  return "Synced with " + shownValue(vdir) + ": " + std::to_string(c.broughtIn) + " brought in, " +
          std::to_string(c.sentOut) + " sent out, " + std::to_string(c.completed) + " completed, " +
          std::to_string(c.deleted) + " deleted, " + std::to_string(c.conflicts) + " conflicts, " +
          std::to_string(c.notBroughtIn) + " not brought in.";

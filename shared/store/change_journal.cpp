@@ -22,6 +22,7 @@
 #include "shared/store/sync_pending.h"
 #include "shared/store/unique_fd.h"
 #include "shared/text/fingerprint.h"
+#include "shared/text/shown_value.h"
 
 namespace orvante {
 
@@ -445,8 +446,8 @@ int finishJournal(const std::string& prefix) {
     makeWrites(prefix, foldedWrites(contents.changes));
     checkpointJournal(prefix, contents.changes);
   } catch (const FatalError& error) {
-    throw FatalError("The changes kept in " + path + " could not be finished: " + error.what() +
-                     ".");
+    throw FatalError("The changes kept in " + shownValue(path) +
+                     " could not be finished: " + error.what() + ".");
   }
   if (!contents.damage.empty()) {
     std::size_t made = contents.changes.size();

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "shared/store/data_dir.h"
+#include "shared/text/shown_value.h"
 
 namespace orvante {
 
@@ -137,7 +138,7 @@ class ItemReader {
   // A fault where reading stands now (the end of the file).
   [[noreturn]] void failHere(const std::string& what) const { failAt(line_, what); }
   [[noreturn]] void failAt(int line, const std::string& what) const {
-    throw FatalError(path_ + ", line " + std::to_string(line) + ": " + what + ".");
+    throw FatalError(shownValue(path_) + ", line " + std::to_string(line) + ": " + what + ".");
   }
 
  private:
@@ -334,8 +335,8 @@ CurrentJobs readCurrentFileAsStored(const std::string& path) {
   ItemReader reader(path, readWholeFile(path));
   CurrentFileHead head = readHead(reader);
   if (head.recordCount > kMaxJobs) {
-    throw FatalError(path + ": the header announces " + std::to_string(head.recordCount) +
-                     " records; at most 50 can be held.");
+    throw FatalError(shownValue(path) + ": the header announces " +
+                     std::to_string(head.recordCount) + " records; at most 50 can be held.");
   }
   CurrentJobs jobs;
   takeHead(jobs, head);

@@ -19,6 +19,7 @@
 #include "shared/store/current_file.h"
 #include "shared/store/disk_calls.h"
 #include "shared/store/suite_files.h"
+#include "shared/text/shown_value.h"
 
 namespace orvante {
 
@@ -92,7 +93,7 @@ bool isPlainFile(const std::string& path) {
 
 std::string describeDirectory(std::string_view prefix) {
   if (prefix.empty()) return "the current directory";
-  return std::string(prefix);
+  return shownValue(prefix);
 }
 
 // The descriptor named by ORVANTE_LOCK_FD when it is open on the lock file
@@ -114,7 +115,7 @@ int handedOverDescriptor(const std::string& path) {
 
 DirectoryInUse directoryInUse(std::string_view prefix, const std::string& path) {
   return DirectoryInUse("The data directory " + describeDirectory(prefix) +
-                        " is in use by another ORVANTE program (lock file " + path +
+                        " is in use by another ORVANTE program (lock file " + shownValue(path) +
                         "). Only one program can work on it at a time.");
 }
 
@@ -136,7 +137,7 @@ void lockOpenedFile(const UniqueFd& fd, std::string_view prefix, const std::stri
 FatalError lockFileError(const std::string& path, int err) {
   struct stat st {};
   if (err == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    return FatalError(path +
+    return FatalError(shownValue(path) +
                       " is a symbolic link, not a lock file: ORVANTE does not follow it. Remove "
                       "the link, and the next start makes the lock file anew.");
   }
@@ -168,7 +169,7 @@ std::string dataPath(std::string_view prefix, std::string_view fileName) {
 }
 
 std::string fileErrorText(std::string_view path, std::string_view what, int err) {
-  return std::string(path) + ": " + std::string(what) + " (" + std::strerror(err) + ")";
+  return shownValue(path) + ": " + std::string(what) + " (" + std::strerror(err) + ")";
 }
 
 void writeAllAt(int fd, std::string_view bytes, off_t offset, const std::string& path) {

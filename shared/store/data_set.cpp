@@ -8,6 +8,7 @@
 #include "shared/store/change_journal.h"
 #include "shared/store/current_file.h"
 #include "shared/store/recovery.h"
+#include "shared/store/stranger_access.h"
 
 namespace orvante {
 
@@ -44,12 +45,14 @@ void recoverIfUnreserved(const std::string& prefix) {
 
 void lockAndRecover(const std::string& prefix, std::optional<DataDirLock>& lock,
                     const RefusalCheck& check) {
+  checkDataDirectoryAccess(prefix);
   lock.emplace(DataDirLock::acquire(prefix));
   recoverDataDirectory(prefix);
   if (check) check();
 }
 
 bool lockAndRecoverIfPresent(const std::string& prefix, std::optional<DataDirLock>& lock) {
+  checkDataDirectoryAccess(prefix);
   lock = DataDirLock::acquireIfPresent(prefix);
   if (!lock) return false;
   recoverDataDirectory(prefix);

@@ -13,6 +13,7 @@
 #include "shared/store/data_dir.h"
 #include "shared/store/disk_calls.h"
 #include "shared/store/job_ids.h"
+#include "shared/text/shown_value.h"
 
 namespace orvante {
 
@@ -147,7 +148,7 @@ std::string FutureFile::readBytes(int n) {
   std::string bytes(kFutureRecordSize, ' ');
   std::size_t got = readAllAt(fd_.get(), bytes.data(), bytes.size(), offsetOf(n), path_);
   if (got < bytes.size()) {
-    throw FatalError(path_ + ": " + recordName(n) + " is beyond the end of the file.");
+    throw FatalError(shownValue(path_) + ": " + recordName(n) + " is beyond the end of the file.");
   }
   return bytes;
 }
@@ -166,18 +167,18 @@ bool FutureFile::hasVersionTag() {
 FutureFileHeader FutureFile::takeHeader() {
   FutureFileHeader header = readHeader();
   if (header.lastRecord < 1 || header.lastRecord > kMaxFutureRecords) {
-    throw FatalError(path_ + ", record 1: the last record number is " +
+    throw FatalError(shownValue(path_) + ", record 1: the last record number is " +
                      std::to_string(header.lastRecord) + "; it must be 1 to 100.");
   }
   if (header.deletedCount < 0) {
-    throw FatalError(path_ + ", record 1: the count of deleted records is " +
+    throw FatalError(shownValue(path_) + ", record 1: the count of deleted records is " +
                      std::to_string(header.deletedCount) + "; it cannot be negative.");
   }
   struct stat st {};
   if (::fstat(fd_.get(), &st) != 0) throw FatalError(fileErrorText(path_, "cannot read", errno));
   if (st.st_size < offsetOf(header.lastRecord + 1)) {
-    throw FatalError(path_ + ", record 1: the header names " + std::to_string(header.lastRecord) +
-                     " records but the file holds only " +
+    throw FatalError(shownValue(path_) + ", record 1: the header names " +
+                     std::to_string(header.lastRecord) + " records but the file holds only " +
                      std::to_string(st.st_size / kFutureRecordSize) + ".");
   }
   lastRecord_ = header.lastRecord;
@@ -189,7 +190,7 @@ FutureFileHeader FutureFile::takeHeader() {
 
 void takeCheckedHeader(FutureFile& file) {
   if (!file.hasVersionTag()) {
-    throw FatalError(file.path() + ": not a future-jobs file of this version (no \"" +
+    throw FatalError(shownValue(file.path()) + ": not a future-jobs file of this version (no \"" +
                      std::string(kFutureVersionTag) + "\" tag), which nothing converts. " +
                      kSetAsideRemedy);
   }
@@ -219,7 +220,7 @@ std::vector<FutureJobRecord> FutureFile::readAllRecords() {
   std::size_t got =
       readAllAt(fd_.get(), bytes.data(), bytes.size(), offsetOf(kFirstFutureJobRecord), path_);
   if (got < bytes.size()) {
-    throw FatalError(path_ + ": " +
+    throw FatalError(shownValue(path_) + ": " +
                      recordName(kFirstFutureJobRecord + static_cast<int>(got / kFutureRecordSize)) +
                      " is beyond the end of the file.");
   }

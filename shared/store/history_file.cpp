@@ -12,6 +12,7 @@
 #include "shared/store/current_jobs.h"
 #include "shared/store/data_dir.h"
 #include "shared/store/disk_calls.h"
+#include "shared/text/shown_value.h"
 
 namespace orvante {
 
@@ -97,14 +98,14 @@ HistoryFile HistoryFile::OpenHistory(const std::string& path) {
   }
   file.lastRecord_ = lastRecordOf(header);
   if (file.lastRecord_ < 1) {
-    throw FatalError(path + ", record 1: the last record number is " +
+    throw FatalError(shownValue(path) + ", record 1: the last record number is " +
                      std::to_string(file.lastRecord_) + "; it must be 1 to 32767.");
   }
   // An append goes right after the last record: one counted beyond the end
   // of the file would leave a gap of made-up records before it.
   int held = file.recordsHeld();
   if (held < file.lastRecord_) {
-    throw FatalError(path + ", record 1: the last record number is " +
+    throw FatalError(shownValue(path) + ", record 1: the last record number is " +
                      std::to_string(file.lastRecord_) + ", but the file holds only " +
                      std::to_string(held) + (held == 1 ? " record." : " records."));
   }

@@ -10,6 +10,7 @@
 
 #include "shared/store/data_dir.h"
 #include "shared/store/unique_fd.h"
+#include "shared/text/shown_value.h"
 
 namespace orvante {
 namespace {
@@ -40,8 +41,8 @@ void streamHistoryRecords(const std::string& path,
   }
   int last = decodeHistoryHeader(std::string_view(block).substr(0, kHistoryRecordSize)).lastRecord;
   if (last < 0) {
-    throw FatalError(path + ", record 1: the last record number is " + std::to_string(last) +
-                     "; it must be 1 to 32767.");
+    throw FatalError(shownValue(path) + ", record 1: the last record number is " +
+                     std::to_string(last) + "; it must be 1 to 32767.");
   }
   // A last record cut short still counts, padded with spaces, as the viewer
   // reads it.

@@ -13,6 +13,7 @@
 #include "shared/store/data_dir.h"
 #include "shared/store/disk_calls.h"
 #include "shared/text/percent_escape.h"
+#include "shared/text/shown_value.h"
 
 namespace orvante {
 namespace {
@@ -194,7 +195,8 @@ SyncState readSyncState(const std::string& path) {
     state.historySeen = number(lines[1].substr(std::string_view(kHistoryWord).size()), "number");
     for (at = 2; at < lines.size(); ++at) state.pairs.push_back(pairOf(lines[at]));
   } catch (const LineFault& fault) {
-    throw FatalError(path + ": line " + std::to_string(at + 1) + " is damaged: " + fault.what +
+    throw FatalError(shownValue(path) + ": line " + std::to_string(at + 1) +
+                     " is damaged: " + fault.what +
                      ". Remove the file to pair the jobs with the vdir's items by their content.");
   }
   return state;
