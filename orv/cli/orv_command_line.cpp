@@ -120,17 +120,19 @@ constexpr bool goesWithCommand(const OrvOption& option, std::string_view command
   return std::find(commands.begin(), commands.end(), command) != commands.end();
 }
 
-// Each row is a command or goes with commands that the table holds.
+// Each row is a command (it goes with none) or goes with commands the
+// table holds. Whether a command has its run is not a constant expression
+// in every build (a function's address, with position-independent code and
+// the sanitizers), so the dispatch and its tests see to that.
 constexpr bool eachRowIsACommandOrGoesWithOne() {
   for (const OrvOption& option : kOrvOptions) {
-    if ((option.run != nullptr) == (option.goesWith != nullptr)) return false;
     if (option.goesWith == nullptr) continue;
     std::vector<std::string_view> commands = commandsGoneWith(option);
     if (commands.empty()) return false;
     for (std::string_view name : commands) {
       bool found = false;
       for (const OrvOption& command : kOrvOptions) {
-        found = found || (command.run != nullptr && std::string_view(command.name) == name);
+        found = found || (command.goesWith == nullptr && std::string_view(command.name) == name);
       }
       if (!found) return false;
     }
@@ -160,7 +162,7 @@ const char* const kHelpClosing =
     "Exit status: 0 done, 1 refused or failed (nothing written), 2 wrong arguments.\n";
 
 bool isCommand(const OrvOption& option) {
-  return option.run != nullptr;
+  return option.goesWith == nullptr;
 }
 
 std::string optionText(const OrvOption& option) {
