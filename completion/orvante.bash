@@ -7,8 +7,8 @@
 _orvante_options() {
   case $1 in
     orv)
-      echo "--add --priority --function --due --list --future --format --days --ical" \
-        "--sync --remind --functions -h --help --version"
+      echo "--add --priority --function --due --list --future --format --days --find" \
+        "--ical --sync --remind --functions -h --help --version"
       ;;
     orvhist) echo "--export --from --to --function -h --help --version" ;;
     orvfix) echo "--yes -h --help --version" ;;
@@ -24,7 +24,7 @@ _orvante_values() {
     --format) echo "text csv json" ;;
     --export) echo "csv json" ;;
     --function) orv --functions 2>/dev/null ;;
-    --add | --due | --from | --to | --days) ;;
+    --add | --due | --from | --to | --days | --find) ;;
     *) return 1 ;;
   esac
 }

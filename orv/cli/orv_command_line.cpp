@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "orv/cli/calendar_export.h"
+#include "orv/cli/job_finding.h"
 #include "orv/cli/job_listing.h"
 #include "orv/cli/quick_capture.h"
 #include "orv/cli/reminder.h"
@@ -18,13 +19,14 @@ namespace orvante {
 namespace {
 
 // One option of orv's command line. A command (run set) is given alone; an
-// option of a command (goesWith set) only beside that command.
+// option of a command (goesWith set) only beside that command, or one of
+// the commands goesWith names, separated by spaces.
 struct OrvOption {
   const char* name;                  // without the leading "--"
   const char* value = nullptr;       // its value as the help names it; nullptr: it takes none
   const char* usageValue = nullptr;  // its value in the usage line, when not value
   CommandBody run = nullptr;         // a command: what runs it
-  const char* goesWith = nullptr;    // an option of a command: that command
+  const char* goesWith = nullptr;    // an option of a command: that command (or those)
   const char* help = "";             // its lines in the help, '\n' between them
 };
 
@@ -53,22 +55,31 @@ constexpr OrvOption kOrvOptions[] = {
              "today or earlier adds a current job at once"},
     {.name = "list",
      .run = listJobsFromCommandLine,
-     .help = "the current jobs in the saved list order: priority,\n"
-             "function, entry date, description"},
+     .help = "the current jobs in the saved list order, each after its\n"
+             "number (its row): priority, function, entry date,\n"
+             "description"},
     {.name = "future",
      .goesWith = "list",
-     .help = "the future jobs instead, by date: effective date,\n"
+     .help = "the future jobs instead, by date, numbered on their own\n"
+             "(not the current jobs' numbers): effective date,\n"
              "recurrence, function, entry date, description"},
     {.name = "format",
      .value = "F",
      .usageValue = "text|csv|json",
-     .goesWith = "list",
+     .goesWith = "list find",
      .help = "text (the default), csv or json"},
     {.name = "days",
      .value = "N",
      .goesWith = "list",
      .help = "with --future: only the jobs due within N days (0 to\n"
-             "36500; 0 is today, with the overdue ones), soonest first"},
+             "36500; 0 is today, with the overdue ones), soonest first,\n"
+             "numbered by their rows among those shown"},
+    {.name = "find",
+     .value = "TEXT",
+     .run = findJobsFromCommandLine,
+     .help = "the current, future and history jobs whose description\n"
+             "holds the text, in any case: kind, function, date\n"
+             "(entered, due or completed), recurrence, description"},
     {.name = "ical",
      .run = exportCalendarFromCommandLine,
      .help = "the future jobs as an iCalendar file (RFC 5545), one\n"
@@ -91,19 +102,40 @@ constexpr OrvOption kOrvOptions[] = {
 
 constexpr std::size_t kOrvOptionCount = std::size(kOrvOptions);
 
-// Each row is a command (it goes with none) or goes with a command the
+// The names of the commands an option goes with, in the order goesWith
+// gives them.
+constexpr std::vector<std::string_view> commandsGoneWith(const OrvOption& option) {
+  std::vector<std::string_view> names;
+  std::string_view list = option.goesWith != nullptr ? option.goesWith : "";
+  while (!list.empty()) {
+    std::size_t end = std::min(list.find(' '), list.size());
+    if (end > 0) names.push_back(list.substr(0, end));
+    list.remove_prefix(std::min(end + 1, list.size()));
+  }
+  return names;
+}
+
+constexpr bool goesWithCommand(const OrvOption& option, std::string_view command) {
+  std::vector<std::string_view> commands = commandsGoneWith(option);
+  return std::find(commands.begin(), commands.end(), command) != commands.end();
+}
+
+// Each row is a command (it goes with none) or goes with commands the
 // table holds. Whether a command has its run is not a constant expression
 // in every build (a function's address, with position-independent code and
 // the sanitizers), so the dispatch and its tests see to that.
 constexpr bool eachRowIsACommandOrGoesWithOne() {
   for (const OrvOption& option : kOrvOptions) {
     if (option.goesWith == nullptr) continue;
-    bool found = false;
-    for (const OrvOption& command : kOrvOptions) {
-      found = found ||
-              (command.goesWith == nullptr && std::string_view(command.name) == option.goesWith);
+    std::vector<std::string_view> commands = commandsGoneWith(option);
+    if (commands.empty()) return false;
+    for (std::string_view name : commands) {
+      bool found = false;
+      for (const OrvOption& command : kOrvOptions) {
+        found = found || (command.goesWith == nullptr && std::string_view(command.name) == name);
+      }
+      if (!found) return false;
     }
-    if (!found) return false;
   }
   return true;
 }
@@ -161,11 +193,22 @@ const OrvOption& commandGiven(const ParsedOptions& options) {
   return *given;
 }
 
+// Refuses an option given without a command it goes with: "--future goes
+// with --list", "--format goes with --list or --find".
+void requireItsCommand(const ParsedOptions& options, const OrvOption& option) {
+  if (option.goesWith == nullptr || !options.has(option.name)) return;
+  std::vector<std::string_view> commands = commandsGoneWith(option);
+  std::string names;
+  for (std::string_view command : commands) {
+    if (options.has(command)) return;
+    names += (names.empty() ? "--" : " or --") + std::string(command);
+  }
+  throw UsageError(optionText(option) + " goes with " + names);
+}
+
 int runOrvCommand(const ParsedOptions& options, CommandContext& context) {
   const OrvOption& command = commandGiven(options);
-  for (const OrvOption& option : kOrvOptions) {
-    if (option.goesWith != nullptr) requireWith(options, option.goesWith, {option.name});
-  }
+  for (const OrvOption& option : kOrvOptions) requireItsCommand(options, option);
   return command.run(options, context);
 }
 
@@ -177,7 +220,7 @@ std::string withValue(const OrvOption& option, const char* value) {
 std::string usageLine(const OrvOption& command) {
   std::string line = withValue(command, command.value);
   for (const OrvOption& option : kOrvOptions) {
-    if (option.goesWith == nullptr || std::string_view(option.goesWith) != command.name) continue;
+    if (!goesWithCommand(option, command.name)) continue;
     line += " [" +
             withValue(option, option.usageValue != nullptr ? option.usageValue : option.value) +
             "]";

@@ -59,10 +59,10 @@ TEST_F(BashCompletion, OptionsValuesAndFunctionNames) {
     std::vector<std::string> words;
     const char* offered;
   } cases[] = {
-      {{"orv", "--f"}, "--function|--future|--format|--functions|"},
+      {{"orv", "--f"}, "--function|--future|--format|--find|--functions|"},
       {{"orv", ""},
-       "--add|--priority|--function|--due|--list|--future|--format|--days|--ical|--sync|--remind|"
-       "--functions|-h|--help|--version|"},
+       "--add|--priority|--function|--due|--list|--future|--format|--days|--find|--ical|--sync|"
+       "--remind|--functions|-h|--help|--version|"},
       {{"orv", "--d"}, "--due|--days|"},
       {{"orv", "--r"}, "--remind|"},
       {{"orv", "--list", "--future", "--days", ""}, "|"},
@@ -78,6 +78,8 @@ TEST_F(BashCompletion, OptionsValuesAndFunctionNames) {
       {{"orv", "--add", "x", "--function", "M"}, "My\\ car|"},
       {{"orvhist", "--export", "csv", "--function", "W"}, "Work|"},
       {{"orv", "--add", ""}, "|"},
+      {{"orv", "--find", ""}, "|"},
+      {{"orv", "--find", "x", "--format", "j"}, "json|"},
   };
   for (const auto& c : cases) {
     std::string line;
@@ -107,11 +109,13 @@ TEST(ZshCompletion, OptionsValuesAndFunctionNames) {
     const char* typed;
     const char* offered;
   } cases[] = {
-      {"orv --f", "--format|--function|--functions|--future"},
+      {"orv --f", "--find|--format|--function|--functions|--future"},
+      {"orv --find x --format ", "csv|json|text"},
       {"orv --list --format ", "csv|json|text"},
       {"orv --list --format=c", "csv"},
       {"orv --d", "--days|--due"},
       {"orv --r", "--remind"},
+      {"orv --remind --f", "--format|--function|--future"},  // one command at a time
       {"orv --add x --priority ", "A|B|C|D|E"},
       {"orv --add x --function ", "Home|My\\ car|Work"},  // quoted for the shell
       {"orvhist --export csv --function W", "Work"},

@@ -93,13 +93,16 @@ TEST_F(CommandRefusal, OrvRefusesWrongArgumentsAndWritesNothing) {
   } cases[] = {
       {"no command",
        {"--future"},
-       "give one of --add, --list, --ical, --sync, --functions or --remind"},
+       "give one of --add, --list, --find, --ical, --sync, --functions or --remind"},
       {"two commands",
        {"--list", "--ical"},
-       "--add, --list, --ical, --sync, --functions and --remind go one at a time"},
+       "--add, --list, --find, --ical, --sync, --functions and --remind go one at a time"},
+      {"find and remind", {"--find", "x", "--remind"}, "go one at a time"},
       {"priority without add", {"--list", "--priority", "A"}, "--priority goes with --add"},
       {"due without add", {"--ical", "--due", "2027-01-01"}, "--due goes with --add"},
-      {"format without list", {"--add", "x", "--format", "csv"}, "--format goes with --list"},
+      {"format without list or find",
+       {"--add", "x", "--format", "csv"},
+       "--format goes with --list or --find"},
       {"future without list", {"--ical", "--future"}, "--future goes with --list"},
       {"bad format", {"--list", "--format", "xml"}, "--format 'xml': give text, csv or json"},
       {"priority F", {"--add", "x", "--priority", "F"}, "--priority 'F': give A to E or 1 to 5"},
@@ -137,7 +140,8 @@ TEST_F(CommandRefusal, OrvRefusesWrongArgumentsAndWritesNothing) {
       {"extra word", {"--add", "Buy", "milk"}, "unexpected argument 'milk'"},
       {"beginning of several",
        {"--f", "x"},
-       "option '--f' is ambiguous: --function, --future, --format, --functions"},
+       "option '--f' is ambiguous: --function, --future, --format, --find, --functions"},
+      {"beginning of due and days", {"--d", "3"}, "option '--d' is ambiguous: --due, --days"},
       {"misspelt command", {"--icl"}, "unknown option '--icl'; did you mean --ical?"},
       {"value to a command without one", {"--sync=now"}, "--sync takes no value"},
   };
@@ -160,6 +164,7 @@ TEST(OrvCommandLine, HelpShowsEachCommandAndOption) {
             "Without the screen (for a shell prompt, scripts and cron):\n"
             "  orv --add TEXT [--priority P] [--function NAME] [--due YYYY-MM-DD]\n"
             "  orv --list [--future] [--format text|csv|json] [--days N]\n"
+            "  orv --find TEXT [--format text|csv|json]\n"
             "  orv --ical\n"
             "  orv --sync\n"
             "  orv --functions\n"
@@ -173,13 +178,19 @@ TEST(OrvCommandLine, HelpShowsEachCommandAndOption) {
             "  --due YYYY-MM-DD    a day after today makes it a one-time future job that\n"
             "                      orv brings in on that day, asking its priority then;\n"
             "                      today or earlier adds a current job at once\n"
-            "  --list              the current jobs in the saved list order: priority,\n"
-            "                      function, entry date, description\n"
-            "  --future            the future jobs instead, by date: effective date,\n"
+            "  --list              the current jobs in the saved list order, each after its\n"
+            "                      number (its row): priority, function, entry date,\n"
+            "                      description\n"
+            "  --future            the future jobs instead, by date, numbered on their own\n"
+            "                      (not the current jobs' numbers): effective date,\n"
             "                      recurrence, function, entry date, description\n"
             "  --format F          text (the default), csv or json\n"
             "  --days N            with --future: only the jobs due within N days (0 to\n"
-            "                      36500; 0 is today, with the overdue ones), soonest first\n"
+            "                      36500; 0 is today, with the overdue ones), soonest first,\n"
+            "                      numbered by their rows among those shown\n"
+            "  --find TEXT         the current, future and history jobs whose description\n"
+            "                      holds the text, in any case: kind, function, date\n"
+            "                      (entered, due or completed), recurrence, description\n"
             "  --ical              the future jobs as an iCalendar file (RFC 5545), one\n"
             "                      to-do each, for import into a calendar program\n"
             "  --sync              merge the jobs with the vdir ORVANTE_VDIR names (a folder\n"

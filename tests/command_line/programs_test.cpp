@@ -115,9 +115,9 @@ TEST_F(Programs, StatusesOfRefusalsAndFailures) {
 TEST_F(Programs, HelpNamesEveryOption) {
   ProgramOutput orvHelp = runProgram(dir, "orv", "--help");
   EXPECT_EQ(orvHelp.status, 0);
-  for (const char* option :
-       {"--add TEXT", "--priority P", "--function NAME", "--due YYYY-MM-DD", "--list", "--future",
-        "--format F", "--ical", "--sync", "--functions", "-h, --help", "--version"}) {
+  for (const char* option : {"--add TEXT", "--priority P", "--function NAME", "--due YYYY-MM-DD",
+                             "--list", "--future", "--format F", "--find TEXT", "--ical", "--sync",
+                             "--functions", "-h, --help", "--version"}) {
     EXPECT_NE(orvHelp.out.find("  " + std::string(option)), std::string::npos) << option;
   }
   ProgramOutput orvhistHelp = runProgram(dir, "orvhist", "--help");
@@ -157,9 +157,9 @@ TEST_F(Programs, GnuOptionConventions) {
       {"orvfix", "--yse", 2,
        "orvfix: unknown option '--yse'; did you mean --yes? (see orvfix --help)\n"},
       {"orv", "--f csv --list", 2,
-       "orv: option '--f' is ambiguous: --function, --future, --format, --functions (see orv "
-       "--help)\n"},
-      {"orv", "--lis --form=csv", 0, "priority,function,description,entered\r\n"},
+       "orv: option '--f' is ambiguous: --function, --future, --format, --find, --functions "
+       "(see orv --help)\n"},
+      {"orv", "--lis --form=csv", 0, "id,priority,function,description,entered\r\n"},
       {"orv", "--list --", 0, nullptr},
       {"orv", "--list -- extra", 2,
        "orv: unexpected argument 'extra' (a text with spaces goes in quotes after its option) "

@@ -443,6 +443,7 @@ TEST_F(QuickCapture, EveryCommandMakesTheJournalsChangesBeforeItReads) {
       {{"--list", "--future"}, ""},
       {{"--functions"}, "Garden"},
       {{"--ical"}, "BEGIN:VCALENDAR"},
+      {{"--find", "lawn"}, "Mow the lawn"},
   };
   const CurrentJobs journaled = storeWith({"Garden"}, {{1, 1, "Mow the lawn"}});
   for (const auto& c : commands) {
