@@ -12,7 +12,8 @@
 namespace orvante::test {
 namespace {
 
-const std::string kBashFile = std::string(ORVANTE_SOURCE_DIR) + "/completion/orvante.bash";
+const std::string kCompletionDir = std::string(ORVANTE_SOURCE_DIR) + "/completion";
+const std::string kBashFile = kCompletionDir + "/orvante.bash";
 
 class BashCompletion : public testing::Test {
  protected:
@@ -57,12 +58,12 @@ TEST_F(BashCompletion, EveryProgramIsCompletedByTheFunction) {
 TEST_F(BashCompletion, OptionsValuesAndFunctionNames) {
   const struct {
     std::vector<std::string> words;
-    const char* offered;
+    std::string offered;
   } cases[] = {
       {{"orv", "--f"}, "--function|--future|--format|--functions|"},
       {{"orv", ""},
        "--add|--priority|--function|--due|--list|--future|--format|--days|--ical|--sync|--remind|"
-       "--functions|-h|--help|--version|"},
+       "--functions|--import|-h|--help|--version|"},
       {{"orv", "--d"}, "--due|--days|"},
       {{"orv", "--r"}, "--remind|"},
       {{"orv", "--list", "--future", "--days", ""}, "|"},
@@ -78,6 +79,9 @@ TEST_F(BashCompletion, OptionsValuesAndFunctionNames) {
       {{"orv", "--add", "x", "--function", "M"}, "My\\ car|"},
       {{"orvhist", "--export", "csv", "--function", "W"}, "Work|"},
       {{"orv", "--add", ""}, "|"},
+      {{"orv", "--i"}, "--ical|--import|"},
+      {{"orv", "--import", kCompletionDir + "/orvante.b"}, kCompletionDir + "/orvante.bash|"},
+      {{"orv", "--import", "=", kCompletionDir + "/_o"}, kCompletionDir + "/_orvante|"},
   };
   for (const auto& c : cases) {
     std::string line;
@@ -119,6 +123,8 @@ TEST(ZshCompletion, OptionsValuesAndFunctionNames) {
       {"orvseq --", "--help|--version"},
       {"orvfix -", "--help|--version|--yes|-h"},
       {"orvseq -", "--help|--version|-h"},
+      {"orv --i", "--ical|--import"},
+      {"orv --import " ORVANTE_SOURCE_DIR "/completion/orvante.b", "orvante.bash"},  // names
   };
   std::vector<std::string> command = {
       "timeout",
