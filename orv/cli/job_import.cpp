@@ -136,15 +136,17 @@ class Import {
     return false;
   }
 
-  // An open to-do is there as a job, or as one completed since: by its
-  // identity; else by its description and function, and its entry date
-  // where the file gives one.
+  // An open to-do is there as a job (or, by its identity, as one completed
+  // since): by its identity; else as a current or future job of its
+  // description and function, and its entry date where the file gives one
+  // (a file without entry dates is imported on other days too). A record of
+  // the history is no match by content: a job done often (watering the
+  // plants) is open again.
   bool openOneThere(const VdirItem& item, const SyncedJob& job) {
     if (!item.uid.empty()) return knownById(item.uid);
     std::optional<DateKey> entered;
     if (item.created) entered = dateKeyOf(job.entered);
-    return matchContent(jobs_, entered, job.description, job.function) ||
-           matchContent(history_, std::nullopt, job.description, job.function);
+    return matchContent(jobs_, entered, job.description, job.function);
   }
 
   // A completed to-do is in the history (or, brought in open before, still

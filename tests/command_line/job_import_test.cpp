@@ -208,6 +208,62 @@ TEST_F(JobImport, CalcurseToDosComeInOnceWithTheirPriorities) {
   EXPECT_EQ(dataFiles(dir), before);
 }
 
+// ---- an iCalendar file with UIDs ---------------------------------------------
+
+TEST_F(JobImport, ToDosKeepTheirUidsAsIdentityAndEndsAreNamed) {
+  tool.write("tasks.ics",
+             "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+             "BEGIN:VTODO\r\nUID:call-1\r\nSUMMARY:Call the plumber\r\nPRIORITY:3\r\n"
+             "CATEGORIES:Home,Repairs\r\nCREATED:20270301T090000Z\r\nEND:VTODO\r\n"
+             "BEGIN:VTODO\r\nUID:review-1\r\nSUMMARY:Weekly review\r\n"
+             "DTSTART;VALUE=DATE:20270315\r\nDUE;VALUE=DATE:20270315\r\n"
+             "RRULE:FREQ=WEEKLY\r\nEND:VTODO\r\n"
+             "BEGIN:VTODO\r\nUID:rent-1\r\nSUMMARY:Pay the rent\r\nSTATUS:COMPLETED\r\n"
+             "COMPLETED:20270305T120000Z\r\nEND:VTODO\r\n"
+             "BEGIN:VTODO\r\nUID:idea-1\r\nSUMMARY:Old idea\r\nSTATUS:CANCELLED\r\n"
+             "END:VTODO\r\n"
+             "BEGIN:VJOURNAL\r\nUID:note-1\r\nSUMMARY:Met the neighbours\r\nEND:VJOURNAL\r\n"
+             "END:VCALENDAR\r\n");
+  CommandResult first = import(tool.file("tasks.ics"));
+  ASSERT_EQ(first.status, kExitOk) << first.err;
+  EXPECT_EQ(linesOf(first),
+            sorted({"skipped: to-do \"Old idea\": it is cancelled",
+                    "skipped: journal entry \"Met the neighbours\": it is a journal entry "
+                    "(VJOURNAL); only to-dos (VTODO) come in"}));
+  const struct {
+    const char* description;
+    Place place;
+    int priority;
+    const char* function;
+    const char* date;
+    int recurrence;
+    const char* id;
+  } cases[] = {
+      {"Call the plumber", Place::Current, 2, "Home", "", 0, "call-1"},
+      {"Weekly review", Place::Future, 0, "", "2027-03-15", 2, "review-1"},
+      {"Pay the rent", Place::History, 0, "", "2027-03-05", 0, "rent-1"},
+      {"Old idea", Place::Nowhere, 0, "", "", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    Found found = findJob(dir, c.description);
+    EXPECT_EQ(found.place, c.place);
+    EXPECT_EQ(found.priority, c.priority);
+    EXPECT_EQ(found.function, c.function);
+    EXPECT_EQ(found.date, c.date);
+    EXPECT_EQ(found.recurrence, c.recurrence);
+    EXPECT_EQ(found.id, c.id);
+  }
+  EXPECT_EQ(findJob(dir, "Call the plumber").entered, "2027-03-01");
+
+  std::string before = dataFiles(dir);
+  CommandResult second = import(tool.file("tasks.ics"));
+  EXPECT_EQ(summaryOf(second), "Imported from " + tool.file("tasks.ics") +
+                                   " (an iCalendar file): 0 current jobs, 0 future jobs, 0 into "
+                                   "the history; 3 already there, 2 skipped.");
+  EXPECT_EQ(dataFiles(dir), before);
+}
+
 // ---- Taskwarrior ------------------------------------------------------------
 
 class TaskwarriorImport : public JobImport {
