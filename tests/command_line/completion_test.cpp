@@ -124,7 +124,7 @@ TEST(ZshCompletion, OptionsValuesAndFunctionNames) {
       {"orvfix -", "--help|--version|--yes|-h"},
       {"orvseq -", "--help|--version|-h"},
       {"orv --i", "--ical|--import"},
-      {"orv --import " ORVANTE_SOURCE_DIR "/completion/orvante.b", "orvante.bash"},  // names
+      {"orv --import " ORVANTE_SOURCE_DIR "/completion/orvante.b", "orvante.bash"},  // a file name
   };
   std::vector<std::string> command = {
       "timeout",
