@@ -8,7 +8,7 @@ _orvante_options() {
   case $1 in
     orv)
       echo "--add --priority --function --due --list --future --format --days --find" \
-        "--ical --sync --remind --functions -h --help --version"
+        "--ical --sync --remind --functions --import -h --help --version"
       ;;
     orvhist) echo "--export --from --to --function -h --help --version" ;;
     orvfix) echo "--yes -h --help --version" ;;
@@ -43,6 +43,13 @@ _orvante() {
     option=${COMP_WORDS[COMP_CWORD - 1]}
   fi
   COMPREPLY=()
+  # --import takes a file: bash's own completion of names.
+  if [[ $program == orv && $option == --import ]]; then
+    compopt -o filenames 2>/dev/null
+    local IFS=$'\n'
+    COMPREPLY=($(compgen -f -- "$cur"))
+    return 0
+  fi
   local values
   if [[ $program == orv || $program == orvhist ]] && values=$(_orvante_values "$program" "$option"); then
     local match

@@ -9,6 +9,7 @@
 
 #include "orv/cli/calendar_export.h"
 #include "orv/cli/job_finding.h"
+#include "orv/cli/job_import.h"
 #include "orv/cli/job_listing.h"
 #include "orv/cli/quick_capture.h"
 #include "orv/cli/reminder.h"
@@ -98,6 +99,13 @@ constexpr OrvOption kOrvOptions[] = {
      .help = "a desktop notification of the future jobs due today (and\n"
              "the overdue ones), once a day; without a session bus the\n"
              "same lines on standard output (for cron)"},
+    {.name = "import",
+     .value = "FILE",
+     .run = importFromCommandLine,
+     .help = "bring in the to-dos of an iCalendar file (.ics, as calcurse\n"
+             "-x ical writes it) or a Taskwarrior export (task export):\n"
+             "open ones as current or future jobs, completed ones into\n"
+             "the history; what is there already is not brought in again"},
 };
 
 constexpr std::size_t kOrvOptionCount = std::size(kOrvOptions);

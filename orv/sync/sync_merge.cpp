@@ -10,6 +10,7 @@
 #include "orv/cli/future_jobs_reading.h"
 #include "orv/future_list.h"
 #include "orv/orv_tables.h"
+#include "orv/sync/incoming_job.h"
 #include "shared/dates/calendar_dates.h"
 #include "shared/text/fingerprint.h"
 #include "shared/text/text_export.h"
@@ -18,64 +19,7 @@ namespace orvante {
 namespace {
 
 constexpr const char* kUidPrefix = "orvante-";
-constexpr char kReplacement = '?';
-constexpr unsigned char kFirstPrintable = ' ';
 constexpr int kFirstRecurringKind = 2;
-
-// ---- text coming in -------------------------------------------------------
-
-// The length of the UTF-8 character that starts with byte c; 0 for a byte
-// no character starts with.
-std::size_t characterLength(unsigned char c) {
-  if (c < 0x80) return 1;
-  if ((c & 0xE0) == 0xC0) return 2;
-  if ((c & 0xF0) == 0xE0) return 3;
-  if ((c & 0xF8) == 0xF0) return 4;
-  return 0;
-}
-
-struct FittedText {
-  std::string text;  // code page 437, no trailing blanks
-  bool replaced = false;
-  bool cut = false;
-};
-
-// UTF-8 text as a data file holds it: each character code page 437 lacks
-// becomes "?", line breaks and other control characters a blank, and the
-// text is cut to width.
-FittedText fittedText(std::string_view utf8, std::size_t width) {
-  FittedText fitted;
-  std::string text;
-  for (std::size_t i = 0; i < utf8.size();) {
-    auto first = static_cast<unsigned char>(utf8[i]);
-    std::size_t length = characterLength(first);
-    if (length == 0 || i + length > utf8.size()) {
-      text += kReplacement;
-      fitted.replaced = true;
-      ++i;
-      continue;
-    }
-    if (first < kFirstPrintable) {
-      text += ' ';
-    } else {
-      try {
-        text += textToCodePage437(utf8.substr(i, length));
-      } catch (const TextConversionError&) {
-        text += kReplacement;
-        fitted.replaced = true;
-      }
-    }
-    i += length;
-  }
-  std::string_view kept = trimRight(text);
-  while (!kept.empty() && kept.front() == ' ') kept.remove_prefix(1);
-  if (kept.size() > width) {
-    kept = trimRight(kept.substr(0, width));
-    fitted.cut = true;
-  }
-  fitted.text = std::string(kept);
-  return fitted;
-}
 
 // "One-time" as it stands within a sentence.
 std::string lowered(std::string text) {
@@ -215,107 +159,6 @@ std::optional<SyncedJob> mergedJob(const SyncedJob& base, const SyncedJob& here,
     if (!samePart(part, base, there) && !changeHolds(part, there, merged)) return std::nullopt;
   }
   return merged;
-}
-
-// ---- an item coming in ----------------------------------------------------
-
-struct Incoming {
-  std::optional<SyncedJob> job;
-  std::string refusal;  // why it cannot come in
-  std::vector<std::string> warnings;
-};
-
-bool withinStoredYears(const CalendarDate& date) {
-  return date.year >= kFirstYear && date.year <= kLastStoredYear;
-}
-
-// The kind of an item's recurrence; a rule, or dates, no kind of orv's
-// expresses exactly is refused (the item then stays as it is).
-int recurrenceOf(const VdirItem& item, std::string& refusal) {
-  if (item.hasDates) {
-    refusal =
-        "it comes back on dates listed one by one (RDATE), which is none of orv's recurrences";
-    return 0;
-  }
-  if (item.rule.empty()) return kOneTime;
-  if (item.ruleKind == 0) {
-    refusal = "its recurrence (RRULE:" + item.rule + ") is none of orv's";
-  } else if (item.hasExceptions) {
-    refusal = "its recurrence (RRULE:" + item.rule +
-              " but not on the dates of its EXDATE) is none of orv's";
-  }
-  return refusal.empty() ? item.ruleKind : 0;
-}
-
-Incoming incomingJob(const VdirItem& item, const Today& today) {
-  Incoming in;
-  FittedText summary = fittedText(item.summary, kDescriptionLength);
-  if (summary.text.empty()) {
-    in.refusal = "it has no summary";
-    return in;
-  }
-  if (summary.cut) {
-    in.warnings.push_back(item.fileName +
-                          ": the summary is longer than 55 characters; it comes in cut");
-  }
-  if (summary.replaced) {
-    in.warnings.push_back(item.fileName +
-                          ": the summary has characters the data files cannot hold; they come "
-                          "in as \"?\"");
-  }
-  FittedText function = fittedText(item.category, kFunctionNameLength);
-  if (function.cut) {
-    in.warnings.push_back(item.fileName +
-                          ": the category is longer than 6 characters; it comes in cut");
-  }
-  SyncedJob job;
-  job.description = summary.text;
-  job.function = function.text;
-  job.entered = item.created && withinStoredYears(*item.created)
-                    ? formatDateText(storedParts(*item.created))
-                    : today.text;
-  CalendarDate now = calendarDateOf(today);
-  bool recurs = !item.rule.empty() || item.hasDates;
-  if (item.due && (*item.due > now || recurs)) {
-    if (!withinStoredYears(*item.due)) {
-      in.refusal = "its date " + isoDate(*item.due) + " is outside the years 1985 to 2084";
-      return in;
-    }
-    job.kind = JobKind::Future;
-    DateParts effective = storedParts(*item.due);
-    // A month-end rule comes due on a short month's last day and keeps the
-    // job's own day in the record, as orv holds it ("02-31-27").
-    if (item.ruleDay > effective.day) effective.day = item.ruleDay;
-    job.effective = formatDateText(effective);
-    job.recurrence = recurrenceOf(item, in.refusal);
-    if (!in.refusal.empty()) return in;
-  } else {
-    job.kind = JobKind::Current;
-    job.priority = priorityOfItem(item.priority);
-  }
-  in.job = job;
-  return in;
-}
-
-std::string typeRefusal(ItemType type) {
-  switch (type) {
-    case ItemType::TooBig:
-      return "it is bigger than " + std::to_string(kMostItemBytes >> 20) +
-             " MiB, more than any to-do holds: it is not read and left alone";
-    case ItemType::NotPlainFile:
-      return "it is a symbolic link, not a plain file: it is not followed and left alone";
-    case ItemType::Event:
-      return "it is an event (VEVENT); only to-dos (VTODO) come in";
-    case ItemType::Journal:
-      return "it is a journal entry (VJOURNAL); only to-dos (VTODO) come in";
-    case ItemType::NoUid:
-      return "its to-do has no UID";
-    case ItemType::Unreadable:
-      return "it is no iCalendar file libical can read";
-    case ItemType::Todo:
-      break;
-  }
-  return "";
 }
 
 // ---- a job changed here, over its item ------------------------------------
@@ -646,21 +489,15 @@ class Merge {
   // a free slot named for it; none when no slot is free.
   int slotFor(const std::string& name) {
     if (name.empty()) return kNoFunction;
-    CurrentJobs& jobs = plan_.jobs;
-    for (int slot = 1; slot <= kStoredFunctions; ++slot) {
-      if (!jobs.isFunctionFree(slot) && trimRight(jobs.functionName(slot)) == name) return slot;
+    FunctionSlot found = functionSlotFor(plan_.jobs, name);
+    if (found.named) {
+      plan_.jobsChanged = true;
+      line("new function: " + quoted(name) + " (a category from another device)");
+    } else if (found.slot == kNoFunction) {
+      line("warning: no function slot is free for " + quoted(name) +
+           "; the job comes in without a function");
     }
-    for (int slot = 1; slot <= kStoredFunctions; ++slot) {
-      if (jobs.isFunctionFree(slot)) {
-        jobs.functions[static_cast<std::size_t>(slot)] = padRight(name, kFunctionNameLength);
-        plan_.jobsChanged = true;
-        line("new function: " + quoted(name) + " (a category from another device)");
-        return slot;
-      }
-    }
-    line("warning: no function slot is free for " + quoted(name) +
-         "; the job comes in without a function");
-    return kNoFunction;
+    return found.slot;
   }
 
   bool roomFor(JobKind kind) const {

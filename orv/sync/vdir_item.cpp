@@ -417,6 +417,76 @@ VdirItem readVdirItem(const std::string& fileName, const std::string& text) {
 
 namespace {
 
+// The item of one component of a calendar: a to-do read whole, an event or
+// a journal entry by its type and summary; nothing for the other kinds (a
+// VTIMEZONE).
+std::optional<VdirItem> itemOfComponent(icalcomponent* component) {
+  VdirItem item;
+  switch (icalcomponent_isa(component)) {
+    case ICAL_VTODO_COMPONENT:
+      item.type = ItemType::Todo;
+      readTodo(component, item);
+      return item;
+    case ICAL_VEVENT_COMPONENT:
+      item.type = ItemType::Event;
+      break;
+    case ICAL_VJOURNAL_COMPONENT:
+      item.type = ItemType::Journal;
+      break;
+    default:
+      return std::nullopt;
+  }
+  const char* summary = icalcomponent_get_summary(component);
+  item.summary = summary ? summary : "";
+  return item;
+}
+
+// The calendars of a parsed text: the root, or each of several.
+std::vector<icalcomponent*> calendarsOf(icalcomponent* root) {
+  if (icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) return {root};
+  std::vector<icalcomponent*> calendars;
+  for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c;
+       c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT)) {
+    calendars.push_back(c);
+  }
+  return calendars;
+}
+
+// A calendar's components, listed before any is read (reading one looks up
+// its time zones in the calendar).
+std::vector<icalcomponent*> componentsOf(icalcomponent* calendar) {
+  std::vector<icalcomponent*> components;
+  for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT); c;
+       c = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT)) {
+    components.push_back(c);
+  }
+  return components;
+}
+
+}  // namespace
+
+std::optional<std::vector<VdirItem>> readCalendarItems(const std::string& text) {
+  icalcomponent* root = parsedItem(text);
+  if (!root) return std::nullopt;
+  std::vector<icalcomponent*> calendars = calendarsOf(root);
+  if (calendars.empty()) {
+    icalcomponent_free(root);
+    return std::nullopt;
+  }
+  std::vector<VdirItem> items;
+  for (icalcomponent* calendar : calendars) {
+    for (icalcomponent* component : componentsOf(calendar)) {
+      if (std::optional<VdirItem> item = itemOfComponent(component)) {
+        items.push_back(std::move(*item));
+      }
+    }
+  }
+  icalcomponent_free(root);
+  return items;
+}
+
+namespace {
+
 // ---- an item changed in place ---------------------------------------------
 
 constexpr const char* kCrLf = "\r\n";

@@ -12,7 +12,8 @@
 namespace orvante::test {
 namespace {
 
-const std::string kBashFile = std::string(ORVANTE_SOURCE_DIR) + "/completion/orvante.bash";
+const std::string kCompletionDir = std::string(ORVANTE_SOURCE_DIR) + "/completion";
+const std::string kBashFile = kCompletionDir + "/orvante.bash";
 
 class BashCompletion : public testing::Test {
  protected:
@@ -57,12 +58,12 @@ TEST_F(BashCompletion, EveryProgramIsCompletedByTheFunction) {
 TEST_F(BashCompletion, OptionsValuesAndFunctionNames) {
   const struct {
     std::vector<std::string> words;
-    const char* offered;
+    std::string offered;
   } cases[] = {
       {{"orv", "--f"}, "--function|--future|--format|--find|--functions|"},
       {{"orv", ""},
        "--add|--priority|--function|--due|--list|--future|--format|--days|--find|--ical|--sync|"
-       "--remind|--functions|-h|--help|--version|"},
+       "--remind|--functions|--import|-h|--help|--version|"},
       {{"orv", "--d"}, "--due|--days|"},
       {{"orv", "--r"}, "--remind|"},
       {{"orv", "--list", "--future", "--days", ""}, "|"},
@@ -80,6 +81,9 @@ TEST_F(BashCompletion, OptionsValuesAndFunctionNames) {
       {{"orv", "--add", ""}, "|"},
       {{"orv", "--find", ""}, "|"},
       {{"orv", "--find", "x", "--format", "j"}, "json|"},
+      {{"orv", "--i"}, "--ical|--import|"},
+      {{"orv", "--import", kCompletionDir + "/orvante.b"}, kCompletionDir + "/orvante.bash|"},
+      {{"orv", "--import", "=", kCompletionDir + "/_o"}, kCompletionDir + "/_orvante|"},
   };
   for (const auto& c : cases) {
     std::string line;
@@ -123,6 +127,8 @@ TEST(ZshCompletion, OptionsValuesAndFunctionNames) {
       {"orvseq --", "--help|--version"},
       {"orvfix -", "--help|--version|--yes|-h"},
       {"orvseq -", "--help|--version|-h"},
+      {"orv --i", "--ical|--import"},
+      {"orv --import " ORVANTE_SOURCE_DIR "/completion/orvante.b", "orvante.bash"},  // a file name
   };
   std::vector<std::string> command = {
       "timeout",

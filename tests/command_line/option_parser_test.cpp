@@ -93,10 +93,10 @@ TEST_F(CommandRefusal, OrvRefusesWrongArgumentsAndWritesNothing) {
   } cases[] = {
       {"no command",
        {"--future"},
-       "give one of --add, --list, --find, --ical, --sync, --functions or --remind"},
+       "give one of --add, --list, --find, --ical, --sync, --functions, --remind or --import"},
       {"two commands",
        {"--list", "--ical"},
-       "--add, --list, --find, --ical, --sync, --functions and --remind go one at a time"},
+       "--add, --list, --find, --ical, --sync, --functions, --remind and --import go one at a time"},
       {"find and remind", {"--find", "x", "--remind"}, "go one at a time"},
       {"priority without add", {"--list", "--priority", "A"}, "--priority goes with --add"},
       {"due without add", {"--ical", "--due", "2027-01-01"}, "--due goes with --add"},
@@ -169,6 +169,7 @@ TEST(OrvCommandLine, HelpShowsEachCommandAndOption) {
             "  orv --sync\n"
             "  orv --functions\n"
             "  orv --remind\n"
+            "  orv --import FILE\n"
             "\n"
             "  --add TEXT          add a current job with this description; one longer\n"
             "                      than 55 characters is cut, with a warning\n"
@@ -201,6 +202,10 @@ TEST(OrvCommandLine, HelpShowsEachCommandAndOption) {
             "  --remind            a desktop notification of the future jobs due today (and\n"
             "                      the overdue ones), once a day; without a session bus the\n"
             "                      same lines on standard output (for cron)\n"
+            "  --import FILE       bring in the to-dos of an iCalendar file (.ics, as calcurse\n"
+            "                      -x ical writes it) or a Taskwarrior export (task export):\n"
+            "                      open ones as current or future jobs, completed ones into\n"
+            "                      the history; what is there already is not brought in again\n"
             "\n"
             "Dates are YYYY-MM-DD; text is UTF-8. --add waits for no one: while another\n"
             "program of the suite works on the data directory it is refused, as is --sync.\n"
