@@ -665,6 +665,26 @@ class CellPath {
     return best_;
   }
 
+  // The steps of the least, one a line.
+  std::string trace() const {
+    std::vector<std::string> lines;
+    for (int cell = bestCell_, slot = bestSlot_; cell >= 0 && slot >= 0;) {
+      const State& state = states_[cell][slot];
+      char line[160];
+      std::snprintf(line, sizeof line, "      %-8s -> cell %d,%d%s pen fg %d bg %d rev %d cost %d",
+                    state.step, rowOf(std::min(cell, kCells - 1)),
+                    columnOf(std::min(cell, kCells - 1)), state.cursor.pending ? " (pending)" : "",
+                    state.pen.foreground, state.pen.background, state.pen.reverse, state.cost);
+      lines.push_back(line);
+      int nextCell = state.parentCell, nextSlot = state.parentSlot;
+      cell = nextCell;
+      slot = nextSlot;
+    }
+    std::string text;
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) text += *it + "\n";
+    return text;
+  }
+
  private:
   static constexpr int kNoErase = -3;
   static constexpr int kLongestOverwrite = 10;  // more than any cup: moving is cheaper
@@ -758,28 +778,6 @@ class CellPath {
     }
   }
 
- public:
-  // The steps of the least, one a line.
-  std::string trace() const {
-    std::vector<std::string> lines;
-    for (int cell = bestCell_, slot = bestSlot_; cell >= 0 && slot >= 0;) {
-      const State& state = states_[cell][slot];
-      char line[160];
-      std::snprintf(line, sizeof line, "      %-8s -> cell %d,%d%s pen fg %d bg %d rev %d cost %d",
-                    state.step, rowOf(std::min(cell, kCells - 1)),
-                    columnOf(std::min(cell, kCells - 1)), state.cursor.pending ? " (pending)" : "",
-                    state.pen.foreground, state.pen.background, state.pen.reverse, state.cost);
-      lines.push_back(line);
-      int nextCell = state.parentCell, nextSlot = state.parentSlot;
-      cell = nextCell;
-      slot = nextSlot;
-    }
-    std::string text;
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) text += *it + "\n";
-    return text;
-  }
-
- private:
   void seed() {
     parentCell_ = parentSlot_ = -1;
     for (const auto& [cursor, cost] : start_.cursors) moveOn(cursor, 0, kNoErase, start_.pen, cost);
