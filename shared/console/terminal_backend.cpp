@@ -313,8 +313,11 @@ bool TerminalBackend::consoleKey(Key key) {
   return true;
 }
 
+// The last page drawn afresh; before the program's first page there is
+// nothing to draw (that page clears the screen itself).
 void TerminalBackend::redrawAll() {
   writer_->forget();
+  if (!presented_) return;
   writeToTerminal(writer_->frame(lastPage_, {}).c_str());
 }
 
@@ -381,6 +384,7 @@ void TerminalBackend::present(TextPage& page) {
   // only the rows they free are drawn.
   std::vector<ScrollEvent> scrolls = page.takeScrolls();
   lastPage_ = page;
+  presented_ = true;
   if (tooSmall_ || !active_) return;
   writeToTerminal(writer_->frame(page, scrolls).c_str());
 }

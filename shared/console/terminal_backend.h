@@ -66,6 +66,7 @@ class TerminalBackend : public ConsoleBackend {
   bool active_ = false;
   bool utf8_ = true;
   bool tooSmall_ = false;
+  bool presented_ = false;  // a page of the program's has been shown
   int endingSignal_ = 0;
   int rows_ = kScreenRows;
   int columns_ = kScreenColumns;

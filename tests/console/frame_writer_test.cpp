@@ -275,9 +275,10 @@ TEST_P(FrameWriterOnScreen, TheScreenShowsThePageAfterEachFrame) {
   if (change.apply == nothing) {
     EXPECT_EQ(bytes, "") << "nothing changed";
   }
+  // A scroll region, or lines deleted and inserted: either way the rows
+  // the terminal already shows are moved, not drawn again.
   if (change.terminalScrolls && !terminal.scrollRegion.empty()) {
-    std::string region = FrameWriter::filled(terminal.scrollRegion, kListTop - 1, kListBottom - 1);
-    EXPECT_NE(bytes.find(region), std::string::npos) << "the terminal was not made to scroll";
+    EXPECT_GT(screen.linesMoved(), 0) << "the terminal was not made to scroll";
   }
 }
 

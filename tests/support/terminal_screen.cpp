@@ -226,6 +226,7 @@ void TerminalScreen::eraseCells(int row, int from, int to) {
 }
 
 void TerminalScreen::scrollUp(int lines) {
+  linesMoved_ += lines;
   for (int i = 0; i < lines; ++i) {
     auto first = cells_.begin() + (top_ - 1);
     std::rotate(first, first + 1, cells_.begin() + bottom_);
@@ -234,11 +235,36 @@ void TerminalScreen::scrollUp(int lines) {
 }
 
 void TerminalScreen::scrollDown(int lines) {
+  linesMoved_ += lines;
   for (int i = 0; i < lines; ++i) {
     auto first = cells_.begin() + (top_ - 1);
     std::rotate(first, cells_.begin() + (bottom_ - 1), cells_.begin() + bottom_);
     eraseCells(top_, 1, habits_.columns);
   }
+}
+
+// Lines deleted at the cursor's row (the rows below it in the scroll region
+// move up, blank rows come in at its bottom) or inserted there (the rows
+// move down, the last ones leave); outside the region nothing moves. The
+// cursor goes to the row's first column, as xterm puts it.
+void TerminalScreen::deleteLines(int lines) {
+  if (row_ < top_ || row_ > bottom_) return;
+  int savedTop = top_;
+  top_ = row_;
+  scrollUp(std::min(lines, bottom_ - row_ + 1));
+  top_ = savedTop;
+  column_ = 1;
+  wrapPending_ = false;
+}
+
+void TerminalScreen::insertLines(int lines) {
+  if (row_ < top_ || row_ > bottom_) return;
+  int savedTop = top_;
+  top_ = row_;
+  scrollDown(std::min(lines, bottom_ - row_ + 1));
+  top_ = savedTop;
+  column_ = 1;
+  wrapPending_ = false;
 }
 
 // The cursor a row down; at the bottom of the scroll region the region
@@ -376,6 +402,12 @@ std::size_t TerminalScreen::controlSequence(std::string_view bytes, std::size_t 
       break;
     case 'S':
       scrollUp(count(0));
+      break;
+    case 'M':
+      deleteLines(count(0));
+      break;
+    case 'L':
+      insertLines(count(0));
       break;
     case 'T':
       scrollDown(count(0));

@@ -70,6 +70,9 @@ class TerminalScreen {
   // The sequences and control bytes the model does not know, as sent (ESC
   // as \E): a test fails on them rather than trust a picture they may spoil.
   const std::vector<std::string>& unknown() const { return unknown_; }
+  // The lines the terminal moved, whichever way it was made to (a scroll
+  // region and a line feed, scrolling by lines, deleting or inserting lines).
+  int linesMoved() const { return linesMoved_; }
 
  private:
   ShownCell erased() const;
@@ -78,6 +81,8 @@ class TerminalScreen {
   void reverseIndex();
   void scrollUp(int lines);
   void scrollDown(int lines);
+  void deleteLines(int lines);
+  void insertLines(int lines);
   void eraseCells(int row, int from, int to);
   void moveTo(int row, int column);
   std::size_t controlSequence(std::string_view bytes, std::size_t at);
@@ -94,6 +99,7 @@ class TerminalScreen {
   int shifted_ = 0;                      // the set in use: G0, or G1 after SO
   bool cursorVisible_ = true;
   int cursorStyle_ = -1;
+  int linesMoved_ = 0;
   std::vector<std::string> unknown_;
 };
 
