@@ -27,6 +27,30 @@ TEST(OptionParser, ReadsValuesFlagsAndRepeats) {
   EXPECT_EQ(parseOptions(std::vector<std::string>{"--name="}, kTable).value("name"), "");
 }
 
+// An option of several values takes the words after its value up to the
+// next option (or the end); the words after "--" are still refused.
+TEST(OptionParser, SeveralValuesUpToTheNextOption) {
+  constexpr std::array<OptionSpec, 2> kNumbers = {{{"done", true, false, true}, {"flag"}}};
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> values;
+  } cases[] = {
+      {{"--done", "3"}, {"3"}},
+      {{"--done", "3", "5", "8"}, {"3", "5", "8"}},
+      {{"--done=3", "5", "--flag"}, {"3", "5"}},
+      {{"--done", "-1", "5"}, {"-1", "5"}},
+  };
+  for (const auto& c : cases) {
+    ParsedOptions options = parseOptions(c.args, kNumbers);
+    EXPECT_EQ(options.values("done"), c.values) << c.args.size();
+  }
+  EXPECT_TRUE(
+      parseOptions(std::vector<std::string>{"--done", "1", "--flag"}, kNumbers).has("flag"));
+  EXPECT_THROW(parseOptions(std::vector<std::string>{"--done", "1", "--", "2"}, kNumbers),
+               UsageError);
+  EXPECT_THROW(parseOptions(std::vector<std::string>{"--flag", "2"}, kTable), UsageError);
+}
+
 // The GNU conventions: -h is --help, a beginning of one option's name is
 // that option, and "--" ends the options.
 TEST(OptionParser, ShortHelpAbbreviationsAndTheEndOfOptions) {
