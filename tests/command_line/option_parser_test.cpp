@@ -117,10 +117,12 @@ TEST_F(CommandRefusal, OrvRefusesWrongArgumentsAndWritesNothing) {
   } cases[] = {
       {"no command",
        {"--future"},
-       "give one of --add, --list, --find, --ical, --sync, --functions or --remind"},
+       "give one of --add, --list, --find, --ical, --sync, --functions, --remind, --done, "
+       "--delete, --edit, --defer or --new-function"},
       {"two commands",
        {"--list", "--ical"},
-       "--add, --list, --find, --ical, --sync, --functions and --remind go one at a time"},
+       "--add, --list, --find, --ical, --sync, --functions, --remind, --done, --delete, --edit, "
+       "--defer and --new-function go one at a time"},
       {"find and remind", {"--find", "x", "--remind"}, "go one at a time"},
       {"priority without add", {"--list", "--priority", "A"}, "--priority goes with --add"},
       {"due without add", {"--ical", "--due", "2027-01-01"}, "--due goes with --add"},
@@ -193,6 +195,11 @@ TEST(OrvCommandLine, HelpShowsEachCommandAndOption) {
             "  orv --sync\n"
             "  orv --functions\n"
             "  orv --remind\n"
+            "  orv --done N...\n"
+            "  orv --delete N...\n"
+            "  orv --edit N [--priority P] [--function NAME] [--text TEXT]\n"
+            "  orv --defer N --due YYYY-MM-DD\n"
+            "  orv --new-function NAME\n"
             "\n"
             "  --add TEXT          add a current job with this description; one longer\n"
             "                      than 55 characters is cut, with a warning\n"
@@ -201,7 +208,8 @@ TEST(OrvCommandLine, HelpShowsEachCommandAndOption) {
             "                      (no function when not given)\n"
             "  --due YYYY-MM-DD    a day after today makes it a one-time future job that\n"
             "                      orv brings in on that day, asking its priority then;\n"
-            "                      today or earlier adds a current job at once\n"
+            "                      today or earlier adds a current job at once; with\n"
+            "                      --defer the day, after today, the job comes back\n"
             "  --list              the current jobs in the saved list order, each after its\n"
             "                      number (its row): priority, function, entry date,\n"
             "                      description\n"
@@ -225,9 +233,21 @@ TEST(OrvCommandLine, HelpShowsEachCommandAndOption) {
             "  --remind            a desktop notification of the future jobs due today (and\n"
             "                      the overdue ones), once a day; without a session bus the\n"
             "                      same lines on standard output (for cron)\n"
+            "  --done N...         the current jobs of these numbers into the history,\n"
+            "                      completed today, as H on the screen does\n"
+            "  --delete N...       the current jobs of these numbers deleted, as D does\n"
+            "  --edit N            correct the current job of this number: its text,\n"
+            "                      priority or function, as given\n"
+            "  --text TEXT         its new description (cut at 55 characters, with a warning)\n"
+            "  --defer N           the current job of this number to a one-time future job\n"
+            "                      on the --due day, as Defer does\n"
+            "  --new-function NAME name a new function (up to 6 characters) in a free slot\n"
             "\n"
             "Dates are YYYY-MM-DD; text is UTF-8. --add waits for no one: while another\n"
             "program of the suite works on the data directory it is refused, as is --sync.\n"
+            "So are --done, --delete, --edit, --defer and --new-function. A job's number\n"
+            "is its row in the list --list showed last, refused once another job stands\n"
+            "there (list again); before any --list, its row in the list as it stands.\n"
             "Exit status: 0 done, 1 refused or failed (nothing written), 2 wrong arguments.\n");
 }
 
