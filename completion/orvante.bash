@@ -8,7 +8,8 @@ _orvante_options() {
   case $1 in
     orv)
       echo "--add --priority --function --due --list --future --format --days --find" \
-        "--ical --sync --remind --functions --import -h --help --version"
+        "--ical --sync --remind --functions --import --done --delete --edit --text --defer" \
+        "--new-function -h --help --version"
       ;;
     orvhist) echo "--export --from --to --function -h --help --version" ;;
     orvfix) echo "--yes -h --help --version" ;;
@@ -24,7 +25,10 @@ _orvante_values() {
     --format) echo "text csv json" ;;
     --export) echo "csv json" ;;
     --function) orv --functions 2>/dev/null ;;
-    --add | --due | --from | --to | --days | --find) ;;
+    --add | --due | --from | --to | --days | --find | --text | --new-function) ;;
+    # A job's number: none offered, as reading them would run a listing, which
+    # keeps its numbers anew for these commands.
+    --done | --delete | --edit | --defer) ;;
     *) return 1 ;;
   esac
 }

@@ -7,6 +7,7 @@
 
 #include "shared/console/terminal_backend.h"
 #include "shared/settings/data_prefix.h"
+#include "shared/settings/user_settings.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
 #include "shared/store/future_file.h"
@@ -123,6 +124,9 @@ ParsedOptions parseOptions(std::span<const std::string> arguments,
       value = arguments[++i];
     }
     options.add(std::string(name), std::move(value));
+    while (spec->severalValues && i + 1 < arguments.size() && !arguments[i + 1].starts_with('-')) {
+      options.add(std::string(name), arguments[++i]);
+    }
   }
   return options;
 }
@@ -158,9 +162,11 @@ CommandContext systemCommandContext() {
   std::tm utc{};
   ::localtime_r(&now, &local);
   ::gmtime_r(&now, &utc);
-  return CommandContext{
+  CommandContext context{
       dataPrefixFromProcess().prefix,  systemDateText(), timeText(local, "%H:%M:%S"),
       timeText(utc, "%Y%m%dT%H%M%SZ"), std::cout,        std::cerr};
+  context.runStateDirectory = runStateDirectoryPath(processEnvironment());
+  return context;
 }
 
 int runCommand(const char* program, std::span<const std::string> arguments,

@@ -1,5 +1,7 @@
 #include "orv/cli/job_listing.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <optional>
@@ -7,6 +9,7 @@
 
 #include "orv/cli/job_numbers.h"
 #include "orv/cli/jobs_due.h"
+#include "orv/cli/listed_numbers.h"
 #include "shared/dates/calendar_dates.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
@@ -61,6 +64,22 @@ std::optional<int> daysFrom(const ParsedOptions& options) {
 
 CalendarDate todayOf(const CommandContext& context) {
   return calendarDateOf(todayFromSystemDate(context.systemDate));
+}
+
+// The numbers just listed, for the commands that take a job by its number.
+// Where they cannot be kept, no older listing may stand in for them: the
+// numbers are then the rows as the list stands when one is given.
+void keepListedNumbers(const CurrentJobs& jobs, CommandContext& context) {
+  const std::string& directory = context.runStateDirectory;
+  if (directory.empty()) return;
+  try {
+    recordListing(directory, context.dataPrefix, listedCurrentJobs(jobs));
+  } catch (const SaveError& error) {
+    ::unlink(listingRecordPath(directory, context.dataPrefix).c_str());
+    context.err << "orv: the job numbers could not be kept (" << error.what()
+                << "); a number given to --done and the like is the job's row in the list as "
+                   "it stands then\n";
+  }
 }
 
 }  // namespace
@@ -199,10 +218,13 @@ int listJobsFromCommandLine(const ParsedOptions& options, CommandContext& contex
     } else {
       writeTable(context.out, futureJobsTable(jobs, future, order), format);
     }
-  } else if (format == ListFormat::Text) {
-    writeCurrentText(context.out, jobs);
   } else {
-    writeTable(context.out, currentJobsTable(jobs), format);
+    if (format == ListFormat::Text) {
+      writeCurrentText(context.out, jobs);
+    } else {
+      writeTable(context.out, currentJobsTable(jobs), format);
+    }
+    keepListedNumbers(jobs, context);
   }
   return kExitOk;
 }

@@ -13,6 +13,7 @@
 #include "orv/cli/job_listing.h"
 #include "orv/cli/quick_capture.h"
 #include "orv/cli/reminder.h"
+#include "orv/cli/shell_commands.h"
 #include "orv/sync/vdir_sync.h"
 #include "shared/program_main.h"
 
@@ -29,6 +30,8 @@ struct OrvOption {
   CommandBody run = nullptr;         // a command: what runs it
   const char* goesWith = nullptr;    // an option of a command: that command (or those)
   const char* help = "";             // its lines in the help, '\n' between them
+  bool severalValues = false;        // its value and the words after it (OptionSpec)
+  const char* needs = nullptr;       // a command: the option of it that must be given
 };
 
 // In the order the help lists them; a beginning several names share is
@@ -41,19 +44,20 @@ constexpr OrvOption kOrvOptions[] = {
              "than 55 characters is cut, with a warning"},
     {.name = "priority",
      .value = "P",
-     .goesWith = "add",
+     .goesWith = "add edit",
      .help = "its priority, A to E or 1 to 5 (E when not given)"},
     {.name = "function",
      .value = "NAME",
-     .goesWith = "add",
+     .goesWith = "add edit",
      .help = "its function: a name orv shows, or its first letter\n"
              "(no function when not given)"},
     {.name = "due",
      .value = "YYYY-MM-DD",
-     .goesWith = "add",
+     .goesWith = "add defer",
      .help = "a day after today makes it a one-time future job that\n"
              "orv brings in on that day, asking its priority then;\n"
-             "today or earlier adds a current job at once"},
+             "today or earlier adds a current job at once; with\n"
+             "--defer the day, after today, the job comes back"},
     {.name = "list",
      .run = listJobsFromCommandLine,
      .help = "the current jobs in the saved list order, each after its\n"
@@ -106,6 +110,36 @@ constexpr OrvOption kOrvOptions[] = {
              "-x ical writes it) or a Taskwarrior export (task export):\n"
              "open ones as current or future jobs, completed ones into\n"
              "the history; what is there already is not brought in again"},
+    {.name = "done",
+     .value = "N...",
+     .run = doneJobsFromCommandLine,
+     .help = "the current jobs of these numbers into the history,\n"
+             "completed today, as H on the screen does",
+     .severalValues = true},
+    {.name = "delete",
+     .value = "N...",
+     .run = deleteJobsFromCommandLine,
+     .help = "the current jobs of these numbers deleted, as D does",
+     .severalValues = true},
+    {.name = "edit",
+     .value = "N",
+     .run = editJobFromCommandLine,
+     .help = "correct the current job of this number: its text,\n"
+             "priority or function, as given"},
+    {.name = "text",
+     .value = "TEXT",
+     .goesWith = "edit",
+     .help = "its new description (cut at 55 characters, with a warning)"},
+    {.name = "defer",
+     .value = "N",
+     .run = deferJobFromCommandLine,
+     .help = "the current job of this number to a one-time future job\n"
+             "on the --due day, as Defer does",
+     .needs = "due"},
+    {.name = "new-function",
+     .value = "NAME",
+     .run = newFunctionFromCommandLine,
+     .help = "name a new function (up to 6 characters) in a free slot"},
 };
 
 constexpr std::size_t kOrvOptionCount = std::size(kOrvOptions);
@@ -152,7 +186,8 @@ static_assert(eachRowIsACommandOrGoesWithOne());
 constexpr std::array<OptionSpec, kOrvOptionCount> optionSpecs() {
   std::array<OptionSpec, kOrvOptionCount> specs{};
   for (std::size_t i = 0; i < kOrvOptionCount; ++i) {
-    specs[i] = {kOrvOptions[i].name, kOrvOptions[i].value != nullptr};
+    specs[i] = {kOrvOptions[i].name, kOrvOptions[i].value != nullptr, false,
+                kOrvOptions[i].severalValues};
   }
   return specs;
 }
@@ -167,6 +202,9 @@ const char* const kHelpHeading = "Without the screen (for a shell prompt, script
 const char* const kHelpClosing =
     "Dates are YYYY-MM-DD; text is UTF-8. --add waits for no one: while another\n"
     "program of the suite works on the data directory it is refused, as is --sync.\n"
+    "So are --done, --delete, --edit, --defer and --new-function. A job's number\n"
+    "is its row in the list --list showed last, refused once another job stands\n"
+    "there (list again); before any --list, its row in the list as it stands.\n"
     "Exit status: 0 done, 1 refused or failed (nothing written), 2 wrong arguments.\n";
 
 bool isCommand(const OrvOption& option) {
@@ -214,9 +252,17 @@ void requireItsCommand(const ParsedOptions& options, const OrvOption& option) {
   throw UsageError(optionText(option) + " goes with " + names);
 }
 
+// "--defer needs --due".
+void requireWhatItNeeds(const ParsedOptions& options, const OrvOption& command) {
+  if (command.needs != nullptr && !options.has(command.needs)) {
+    throw UsageError(optionText(command) + " needs --" + command.needs);
+  }
+}
+
 int runOrvCommand(const ParsedOptions& options, CommandContext& context) {
   const OrvOption& command = commandGiven(options);
   for (const OrvOption& option : kOrvOptions) requireItsCommand(options, option);
+  requireWhatItNeeds(options, command);
   return command.run(options, context);
 }
 
@@ -224,14 +270,16 @@ std::string withValue(const OrvOption& option, const char* value) {
   return optionText(option) + (value != nullptr ? std::string(" ") + value : "");
 }
 
-// "--add TEXT [--priority P] [--function NAME] [--due YYYY-MM-DD]"
+// "--add TEXT [--priority P] [--function NAME] [--due YYYY-MM-DD]"; an
+// option the command needs without the brackets.
 std::string usageLine(const OrvOption& command) {
   std::string line = withValue(command, command.value);
   for (const OrvOption& option : kOrvOptions) {
     if (!goesWithCommand(option, command.name)) continue;
-    line += " [" +
-            withValue(option, option.usageValue != nullptr ? option.usageValue : option.value) +
-            "]";
+    std::string shown =
+        withValue(option, option.usageValue != nullptr ? option.usageValue : option.value);
+    bool needed = command.needs != nullptr && std::string_view(command.needs) == option.name;
+    line += needed ? " " + shown : " [" + shown + "]";
   }
   return line;
 }

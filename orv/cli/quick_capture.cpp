@@ -50,23 +50,12 @@ struct NewJob {
   int priority = kDefaultPriority;
 };
 
-// The description as the files hold it: code page 437, 55 characters. A
-// longer one is cut (the warning comes once the job is added).
+// The description as the files hold it (the warning of a cut comes once the
+// job is added).
 void takeDescription(NewJob& job, const std::string& utf8) {
-  std::string text;
-  try {
-    text = textToCodePage437(utf8);
-  } catch (const TextConversionError& error) {
-    throw UsageError(std::string("--add: ") + error.what());
-  }
-  std::string_view typed = trimRight(text);
-  if (typed.empty()) throw UsageError("--add: the description is blank");
-  if (typed.size() > static_cast<std::size_t>(kDescriptionLength)) {
-    std::string kept(trimRight(typed.substr(0, kDescriptionLength)));
-    text = kept;
-    job.descriptionCut = true;
-  }
-  job.description = fitDescription(text);
+  StoredDescription stored = storedDescription("--add", utf8);
+  job.description = stored.text;
+  job.descriptionCut = stored.cut;
 }
 
 // Said only once the job is in the files: a refusal after the cut keeps
@@ -75,20 +64,6 @@ void warnOfCut(const NewJob& job, CommandContext& context) {
   if (!job.descriptionCut) return;
   context.err << "orv: the description is longer than 55 characters; kept: \""
               << textFromCodePage437(trimRight(job.description)) << "\"\n";
-}
-
-std::optional<CalendarDate> dueFrom(const ParsedOptions& options) {
-  if (!options.has("due")) return std::nullopt;
-  std::string value = options.value("due");
-  std::optional<CalendarDate> due = parseIsoDate(value);
-  if (std::optional<std::string> missing = missingDayOf(value)) {
-    throw UsageError("--due " + value + ": " + *missing);
-  }
-  if (!due) throw UsageError("--due '" + value + "' is not a date of the form YYYY-MM-DD");
-  if (due->year < kFirstYear || due->year > kLastStoredYear) {
-    throw UsageError("--due " + value + ": the job files hold dates from 1985 to 2084 only");
-  }
-  return due;
 }
 
 std::string priorityText(int priority) {
@@ -192,6 +167,39 @@ void refuseBeforeWriting(NewJob& job, const ParsedOptions& options, bool future,
 
 }  // namespace
 
+StoredDescription storedDescription(const std::string& option, const std::string& utf8) {
+  std::string text;
+  try {
+    text = textToCodePage437(utf8);
+  } catch (const TextConversionError& error) {
+    throw UsageError(option + ": " + error.what());
+  }
+  StoredDescription stored;
+  std::string_view typed = trimRight(text);
+  if (typed.empty()) throw UsageError(option + ": the description is blank");
+  if (typed.size() > static_cast<std::size_t>(kDescriptionLength)) {
+    std::string kept(trimRight(typed.substr(0, kDescriptionLength)));
+    text = kept;
+    stored.cut = true;
+  }
+  stored.text = fitDescription(text);
+  return stored;
+}
+
+std::optional<CalendarDate> dueFrom(const ParsedOptions& options) {
+  if (!options.has("due")) return std::nullopt;
+  std::string value = options.value("due");
+  std::optional<CalendarDate> due = parseIsoDate(value);
+  if (std::optional<std::string> missing = missingDayOf(value)) {
+    throw UsageError("--due " + value + ": " + *missing);
+  }
+  if (!due) throw UsageError("--due '" + value + "' is not a date of the form YYYY-MM-DD");
+  if (due->year < kFirstYear || due->year > kLastStoredYear) {
+    throw UsageError("--due " + value + ": the job files hold dates from 1985 to 2084 only");
+  }
+  return due;
+}
+
 int priorityNamed(const std::string& value) {
   // The keys the priority question takes for A to E; it takes every other
   // key as E, which an option must not do silently.
@@ -231,8 +239,8 @@ int functionSlotNamed(const CurrentJobs& jobs, const std::string& name) {
   }
   std::string known = functionList(jobs);
   throw UsageError("--function: there is no function '" + name + "'; " +
-                   (known.empty() ? std::string("no function has been named yet (orv names them "
-                                                "when a job is added on the screen)")
+                   (known.empty() ? std::string("no function has been named yet (orv "
+                                                "--new-function NAME names one)")
                                   : "the functions are: " + known));
 }
 

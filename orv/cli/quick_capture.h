@@ -3,10 +3,28 @@
 // screens write them, under the data directory's reservation.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "shared/command_line.h"
+#include "shared/dates/calendar_dates.h"
 #include "shared/store/current_jobs.h"
 
 namespace orvante {
+
+// A description given in UTF-8, as the files hold it: code page 437, 55
+// characters, a longer one cut (cut set: the command warns of it once its
+// change is made). Throws UsageError naming option for a blank text or a
+// character code page 437 lacks.
+struct StoredDescription {
+  std::string text;
+  bool cut = false;
+};
+StoredDescription storedDescription(const std::string& option, const std::string& utf8);
+
+// The date --due gives, nothing when it is not given. Throws UsageError for a
+// date that is none or that the job files cannot hold.
+std::optional<CalendarDate> dueFrom(const ParsedOptions& options);
 
 // The function slot a --function value names: the name itself, the name in
 // other letter case when only one function has it, or, for one character,

@@ -187,6 +187,15 @@ std::string stateDirectoryPath(const EnvironmentLookup& environment) {
   return base + kStateBelowHome + kSuiteStateDirectory;
 }
 
+std::string runStateDirectoryPath(const EnvironmentLookup& environment) {
+  std::optional<std::string> runtime = environment(kXdgRuntimeDirVariable);
+  if (runtime && !runtime->empty() && runtime->front() == kSeparator) {
+    while (runtime->size() > 1 && runtime->back() == kSeparator) runtime->pop_back();
+    return *runtime + kSuiteStateDirectory;
+  }
+  return stateDirectoryPath(environment);
+}
+
 ConfigFile parseConfigFile(const std::string& path, std::string_view text) {
   ConfigFile file;
   file.path = path;

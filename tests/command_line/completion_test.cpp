@@ -63,8 +63,13 @@ TEST_F(BashCompletion, OptionsValuesAndFunctionNames) {
       {{"orv", "--f"}, "--function|--future|--format|--find|--functions|"},
       {{"orv", ""},
        "--add|--priority|--function|--due|--list|--future|--format|--days|--find|--ical|--sync|"
-       "--remind|--functions|--import|-h|--help|--version|"},
-      {{"orv", "--d"}, "--due|--days|"},
+       "--remind|--functions|--import|--done|--delete|--edit|--text|--defer|--new-function|-h|"
+       "--help|--version|"},
+      {{"orv", "--d"}, "--due|--days|--done|--delete|--defer|"},
+      {{"orv", "--n"}, "--new-function|"},
+      {{"orv", "--done", ""}, "|"},
+      {{"orv", "--edit", "2", "--text", ""}, "|"},
+      {{"orv", "--edit", "2", "--function", "W"}, "Work|"},
       {{"orv", "--r"}, "--remind|"},
       {{"orv", "--list", "--future", "--days", ""}, "|"},
       {{"orvhist", "--"}, "--export|--from|--to|--function|--help|--version|"},
@@ -117,7 +122,9 @@ TEST(ZshCompletion, OptionsValuesAndFunctionNames) {
       {"orv --find x --format ", "csv|json|text"},
       {"orv --list --format ", "csv|json|text"},
       {"orv --list --format=c", "csv"},
-      {"orv --d", "--days|--due"},
+      {"orv --d", "--days|--defer|--delete|--done|--due"},
+      {"orv --edit 2 --t", "--text"},
+      {"orv --new", "--new-function"},
       {"orv --r", "--remind"},
       {"orv --remind --f", "--format|--function|--future"},  // one command at a time
       {"orv --add x --priority ", "A|B|C|D|E"},

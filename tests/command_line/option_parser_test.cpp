@@ -27,6 +27,30 @@ TEST(OptionParser, ReadsValuesFlagsAndRepeats) {
   EXPECT_EQ(parseOptions(std::vector<std::string>{"--name="}, kTable).value("name"), "");
 }
 
+// An option of several values takes the words after its value up to the
+// next option (or the end); the words after "--" are still refused.
+TEST(OptionParser, SeveralValuesUpToTheNextOption) {
+  constexpr std::array<OptionSpec, 2> kNumbers = {{{"done", true, false, true}, {"flag"}}};
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> values;
+  } cases[] = {
+      {{"--done", "3"}, {"3"}},
+      {{"--done", "3", "5", "8"}, {"3", "5", "8"}},
+      {{"--done=3", "5", "--flag"}, {"3", "5"}},
+      {{"--done", "-1", "5"}, {"-1", "5"}},
+  };
+  for (const auto& c : cases) {
+    ParsedOptions options = parseOptions(c.args, kNumbers);
+    EXPECT_EQ(options.values("done"), c.values) << c.args.size();
+  }
+  EXPECT_TRUE(
+      parseOptions(std::vector<std::string>{"--done", "1", "--flag"}, kNumbers).has("flag"));
+  EXPECT_THROW(parseOptions(std::vector<std::string>{"--done", "1", "--", "2"}, kNumbers),
+               UsageError);
+  EXPECT_THROW(parseOptions(std::vector<std::string>{"--flag", "2"}, kTable), UsageError);
+}
+
 // The GNU conventions: -h is --help, a beginning of one option's name is
 // that option, and "--" ends the options.
 TEST(OptionParser, ShortHelpAbbreviationsAndTheEndOfOptions) {
@@ -93,10 +117,12 @@ TEST_F(CommandRefusal, OrvRefusesWrongArgumentsAndWritesNothing) {
   } cases[] = {
       {"no command",
        {"--future"},
-       "give one of --add, --list, --find, --ical, --sync, --functions, --remind or --import"},
+       "give one of --add, --list, --find, --ical, --sync, --functions, --remind, --import, "
+       "--done, --delete, --edit, --defer or --new-function"},
       {"two commands",
        {"--list", "--ical"},
-       "--add, --list, --find, --ical, --sync, --functions, --remind and --import go one at a time"},
+       "--add, --list, --find, --ical, --sync, --functions, --remind, --import, --done, --delete, "
+       "--edit, --defer and --new-function go one at a time"},
       {"find and remind", {"--find", "x", "--remind"}, "go one at a time"},
       {"priority without add", {"--list", "--priority", "A"}, "--priority goes with --add"},
       {"due without add", {"--ical", "--due", "2027-01-01"}, "--due goes with --add"},
@@ -170,6 +196,11 @@ TEST(OrvCommandLine, HelpShowsEachCommandAndOption) {
             "  orv --functions\n"
             "  orv --remind\n"
             "  orv --import FILE\n"
+            "  orv --done N...\n"
+            "  orv --delete N...\n"
+            "  orv --edit N [--priority P] [--function NAME] [--text TEXT]\n"
+            "  orv --defer N --due YYYY-MM-DD\n"
+            "  orv --new-function NAME\n"
             "\n"
             "  --add TEXT          add a current job with this description; one longer\n"
             "                      than 55 characters is cut, with a warning\n"
@@ -178,7 +209,8 @@ TEST(OrvCommandLine, HelpShowsEachCommandAndOption) {
             "                      (no function when not given)\n"
             "  --due YYYY-MM-DD    a day after today makes it a one-time future job that\n"
             "                      orv brings in on that day, asking its priority then;\n"
-            "                      today or earlier adds a current job at once\n"
+            "                      today or earlier adds a current job at once; with\n"
+            "                      --defer the day, after today, the job comes back\n"
             "  --list              the current jobs in the saved list order, each after its\n"
             "                      number (its row): priority, function, entry date,\n"
             "                      description\n"
@@ -206,9 +238,21 @@ TEST(OrvCommandLine, HelpShowsEachCommandAndOption) {
             "                      -x ical writes it) or a Taskwarrior export (task export):\n"
             "                      open ones as current or future jobs, completed ones into\n"
             "                      the history; what is there already is not brought in again\n"
+            "  --done N...         the current jobs of these numbers into the history,\n"
+            "                      completed today, as H on the screen does\n"
+            "  --delete N...       the current jobs of these numbers deleted, as D does\n"
+            "  --edit N            correct the current job of this number: its text,\n"
+            "                      priority or function, as given\n"
+            "  --text TEXT         its new description (cut at 55 characters, with a warning)\n"
+            "  --defer N           the current job of this number to a one-time future job\n"
+            "                      on the --due day, as Defer does\n"
+            "  --new-function NAME name a new function (up to 6 characters) in a free slot\n"
             "\n"
             "Dates are YYYY-MM-DD; text is UTF-8. --add waits for no one: while another\n"
             "program of the suite works on the data directory it is refused, as is --sync.\n"
+            "So are --done, --delete, --edit, --defer and --new-function. A job's number\n"
+            "is its row in the list --list showed last, refused once another job stands\n"
+            "there (list again); before any --list, its row in the list as it stands.\n"
             "Exit status: 0 done, 1 refused or failed (nothing written), 2 wrong arguments.\n");
 }
 

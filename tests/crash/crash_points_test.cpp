@@ -25,9 +25,11 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "orv/cli/orv_command_line.h"
 #include "orv/orv.h"
 #include "orvseq/orvseq.h"
 #include "shared/store/current_file.h"
@@ -193,6 +195,21 @@ void checkAdded(const Files& files) {
   EXPECT_EQ(timesCurrent(files, "Call the printer man"), 1);
 }
 
+// orv --done 1 from a shell prompt on the data directory the console's CAL
+// names; what it said is left as the run's last message.
+int doneFromTheShell(Console& console) {
+  std::ostringstream out, err;
+  CommandContext context{console.lookupEnvironment("CAL").value_or(""),
+                         console.systemDate(),
+                         console.systemTime(),
+                         "19870722T100000Z",
+                         out,
+                         err};
+  int status = runOrvCommandLine(std::vector<std::string>{"--done", "1"}, context);
+  console.setExitMessage(out.str() + err.str());
+  return status;
+}
+
 std::vector<Scenario> scenarios() {
   return {
       {"jobs brought in at start-up", runOrv, "abcX",
@@ -209,6 +226,8 @@ std::vector<Scenario> scenarios() {
        checkFutureIntoHistory},
       {"the save after an add", runOrv, "2Buy stamps<Enter><Esc>cX",
        [](const TempDataDir& dir) { writeStoreAndFuture(dir, {}); }, checkAdded},
+      {"orv --done from the shell", doneFromTheShell, "",
+       [](const TempDataDir& dir) { writeStoreAndFuture(dir, {}); }, checkRemovedIntoHistory},
   };
 }
 
@@ -449,6 +468,7 @@ TEST(CrashPoints, EachScenarioRunToItsEndMakesItsChange) {
       [](const Files& f) { EXPECT_EQ(liveFuture(f, "Call the printer man").size(), 1u); },
       [](const Files& f) { EXPECT_EQ(timesInHistory(f, "Clean the pond"), 1); },
       [](const Files& f) { EXPECT_EQ(timesCurrent(f, "Buy stamps"), 1); },
+      [](const Files& f) { EXPECT_EQ(timesInHistory(f, "Call the printer man"), 1); },
   };
   ASSERT_EQ(all.size(), done.size());
   for (std::size_t i = 0; i < all.size(); ++i) {
