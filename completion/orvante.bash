@@ -8,6 +8,7 @@ _orvante_options() {
   case $1 in
     orv)
       echo "--add --priority --function --due --list --future --format --days --ical" \
+        "--undo" \
         "--sync --remind --functions -h --help --version"
       ;;
     orvhist) echo "--export --from --to --function -h --help --version" ;;

@@ -11,6 +11,7 @@
 #include "orv/cli/job_listing.h"
 #include "orv/cli/quick_capture.h"
 #include "orv/cli/reminder.h"
+#include "orv/cli/undo_command.h"
 #include "orv/sync/vdir_sync.h"
 #include "shared/program_main.h"
 
@@ -87,6 +88,13 @@ constexpr OrvOption kOrvOptions[] = {
      .help = "a desktop notification of the future jobs due today (and\n"
              "the overdue ones), once a day; without a session bus the\n"
              "same lines on standard output (for cron)"},
+    {.name = "undo",
+     .run = undoFromCommandLine,
+     .help = "take back the last change of the jobs, made by any program\n"
+             "of the suite on the screen or from the shell; run again,\n"
+             "the one before, up to the last 20 (an undo itself is not\n"
+             "taken back). Refused while another program works on the\n"
+             "data directory, and when a file was changed since"},
 };
 
 constexpr std::size_t kOrvOptionCount = std::size(kOrvOptions);

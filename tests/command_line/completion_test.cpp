@@ -61,10 +61,11 @@ TEST_F(BashCompletion, OptionsValuesAndFunctionNames) {
   } cases[] = {
       {{"orv", "--f"}, "--function|--future|--format|--functions|"},
       {{"orv", ""},
-       "--add|--priority|--function|--due|--list|--future|--format|--days|--ical|--sync|--remind|"
-       "--functions|-h|--help|--version|"},
+       "--add|--priority|--function|--due|--list|--future|--format|--days|--ical|--undo|--sync|"
+       "--remind|--functions|-h|--help|--version|"},
       {{"orv", "--d"}, "--due|--days|"},
       {{"orv", "--r"}, "--remind|"},
+      {{"orv", "--u"}, "--undo|"},
       {{"orv", "--list", "--future", "--days", ""}, "|"},
       {{"orvhist", "--"}, "--export|--from|--to|--function|--help|--version|"},
       {{"orvseq", "-"}, "-h|--help|--version|"},
@@ -112,6 +113,7 @@ TEST(ZshCompletion, OptionsValuesAndFunctionNames) {
       {"orv --list --format=c", "csv"},
       {"orv --d", "--days|--due"},
       {"orv --r", "--remind"},
+      {"orv --u", "--undo"},
       {"orv --add x --priority ", "A|B|C|D|E"},
       {"orv --add x --function ", "Home|My\\ car|Work"},  // quoted for the shell
       {"orvhist --export csv --function W", "Work"},

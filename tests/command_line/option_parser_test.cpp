@@ -93,10 +93,10 @@ TEST_F(CommandRefusal, OrvRefusesWrongArgumentsAndWritesNothing) {
   } cases[] = {
       {"no command",
        {"--future"},
-       "give one of --add, --list, --ical, --sync, --functions or --remind"},
+       "give one of --add, --list, --ical, --sync, --functions, --remind or --undo"},
       {"two commands",
        {"--list", "--ical"},
-       "--add, --list, --ical, --sync, --functions and --remind go one at a time"},
+       "--add, --list, --ical, --sync, --functions, --remind and --undo go one at a time"},
       {"priority without add", {"--list", "--priority", "A"}, "--priority goes with --add"},
       {"due without add", {"--ical", "--due", "2027-01-01"}, "--due goes with --add"},
       {"format without list", {"--add", "x", "--format", "csv"}, "--format goes with --list"},
@@ -164,6 +164,7 @@ TEST(OrvCommandLine, HelpShowsEachCommandAndOption) {
             "  orv --sync\n"
             "  orv --functions\n"
             "  orv --remind\n"
+            "  orv --undo\n"
             "\n"
             "  --add TEXT          add a current job with this description; one longer\n"
             "                      than 55 characters is cut, with a warning\n"
@@ -190,6 +191,11 @@ TEST(OrvCommandLine, HelpShowsEachCommandAndOption) {
             "  --remind            a desktop notification of the future jobs due today (and\n"
             "                      the overdue ones), once a day; without a session bus the\n"
             "                      same lines on standard output (for cron)\n"
+            "  --undo              take back the last change of the jobs, made by any program\n"
+            "                      of the suite on the screen or from the shell; run again,\n"
+            "                      the one before, up to the last 20 (an undo itself is not\n"
+            "                      taken back). Refused while another program works on the\n"
+            "                      data directory, and when a file was changed since\n"
             "\n"
             "Dates are YYYY-MM-DD; text is UTF-8. --add waits for no one: while another\n"
             "program of the suite works on the data directory it is refused, as is --sync.\n"
