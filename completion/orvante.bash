@@ -9,7 +9,7 @@ _orvante_options() {
     orv)
       echo "--add --priority --function --due --list --future --format --days --find" \
         "--ical --sync --remind --functions --import --done --delete --edit --text --defer" \
-        "--new-function -h --help --version"
+        "--new-function --undo -h --help --version"
       ;;
     orvhist) echo "--export --from --to --function -h --help --version" ;;
     orvfix) echo "--yes -h --help --version" ;;

@@ -10,6 +10,7 @@
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
 #include "shared/store/future_file.h"
+#include "shared/store/undo_log.h"
 #include "shared/text/shown_value.h"
 
 namespace orvante {
@@ -32,7 +33,9 @@ void saveCurrentJobsIfChanged(OrvState& state) {
     JobIds next = state.ids;
     noteCurrentIds(next, state.jobs);
     if (next == state.ids) {
-      saveCurrentJobs(path, state.jobs, state.console.systemDate(), state.console.systemTime());
+      replaceDataFileRecorded(
+          state.dataPrefix, kCurrentFileName,
+          currentFileBytes(state.jobs, state.console.systemDate(), state.console.systemTime()));
     } else {
       // A job added, removed or given another text: its identity goes with
       // the file in one change.

@@ -14,6 +14,7 @@
 #include "orv/cli/quick_capture.h"
 #include "orv/cli/reminder.h"
 #include "orv/cli/shell_commands.h"
+#include "orv/cli/undo_command.h"
 #include "orv/sync/vdir_sync.h"
 #include "shared/program_main.h"
 
@@ -140,6 +141,13 @@ constexpr OrvOption kOrvOptions[] = {
      .value = "NAME",
      .run = newFunctionFromCommandLine,
      .help = "name a new function (up to 6 characters) in a free slot"},
+    {.name = "undo",
+     .run = undoFromCommandLine,
+     .help = "take back the last change of the jobs, made by any program\n"
+             "of the suite on the screen or from the shell; run again,\n"
+             "the one before, up to the last 20 (an undo itself is not\n"
+             "taken back). Refused while another program works on the\n"
+             "data directory, and when a file was changed since"},
 };
 
 constexpr std::size_t kOrvOptionCount = std::size(kOrvOptions);

@@ -11,6 +11,7 @@
 #include "shared/store/data_set.h"
 #include "shared/store/future_file.h"
 #include "shared/store/job_ids.h"
+#include "shared/store/undo_log.h"
 #include "shared/text/shown_value.h"
 #include "shared/text/text_export.h"
 
@@ -102,13 +103,15 @@ void refuseFullFutureFile(const FutureFile& file, const std::string& path) {
 }
 
 void addCurrentJob(CurrentJobs& jobs, const NewJob& job, const Today& today,
-                   const std::string& path, CommandContext& context) {
+                   CommandContext& context) {
+  const std::string path = dataPath(context.dataPrefix, kCurrentFileName);
   refuseFullTable(jobs);
   JobRecord& record = jobs.job(++jobs.count);
   record = JobRecord{kActiveJob, job.functionSlot, job.priority, today.text, job.description};
   jobs.unsavedChanges = true;
   try {
-    writeCurrentFile(path, jobs, context.systemDate, context.systemTime);
+    replaceDataFileRecorded(context.dataPrefix, kCurrentFileName,
+                            currentFileBytes(jobs, context.systemDate, context.systemTime));
   } catch (const NotFlushedError& error) {
     warnNotFlushed(error, path, context);
   } catch (const SaveError& error) {
@@ -277,7 +280,7 @@ int addJobFromCommandLine(const ParsedOptions& options, CommandContext& context)
   if (future) {
     addFutureJob(set.jobs, job, *due, today, *set.future, context);
   } else {
-    addCurrentJob(set.jobs, job, today, dataPath(prefix, kCurrentFileName), context);
+    addCurrentJob(set.jobs, job, today, context);
   }
   return kExitOk;
 }

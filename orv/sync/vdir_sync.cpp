@@ -22,6 +22,7 @@
 #include "shared/store/recovery.h"
 #include "shared/store/suite_files.h"
 #include "shared/store/sync_pending.h"
+#include "shared/store/undo_log.h"
 #include "shared/store/unique_fd.h"
 #include "shared/text/fingerprint.h"
 #include "shared/text/shown_value.h"
@@ -286,6 +287,7 @@ void applySyncPlan(SyncPlan plan, const std::string& vdir, SyncTargets& targets)
   }
   std::vector<PendingItem> pending = pendingItemsOf(plan, vdir);
   if (!pending.empty()) change.replaceWhole(kSyncPendingFileName, pendingItemsBytes(pending));
+  change.setUndoNote(UndoNote{UndoStep::NewChange, kMergeUndoLabel});
   try {
     commitChanges(targets.prefix, change);
   } catch (const ChangePending&) {

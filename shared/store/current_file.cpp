@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <utility>
 
 #include "shared/store/data_dir.h"
 #include "shared/text/shown_value.h"
@@ -312,7 +313,11 @@ CurrentFileHead readCurrentFileHead(const std::string& path) {
 }
 
 CurrentJobs loadCurrentJobs(const std::string& path) {
-  ItemReader reader(path, readWholeFile(path));
+  return decodeCurrentJobs(readWholeFile(path), path);
+}
+
+CurrentJobs decodeCurrentJobs(std::string bytes, const std::string& path) {
+  ItemReader reader(path, std::move(bytes));
   CurrentFileHead head = readHead(reader);
   CurrentJobs jobs;
   takeHead(jobs, head);

@@ -13,6 +13,7 @@
 #include "shared/store/data_dir.h"
 #include "shared/store/disk_calls.h"
 #include "shared/store/job_ids.h"
+#include "shared/store/undo_log.h"
 #include "shared/text/shown_value.h"
 
 namespace orvante {
@@ -153,7 +154,8 @@ std::string FutureFile::readBytes(int n) {
   return bytes;
 }
 
-void FutureFile::writeBytes(int n, const std::string& bytes) {
+void FutureFile::writeBytes(int n, const std::string& bytes, UndoStep step) {
+  recordFileWrite(path_, FileWrite{kFutureFileName, false, offsetOf(n), bytes}, step);
   writeAllAt(fd_.get(), bytes, offsetOf(n), path_);
   flushToDisk(fd_.get(), path_);
 }
@@ -202,7 +204,7 @@ FutureFileHeader FutureFile::readHeader() {
 }
 
 void FutureFile::writeHeader(const FutureFileHeader& header) {
-  writeBytes(1, encodeFutureHeader(header));
+  writeBytes(1, encodeFutureHeader(header), UndoStep::FollowsTheLast);
 }
 
 FutureJobRecord FutureFile::readRecord(int n) {
@@ -210,7 +212,7 @@ FutureJobRecord FutureFile::readRecord(int n) {
 }
 
 void FutureFile::writeRecord(int n, const FutureJobRecord& record) {
-  writeBytes(n, encodeFutureRecord(record));
+  writeBytes(n, encodeFutureRecord(record), UndoStep::NewChange);
 }
 
 std::vector<FutureJobRecord> FutureFile::readAllRecords() {
@@ -319,6 +321,7 @@ void replaceWithIds(const std::string& path, const std::string& image, JobIds af
   ChangeSet change;
   change.replaceWhole(kFutureFileName, image);
   change.replaceWhole(kJobIdsFileName, jobIdsBytes(after));
+  change.setUndoNote(UndoNote{UndoStep::FollowsTheLast});
   try {
     commitChanges(prefix, change);
   } catch (const ChangePending&) {
@@ -357,7 +360,7 @@ MaintenanceResult maintainFutureFile(FutureFile& file, JobIds* ids) {
     DateKey key = dateKeyOf(record.effectiveDate);
     if (key == kNoDateKey) {
       record.effectiveDate = kNoDateText;
-      file.writeRecord(r, record);
+      file.writeBytes(r, encodeFutureRecord(record), UndoStep::FollowsTheLast);
     }
     if (key <= candidate.key) candidate = Candidate{record.effectiveDate, key, r - shift};
     if (result.compacted) {
@@ -384,6 +387,8 @@ MaintenanceResult maintainFutureFile(FutureFile& file, JobIds* ids) {
     if (ids) {
       replaceWithIds(file.path_, image, idsAfterSqueeze(*ids, keptFrom), *ids);
     } else {
+      recordFileWrite(file.path_, FileWrite{kFutureFileName, true, 0, image},
+                      UndoStep::FollowsTheLast);
       replaceFileAtomically(file.path_, image);
     }
     file.reopen();

@@ -12,6 +12,7 @@
 #include "shared/store/current_jobs.h"
 #include "shared/store/data_dir.h"
 #include "shared/store/disk_calls.h"
+#include "shared/store/undo_log.h"
 #include "shared/text/shown_value.h"
 
 namespace orvante {
@@ -24,8 +25,8 @@ constexpr int kDescriptionAt = 8;
 constexpr int kFunctionAt = 63;
 constexpr int kHeaderFillerAt = 2;  // bytes 3-8, spaces with every L
 constexpr int kHeaderFillerLength = 6;
-constexpr int kMarkerAt = 8;  // byte 9, then 54 spaces up to byte 63
-constexpr int kMarkerFieldLength = 55;
+constexpr int kMarkerAt = kArchiveMarkAt;
+constexpr int kMarkerFieldLength = kArchiveMarkLength;
 constexpr int kCarriedAt = 63;  // bytes 64-69
 constexpr int kCarriedLength = 6;
 constexpr mode_t kNewFileMode = 0666;
@@ -179,7 +180,9 @@ std::string HistoryFile::readRecordBlock(int first, int count) {
 }
 
 void HistoryFile::rewriteRecord(int n, const HistoryRecord& record) {
-  writeBytes(n, encodeHistoryRecord(record));
+  std::string bytes = encodeHistoryRecord(record);
+  recordFileWrite(path_, FileWrite{kHistoryFileName, false, offsetOf(n), bytes});
+  writeBytes(n, bytes);
 }
 
 void HistoryFile::prepareRewrite(int n, const HistoryRecord& record, ChangeSet& change) const {

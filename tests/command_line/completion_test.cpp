@@ -63,14 +63,15 @@ TEST_F(BashCompletion, OptionsValuesAndFunctionNames) {
       {{"orv", "--f"}, "--function|--future|--format|--find|--functions|"},
       {{"orv", ""},
        "--add|--priority|--function|--due|--list|--future|--format|--days|--find|--ical|--sync|"
-       "--remind|--functions|--import|--done|--delete|--edit|--text|--defer|--new-function|-h|"
-       "--help|--version|"},
+       "--remind|--functions|--import|--done|--delete|--edit|--text|--defer|--new-function|--undo|"
+       "-h|--help|--version|"},
       {{"orv", "--d"}, "--due|--days|--done|--delete|--defer|"},
       {{"orv", "--n"}, "--new-function|"},
       {{"orv", "--done", ""}, "|"},
       {{"orv", "--edit", "2", "--text", ""}, "|"},
       {{"orv", "--edit", "2", "--function", "W"}, "Work|"},
       {{"orv", "--r"}, "--remind|"},
+      {{"orv", "--u"}, "--undo|"},
       {{"orv", "--list", "--future", "--days", ""}, "|"},
       {{"orvhist", "--"}, "--export|--from|--to|--function|--help|--version|"},
       {{"orvseq", "-"}, "-h|--help|--version|"},
@@ -127,6 +128,7 @@ TEST(ZshCompletion, OptionsValuesAndFunctionNames) {
       {"orv --new", "--new-function"},
       {"orv --r", "--remind"},
       {"orv --remind --f", "--format|--function|--future"},  // one command at a time
+      {"orv --u", "--undo"},
       {"orv --add x --priority ", "A|B|C|D|E"},
       {"orv --add x --function ", "Home|My\\ car|Work"},  // quoted for the shell
       {"orvhist --export csv --function W", "Work"},

@@ -118,11 +118,11 @@ TEST_F(CommandRefusal, OrvRefusesWrongArgumentsAndWritesNothing) {
       {"no command",
        {"--future"},
        "give one of --add, --list, --find, --ical, --sync, --functions, --remind, --import, "
-       "--done, --delete, --edit, --defer or --new-function"},
+       "--done, --delete, --edit, --defer, --new-function or --undo"},
       {"two commands",
        {"--list", "--ical"},
        "--add, --list, --find, --ical, --sync, --functions, --remind, --import, --done, --delete, "
-       "--edit, --defer and --new-function go one at a time"},
+       "--edit, --defer, --new-function and --undo go one at a time"},
       {"find and remind", {"--find", "x", "--remind"}, "go one at a time"},
       {"priority without add", {"--list", "--priority", "A"}, "--priority goes with --add"},
       {"due without add", {"--ical", "--due", "2027-01-01"}, "--due goes with --add"},
@@ -201,6 +201,7 @@ TEST(OrvCommandLine, HelpShowsEachCommandAndOption) {
             "  orv --edit N [--priority P] [--function NAME] [--text TEXT]\n"
             "  orv --defer N --due YYYY-MM-DD\n"
             "  orv --new-function NAME\n"
+            "  orv --undo\n"
             "\n"
             "  --add TEXT          add a current job with this description; one longer\n"
             "                      than 55 characters is cut, with a warning\n"
@@ -247,6 +248,11 @@ TEST(OrvCommandLine, HelpShowsEachCommandAndOption) {
             "  --defer N           the current job of this number to a one-time future job\n"
             "                      on the --due day, as Defer does\n"
             "  --new-function NAME name a new function (up to 6 characters) in a free slot\n"
+            "  --undo              take back the last change of the jobs, made by any program\n"
+            "                      of the suite on the screen or from the shell; run again,\n"
+            "                      the one before, up to the last 20 (an undo itself is not\n"
+            "                      taken back). Refused while another program works on the\n"
+            "                      data directory, and when a file was changed since\n"
             "\n"
             "Dates are YYYY-MM-DD; text is UTF-8. --add waits for no one: while another\n"
             "program of the suite works on the data directory it is refused, as is --sync.\n"

@@ -32,6 +32,7 @@
 #include "orv/cli/orv_command_line.h"
 #include "orv/orv.h"
 #include "orvseq/orvseq.h"
+#include "shared/settings/data_prefix.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
 #include "shared/store/data_set.h"
@@ -190,6 +191,29 @@ void checkFutureIntoHistory(const Files& files) {
             1);
 }
 
+// orv --undo as a scenario's program: its output is what the run leaves to
+// be printed.
+int runUndo(Console& console) {
+  std::ostringstream out, err;
+  CommandContext context{dataPrefix(console.environmentLookup()).prefix,
+                         console.systemDate(),
+                         console.systemTime(),
+                         "19870722T100000Z",
+                         out,
+                         err};
+  int status = runOrvCommandLine(std::vector<std::string>{"--undo"}, context);
+  console.setExitMessage(out.str() + err.str());
+  return status;
+}
+
+// The removal into the history made by a whole run first, for an undo.
+void removeIntoTheHistory(const TempDataDir& dir) {
+  writeStoreAndFuture(dir, {});
+  HeadlessBackend backend = backendFor(dir, "<Enter>4<Enter>HX");
+  runProgram(runOrv, backend);
+  forgetHandedOverReservation();
+}
+
 void checkAdded(const Files& files) {
   EXPECT_LE(timesCurrent(files, "Buy stamps"), 1);
   EXPECT_EQ(timesCurrent(files, "Call the printer man"), 1);
@@ -228,6 +252,9 @@ std::vector<Scenario> scenarios() {
        [](const TempDataDir& dir) { writeStoreAndFuture(dir, {}); }, checkAdded},
       {"orv --done from the shell", doneFromTheShell, "",
        [](const TempDataDir& dir) { writeStoreAndFuture(dir, {}); }, checkRemovedIntoHistory},
+      // The job is current again (undone) or stays in the history, once.
+      {"an undo of a removal into the history", runUndo, "", removeIntoTheHistory,
+       checkRemovedIntoHistory},
   };
 }
 
@@ -253,7 +280,8 @@ bool stoppedAt(const Scenario& scenario, const TempDataDir& dir, long n,
 }
 
 const std::set<std::string> kDataFiles = {"CURDAT.OVT",  "FUTDAT.OVT",  "HISTORY.OVT",
-                                          "HISTARK.OVT", "ORVANTE.LCK", "ORVJOBS.IDS"};
+                                          "HISTARK.OVT", "ORVANTE.LCK", "ORVJOBS.IDS",
+                                          "ORVUNDO.LOG"};
 
 std::set<std::string> leftOver(const TempDataDir& dir) {
   std::set<std::string> others;
@@ -469,6 +497,10 @@ TEST(CrashPoints, EachScenarioRunToItsEndMakesItsChange) {
       [](const Files& f) { EXPECT_EQ(timesInHistory(f, "Clean the pond"), 1); },
       [](const Files& f) { EXPECT_EQ(timesCurrent(f, "Buy stamps"), 1); },
       [](const Files& f) { EXPECT_EQ(timesInHistory(f, "Call the printer man"), 1); },
+      [](const Files& f) {
+        EXPECT_EQ(timesCurrent(f, "Call the printer man"), 1);
+        EXPECT_EQ(timesInHistory(f, "Call the printer man"), 0);
+      },
   };
   ASSERT_EQ(all.size(), done.size());
   for (std::size_t i = 0; i < all.size(); ++i) {
