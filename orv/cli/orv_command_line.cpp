@@ -123,8 +123,9 @@ constexpr std::size_t kHelpTextColumn = 20;
 
 const char* const kHelpHeading = "Without the screen (for a shell prompt, scripts and cron):\n";
 const char* const kHelpClosing =
-    "Dates are YYYY-MM-DD; text is UTF-8. --add waits for no one: while another\n"
-    "program of the suite works on the data directory it is refused, as is --sync.\n"
+    "Dates are YYYY-MM-DD; text is UTF-8. While orv is open on the data directory\n"
+    "in another terminal, --add and --sync go to it, which saves and shows the\n"
+    "change; while orvhist, orvseq or orvfix works on it they are refused.\n"
     "Exit status: 0 done, 1 refused or failed (nothing written), 2 wrong arguments.\n";
 
 bool isCommand(const OrvOption& option) {

@@ -18,6 +18,7 @@
 #include "shared/store/future_file.h"
 #include "shared/store/history_file.h"
 #include "shared/store/job_ids.h"
+#include "shared/store/requests.h"
 #include "shared/store/suite_files.h"
 #include "shared/store/sync_pending.h"
 #include "shared/store/unique_fd.h"
@@ -29,8 +30,9 @@ namespace orvante {
 namespace {
 
 // The only files a journal may write, and how: a damaged or planted journal
-// can never reach beyond the job files, the history, the jobs' identities
-// and the sync's own files (its state, and the vdir writes a merge decided),
+// can never reach beyond the job files, the history, the jobs' identities,
+// the sync's own files (its state, and the vdir writes a merge decided) and
+// the record of the requests a session made (requests.h),
 // nor past the most each can hold (a write at any offset would
 // otherwise grow the file, or the image of it a replay folds, to that size).
 struct JournaledFile {
@@ -38,13 +40,14 @@ struct JournaledFile {
   bool writtenInPlace;     // takes writes at offsets; the text files are only replaced whole
   std::int64_t mostBytes;  // of a file written in place
 };
-constexpr std::array<JournaledFile, 6> kJournaledFiles = {{
+constexpr std::array<JournaledFile, 7> kJournaledFiles = {{
     {kCurrentFileName, false, 0},
     {kFutureFileName, true, std::int64_t{kMaxFutureRecords} * kFutureRecordSize},
     {kHistoryFileName, true, std::int64_t{kMaxHistoryRecord} * kHistoryRecordSize},
     {kJobIdsFileName, false, 0},
     {kSyncStateFileName, false, 0},
     {kSyncPendingFileName, false, 0},
+    {kRequestsMadeFileName, false, 0},
 }};
 constexpr mode_t kJournalMode = 0600;
 constexpr std::string_view kChangeWord = "CHANGE ";

@@ -11,13 +11,14 @@
 #include "shared/store/future_file.h"
 #include "shared/store/history_file.h"
 #include "shared/store/job_ids.h"
+#include "shared/store/requests.h"
 #include "shared/store/sync_pending.h"
 
 namespace orvante {
 
 namespace {
 
-constexpr std::array<SuiteFileName, 10> kSuiteFiles = {{
+constexpr std::array<SuiteFileName, 12> kSuiteFiles = {{
     {kCurrentFileName, true, true},
     {kFutureFileName, true, true},
     {kHistoryFileName, false, false},
@@ -28,6 +29,8 @@ constexpr std::array<SuiteFileName, 10> kSuiteFiles = {{
     {kJobIdsFileName, true, false},
     {kSyncPendingFileName, true, false},
     {kJobFilesMarkerName, false, false},
+    {kRequestFolderName, false, false},  // a folder: its files are the session's requests
+    {kRequestsMadeFileName, true, false},
 }};
 
 bool isLetterOrDigit(char c) {
