@@ -252,7 +252,7 @@ ExitPath runCommandLoop(OrvState& state) {
 
 // The key of the next command. While it is awaited the session takes the
 // changes a shell hands to it; nothing when it took one: the vdir then gets
-// the change, as after a command, and the screen is drawn again.
+// the change, as after a command.
 std::optional<Key> nextCommandKey(OrvState& state) {
   std::optional<Key> key = state.console.readKeyUnless([&] { return takeSessionRequests(state); });
   if (!key) syncWithVdirInSession(state, SessionMessage::WaitForKey);
@@ -265,7 +265,8 @@ ExitPath runCommandLoop(OrvState& state, Next next) {
     carryOut(state, next);
     std::optional<Key> key = nextCommandKey(state);
     if (!key) {
-      next = redrawAfterMessage(state, Next::WaitForKey);
+      // The list shows the change; the menu shows no job and stays.
+      next = state.screen == ScreenState::Menu ? Next::WaitForKey : Next::ReorderKeepTop;
       continue;
     }
     next = dispatchKey(state, *key);

@@ -187,22 +187,18 @@ std::string newRequestId() {
   return id;
 }
 
-void removeDurably(const std::string& path) {
-  removeFileDurably(path);
-}
-
 // Settles one taken request left by a stop (see the header).
 void settleTaken(const std::string& prefix, const std::string& id, const RequestsMade& made) {
   const std::string taken = fileOf(prefix, id, kTakenSuffix);
   const std::string answer = fileOf(prefix, id, kAnswerSuffix);
   if (exists(answer)) {
-    removeDurably(taken);
+    removeFileDurably(taken);
     return;
   }
   auto record = made.find(id);
   if (record != made.end()) {
     replaceFileAtomically(answer, answerBytes(record->second));
-    removeDurably(taken);
+    removeFileDurably(taken);
     return;
   }
   if (disk::rename(taken, fileOf(prefix, id, kRequestSuffix)) != 0) {
@@ -349,10 +345,6 @@ std::optional<RequestAnswer> takeAnswer(const std::string& prefix, const std::st
   return answer;
 }
 
-bool requestWaiting(const std::string& prefix, const std::string& id) {
-  return exists(fileOf(prefix, id, kRequestSuffix));
-}
-
 // ---- the session's side ----
 
 std::vector<std::string> waitingRequests(const std::string& prefix) {
@@ -377,7 +369,7 @@ std::optional<Request> readTakenRequest(const std::string& prefix, const std::st
 
 void answerRequest(const std::string& prefix, const std::string& id, const RequestAnswer& answer) {
   replaceFileAtomically(fileOf(prefix, id, kAnswerSuffix), answerBytes(answer));
-  removeDurably(fileOf(prefix, id, kTakenSuffix));
+  removeFileDurably(fileOf(prefix, id, kTakenSuffix));
 }
 
 // ---- recovery ----

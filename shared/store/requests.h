@@ -108,8 +108,6 @@ std::string submitRequest(const std::string& prefix, const Request& request);
 bool withdrawRequest(const std::string& prefix, const std::string& id);
 // The answer once it is there, read and removed.
 std::optional<RequestAnswer> takeAnswer(const std::string& prefix, const std::string& id);
-// Whether the request waits, untaken, in the folder.
-bool requestWaiting(const std::string& prefix, const std::string& id);
 
 // ---- the session's side ----
 

@@ -148,6 +148,43 @@ TEST_F(SessionHandover, TheOpenSessionMakesTheChangeAndTheCommandSaysSo) {
   }
 }
 
+// On the menu, the session takes the change as well; the menu drawn again
+// is the one it showed.
+TEST_F(SessionHandover, OnTheMenuTheChangeIsTakenAndTheMenuStaysAsItWas) {
+  CommandInChild command(dir, {"--add", "Call the plumber"});
+  HeadlessBackend backend = backendFor(dir, "<snap:before><idle><snap:after><Enter><snap:list>X");
+  RunOutcome session = runProgram(runOrv, backend);
+  ChildCommandResult said = command.wait();
+  EXPECT_EQ(session.status, kExitOk);
+  EXPECT_EQ(said.status, kExitOk) << said.err;
+  EXPECT_EQ(dump(backend.snapshot("after")), dump(backend.snapshot("before")));
+  EXPECT_TRUE(screenContains(backend.snapshot("list"), "Call the plumber"));
+  EXPECT_EQ(timesCurrent(dir, "Call the plumber"), 1);
+}
+
+// A merge from a shell is made by the session, with the vdir the command
+// names: the session's job goes out to it.
+TEST_F(SessionHandover, ASyncIsMadeByTheSessionWithTheCommandsVdir) {
+  TempDataDir vdir;
+  ::setenv("ORVANTE_VDIR", vdir.path().c_str(), 1);
+  CommandInChild command(dir, {"--sync"});
+  ::unsetenv("ORVANTE_VDIR");
+  HeadlessBackend backend = backendFor(dir, "<Enter><idle>X");
+  RunOutcome session = runProgram(runOrv, backend);
+  ChildCommandResult said = command.wait();
+  EXPECT_EQ(session.status, kExitOk);
+  EXPECT_EQ(said.status, kExitOk) << said.err;
+  EXPECT_NE(said.out.find(": 0 brought in, 1 sent out, 0 completed"), std::string::npos)
+      << said.out;
+  EXPECT_TRUE(said.out.ends_with(std::string(kHanded) + "\n")) << said.out;
+  int items = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(vdir.path())) {
+    items += entry.path().extension() == ".ics";
+  }
+  EXPECT_EQ(items, 1);
+  EXPECT_EQ(requestFiles(dir), std::set<std::string>{});
+}
+
 // A session that ends before it takes the request: the command withdraws
 // it and adds the job itself, under the reservation it can take now.
 TEST_F(SessionHandover, ASessionGoneBeforeItTookTheRequestLeavesTheChangeToTheCommand) {
