@@ -130,8 +130,8 @@ int changeHereOrInSession(CommandContext& context, const std::string& command,
           return said(outcome.answer, context);
         case Outcome::Waiting:
           context.out << "The orv session open on this data set took the change but has not "
-                         "answered: it is in the data set's request folder, and orv makes it "
-                         "(once) when it goes on, or at its next start.\n";
+                         "answered: it is in the data set's request folder, made once by the "
+                         "session or, at the latest, at the next start of orv.\n";
           context.changedFiles = true;
           return kExitOk;
         case Outcome::NotTaken:
