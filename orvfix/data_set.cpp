@@ -74,6 +74,7 @@ DataSetFindings inspectReservingWhereUsed(const std::string& prefix,
                                           std::optional<DataDirLock>& lock) {
   DataSetFindings findings = inspectDataSet(prefix);
   if (!findings.directoryMissing && lockAndRecoverIfPresent(prefix, lock)) {
+    lock->announce(SuiteProgram::Orvfix);
     findings = inspectDataSet(prefix);
   }
   return findings;
@@ -136,6 +137,7 @@ DataSetFindings reserveForCreating(const DataSetFindings& findings,
     made.insert(made.end(), directories.begin(), directories.end());
   }
   lockAndRecover(findings.prefix, lock);  // the lock file made
+  lock->announce(SuiteProgram::Orvfix);
   return inspectDataSet(findings.prefix);
 }
 

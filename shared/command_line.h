@@ -44,6 +44,8 @@ class ParsedOptions {
   void add(const std::string& name, std::string value) {
     values_[name].push_back(std::move(value));
   }
+  // Every option given, by name, with its values in order.
+  const std::map<std::string, std::vector<std::string>>& all() const { return values_; }
 
  private:
   std::map<std::string, std::vector<std::string>> values_;

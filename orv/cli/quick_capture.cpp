@@ -1,8 +1,11 @@
 #include "orv/cli/quick_capture.h"
 
+#include <functional>
 #include <optional>
 
+#include "orv/cli/session_handover.h"
 #include "orv/functions.h"
+#include "orv/job_changes.h"
 #include "orv/job_entry.h"
 #include "orv/orv_tables.h"
 #include "shared/dates/calendar_dates.h"
@@ -51,8 +54,15 @@ struct NewJob {
   int priority = kDefaultPriority;
 };
 
-// The description as the files hold it (the warning of a cut comes once the
-// job is added).
+struct AddRequest {
+  NewJob job;
+  std::optional<CalendarDate> due;
+  bool future = false;  // a due date after today: a one-time future job
+  Today today;
+};
+
+// The description as the files hold it: code page 437, 55 characters. A
+// longer one is cut (the warning comes once the job is added).
 void takeDescription(NewJob& job, const std::string& utf8) {
   StoredDescription stored = storedDescription("--add", utf8);
   job.description = stored.text;
@@ -102,6 +112,23 @@ void refuseFullFutureFile(const FutureFile& file, const std::string& path) {
   }
 }
 
+std::string addedCurrentText(const CurrentJobs& jobs, const NewJob& job) {
+  return "Added a current job, priority " + priorityText(job.priority) + ", function " +
+         functionText(jobs, job.functionSlot) + ": " +
+         textFromCodePage437(trimRight(job.description));
+}
+
+std::string addedFutureText(const CurrentJobs& jobs, const NewJob& job, const CalendarDate& due) {
+  return "Added a one-time future job for " + isoDate(due) + ", function " +
+         functionText(jobs, job.functionSlot) + ": " +
+         textFromCodePage437(trimRight(job.description));
+}
+
+FutureJobRecord futureRecordOf(const NewJob& job, const CalendarDate& due, const Today& today) {
+  return FutureJobRecord{formatDateText(storedParts(due)), job.functionSlot, today.text,
+                         job.description, kOneTime};
+}
+
 void addCurrentJob(CurrentJobs& jobs, const NewJob& job, const Today& today,
                    CommandContext& context) {
   const std::string path = dataPath(context.dataPrefix, kCurrentFileName);
@@ -120,9 +147,7 @@ void addCurrentJob(CurrentJobs& jobs, const NewJob& job, const Today& today,
   }
   context.changedFiles = true;
   warnOfCut(job, context);
-  context.out << "Added a current job, priority " << priorityText(job.priority) << ", function "
-              << functionText(jobs, job.functionSlot) << ": "
-              << textFromCodePage437(trimRight(job.description)) << '\n';
+  context.out << addedCurrentText(jobs, job) << '\n';
 }
 
 // A one-time future job entered today, as the future-jobs screen appends it;
@@ -131,8 +156,7 @@ void addFutureJob(const CurrentJobs& jobs, const NewJob& job, const CalendarDate
                   const Today& today, FutureFile& file, CommandContext& context) {
   const std::string& path = file.path();
   refuseFullFutureFile(file, path);
-  FutureJobRecord record{formatDateText(storedParts(due)), job.functionSlot, today.text,
-                         job.description, kOneTime};
+  FutureJobRecord record = futureRecordOf(job, due, today);
   if (dateKeyOf(record.effectiveDate) < file.nextDueKey()) file.setFutureChanged();
   // The new record gets its identity at its first change or merge; the
   // others keep theirs, also when the squeeze below renumbers them.
@@ -145,9 +169,7 @@ void addFutureJob(const CurrentJobs& jobs, const NewJob& job, const CalendarDate
   }
   context.changedFiles = true;
   warnOfCut(job, context);
-  context.out << "Added a one-time future job for " << isoDate(due) << ", function "
-              << functionText(jobs, job.functionSlot) << ": "
-              << textFromCodePage437(trimRight(job.description)) << '\n';
+  context.out << addedFutureText(jobs, job, due) << '\n';
 }
 
 // Every refusal comes before anything is written but the recovery: the
@@ -247,24 +269,94 @@ int functionSlotNamed(const CurrentJobs& jobs, const std::string& name) {
                                   : "the functions are: " + known));
 }
 
-int addJobFromCommandLine(const ParsedOptions& options, CommandContext& context) {
-  Today today = todayFromSystemDate(context.systemDate);
+namespace {
+
+// The job as the options give it, with every refusal that needs no file.
+AddRequest addRequestFrom(const ParsedOptions& options, const std::string& systemDate) {
+  AddRequest add;
+  add.today = todayFromSystemDate(systemDate);
   // The job is entered today: a day that is none (an ORVANTE_DATE such as
   // 13-45-2026) would be an entry date that no start reads back.
-  if (today.key == kNoDateKey) {
-    throw FatalError("today's date " + context.systemDate +
+  if (add.today.key == kNoDateKey) {
+    throw FatalError("today's date " + systemDate +
                      " (ORVANTE_DATE or the clock) is not a date. Nothing was added.");
   }
-  NewJob job;
-  takeDescription(job, options.value("add"));
-  std::optional<CalendarDate> due = dueFrom(options);
-  bool future = due && *due > calendarDateOf(today);
-  if (future && options.has("priority")) {
+  takeDescription(add.job, options.value("add"));
+  add.due = dueFrom(options);
+  add.future = add.due && *add.due > calendarDateOf(add.today);
+  if (add.future && options.has("priority")) {
     throw UsageError(
         "--priority does not go with a --due date after today: a future job's priority is "
         "asked when it becomes a current job");
   }
-  if (options.has("priority")) job.priority = priorityNamed(options.value("priority"));
+  if (options.has("priority")) add.job.priority = priorityNamed(options.value("priority"));
+  return add;
+}
+
+// The commit of a change made in the session; a failure that made nothing
+// undoes the change in memory too.
+void commitInSession(SessionRun& run, const ChangeSet& change, const std::function<void()>& undo) {
+  try {
+    run.commit(change);
+  } catch (const ChangeNotMade& error) {
+    undo();
+    throw FatalError(std::string("The job could not be added: ") + error.what() +
+                     ". Nothing was added.");
+  }
+}
+
+void addCurrentJobInSession(SessionRun& run, const NewJob& job, const Today& today) {
+  CurrentJobs& jobs = run.state.jobs;
+  refuseFullTable(jobs);
+  CurrentJobs before = jobs;
+  jobs.job(++jobs.count) =
+      JobRecord{kActiveJob, job.functionSlot, job.priority, today.text, job.description};
+  jobs.unsavedChanges = true;
+  ChangeSet change;
+  addCurrentJobsTo(run.state, change);
+  warnOfCut(job, run.context);
+  run.context.out << addedCurrentText(jobs, job) << kHandedToSession << '\n';
+  commitInSession(run, change, [&] { jobs = before; });
+}
+
+void addFutureJobInSession(SessionRun& run, const NewJob& job, const CalendarDate& due,
+                           const Today& today) {
+  OrvState& state = run.state;
+  if (!state.future)
+    throw FatalError("the orv session has no future file open. Nothing was added.");
+  FutureFile& file = *state.future;
+  refuseFullFutureFile(file, file.path());
+  const int n = file.lastRecord() + 1;
+  ChangeSet change;
+  file.prepareWrite(n, futureRecordOf(job, due, today), change);
+  warnOfCut(job, run.context);
+  run.context.out << addedFutureText(state.jobs, job, due) << kHandedToSession << '\n';
+  commitInSession(run, change, [] {});
+  file.noteWritten(n, FutureFile::Counted::NoDeletion);  // the header follows at the exit
+  state.futureList.loaded = false;
+}
+
+}  // namespace
+
+int addJobInSession(SessionRun& run) {
+  AddRequest add = addRequestFrom(run.options, run.context.systemDate);
+  if (run.options.has("function")) {
+    add.job.functionSlot = functionSlotNamed(run.state.jobs, run.options.value("function"));
+  }
+  if (add.future) {
+    addFutureJobInSession(run, add.job, *add.due, add.today);
+  } else {
+    addCurrentJobInSession(run, add.job, add.today);
+  }
+  return kExitOk;
+}
+
+int addJobFromCommandLine(const ParsedOptions& options, CommandContext& context) {
+  AddRequest add = addRequestFrom(options, context.systemDate);
+  NewJob& job = add.job;
+  const std::optional<CalendarDate>& due = add.due;
+  const bool future = add.future;
+  const Today& today = add.today;
 
   const std::string& prefix = context.dataPrefix;
   DataSetNeed need = future ? DataSetNeed::CurrentAndFutureJobs : DataSetNeed::CurrentJobs;
@@ -273,16 +365,19 @@ int addJobFromCommandLine(const ParsedOptions& options, CommandContext& context)
   // cut off, are finished before a file is read: a crash can have left a file
   // empty that the journal holds whole, and the next start would otherwise
   // put the journal's bytes, or the save's copies, over the job added here.
-  std::optional<DataDirLock> lock;
-  DataSetForChange set = openDataSetForChange(
-      prefix, lock,
-      {.need = need, .check = [&] { refuseBeforeWriting(job, options, future, prefix); }});
-  if (future) {
-    addFutureJob(set.jobs, job, *due, today, *set.future, context);
-  } else {
-    addCurrentJob(set.jobs, job, today, context);
-  }
-  return kExitOk;
+  // While orv is open on the directory, its session adds the job instead.
+  return changeHereOrInSession(context, "add", options, {}, [&] {
+    std::optional<DataDirLock> lock;
+    DataSetForChange set = openDataSetForChange(
+        prefix, lock,
+        {.need = need, .check = [&] { refuseBeforeWriting(job, options, future, prefix); }});
+    if (future) {
+      addFutureJob(set.jobs, job, *due, today, *set.future, context);
+    } else {
+      addCurrentJob(set.jobs, job, today, context);
+    }
+    return kExitOk;
+  });
 }
 
 }  // namespace orvante

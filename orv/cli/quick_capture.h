@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "orv/session_requests.h"
 #include "shared/command_line.h"
 #include "shared/dates/calendar_dates.h"
 #include "shared/store/current_jobs.h"
@@ -36,6 +37,10 @@ int functionSlotNamed(const CurrentJobs& jobs, const std::string& name);
 int priorityNamed(const std::string& value);
 
 // The command: --add TEXT [--priority P] [--function NAME] [--due DATE].
+// While orv is open on the data directory, the job goes to its session
+// (session_handover.h), which adds it through addJobInSession: the same job,
+// the same refusals and the same answer, saved by the session.
 int addJobFromCommandLine(const ParsedOptions& options, CommandContext& context);
+int addJobInSession(SessionRun& run);
 
 }  // namespace orvante

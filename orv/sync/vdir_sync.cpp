@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "orv/cli/session_handover.h"
 #include "orv/exit_paths.h"
 #include "orv/orv_tables.h"
 #include "shared/console/ending_message.h"
@@ -343,7 +344,14 @@ std::string syncSummary(const SyncPlan& plan, const std::string& vdir) {
          std::to_string(c.notBroughtIn) + " not brought in.";
 }
 
-int syncFromCommandLine(const ParsedOptions&, CommandContext& context) {
+namespace {
+// The setting a merge handed to the session carries: the vdir the command
+// was given.
+constexpr const char* kVdirSettingName = "vdir";
+int syncHere(const std::string& vdir, const Today& today, CommandContext& context);
+}  // namespace
+
+int syncFromCommandLine(const ParsedOptions& options, CommandContext& context) {
   std::optional<std::string> vdir = vdirSetting(processEnvironment());
   if (!vdir) {
     throw FatalError(std::string(kVdirVariable) +
@@ -357,14 +365,23 @@ int syncFromCommandLine(const ParsedOptions&, CommandContext& context) {
   }
   const std::string& prefix = context.dataPrefix;
   requireDataSet(prefix, DataSetNeed::CurrentAndFutureJobs);
+  // While orv is open on the directory, its session merges instead.
+  return changeHereOrInSession(context, "sync", options, {{kVdirSettingName, *vdir}},
+                               [&] { return syncHere(*vdir, today, context); });
+}
+
+namespace {
+
+int syncHere(const std::string& vdir, const Today& today, CommandContext& context) {
+  const std::string& prefix = context.dataPrefix;
   std::optional<DataDirLock> lock;
   DataSetForChange set = openDataSetForChange(prefix, lock);
   FutureFile& future = *set.future;
   // A TERM or a hang-up waits until the merge is made whole (or not at all).
   HeldSignals held;
-  finishPendingItems(prefix, *vdir);
+  finishPendingItems(prefix, vdir);
   SyncInput input =
-      readSyncInput(*vdir, prefix, std::move(set.jobs), future, set.ids, today, context.utcStamp);
+      readSyncInput(vdir, prefix, std::move(set.jobs), future, set.ids, today, context.utcStamp);
   input.carried = true;
   SyncPlan plan = planSync(input);
   std::optional<HistoryFile> history;
@@ -384,7 +401,7 @@ int syncFromCommandLine(const ParsedOptions&, CommandContext& context) {
       set.ids};
   std::string itemsLeft;
   try {
-    applySyncPlan(plan, *vdir, targets);
+    applySyncPlan(plan, vdir, targets);
   } catch (const ItemsNotYetWritten& error) {
     itemsLeft = error.what();  // decided: said after what the merge did
   }
@@ -392,12 +409,10 @@ int syncFromCommandLine(const ParsedOptions&, CommandContext& context) {
     context.changedFiles = true;
   }
   for (const std::string& text : plan.report) context.out << text << '\n';
-  context.out << syncSummary(plan, *vdir) << '\n';
+  context.out << syncSummary(plan, vdir) << '\n';
   if (!itemsLeft.empty()) context.err << "orv: " << itemsLeft << '\n';
   return kExitOk;
 }
-
-namespace {
 
 void showSessionFailure(OrvState& state, const std::string& what, SessionMessage message) {
   Console& console = state.console;
@@ -413,6 +428,41 @@ void showSessionFailure(OrvState& state, const std::string& what, SessionMessage
   }
 }
 
+// The merge of the session's jobs with vdir; changed is set once the merge
+// has changed the current jobs. Throws as applySyncPlan does.
+SyncPlan mergeInSession(OrvState& state, const std::string& vdir, const std::string& utcStamp,
+                        bool& changed) {
+  Console& console = state.console;
+  // The merge reads the files: anything still in memory goes first.
+  saveCurrentJobsNow(state);
+  finishPendingItems(state.dataPrefix, vdir);
+  SyncInput input = readSyncInput(vdir, state.dataPrefix, state.jobs, *state.future, state.ids,
+                                  state.today, utcStamp);
+  SyncPlan plan = planSync(input);
+  SyncTargets targets{
+      state.dataPrefix,
+      *state.future,
+      [&]() -> HistoryFile& {
+        if (!state.history) {
+          state.history.emplace(HistoryFile::OpenHistory(state.path(kHistoryFileName)));
+        }
+        return *state.history;
+      },
+      [&](const CurrentJobs& jobs) {
+        return currentFileBytes(jobs, console.systemDate(), console.systemTime());
+      },
+      [&](const CurrentJobs& jobs) {
+        state.jobs = jobs;
+        state.jobs.unsavedChanges = false;
+        state.currentJobsSaved = true;
+        state.futureList.loaded = false;
+        changed = true;
+      },
+      state.ids};
+  applySyncPlan(plan, vdir, targets);
+  return plan;
+}
+
 }  // namespace
 
 bool syncWithVdirInSession(OrvState& state, SessionMessage message) {
@@ -422,37 +472,31 @@ bool syncWithVdirInSession(OrvState& state, SessionMessage message) {
   if (!vdir || !state.future) return false;
   bool changed = false;
   try {
-    // The merge reads the files: anything still in memory goes first.
-    saveCurrentJobsNow(state);
-    finishPendingItems(state.dataPrefix, *vdir);
-    SyncInput input = readSyncInput(*vdir, state.dataPrefix, state.jobs, *state.future, state.ids,
-                                    state.today, utcStampNow());
-    SyncPlan plan = planSync(input);
-    SyncTargets targets{
-        state.dataPrefix,
-        *state.future,
-        [&]() -> HistoryFile& {
-          if (!state.history) {
-            state.history.emplace(HistoryFile::OpenHistory(state.path(kHistoryFileName)));
-          }
-          return *state.history;
-        },
-        [&](const CurrentJobs& jobs) {
-          return currentFileBytes(jobs, console.systemDate(), console.systemTime());
-        },
-        [&](const CurrentJobs& jobs) {
-          state.jobs = jobs;
-          state.jobs.unsavedChanges = false;
-          state.currentJobsSaved = true;
-          state.futureList.loaded = false;
-          changed = true;
-        },
-        state.ids};
-    applySyncPlan(plan, *vdir, targets);
+    mergeInSession(state, *vdir, utcStampNow(), changed);
   } catch (const std::exception& error) {
     showSessionFailure(state, error.what(), message);
   }
   return changed;
+}
+
+int syncInSession(SessionRun& run) {
+  auto vdir = run.settings.find(kVdirSettingName);
+  if (vdir == run.settings.end() || !run.state.future) {
+    throw FatalError("the request names no vdir to sync with. Nothing was written.");
+  }
+  CommandContext& context = run.context;
+  bool changed = false;
+  std::string itemsLeft;
+  SyncPlan plan;
+  try {
+    plan = mergeInSession(run.state, vdir->second, context.utcStamp, changed);
+  } catch (const ItemsNotYetWritten& error) {
+    itemsLeft = error.what();  // decided: said after what the merge did
+  }
+  for (const std::string& text : plan.report) context.out << text << '\n';
+  context.out << syncSummary(plan, vdir->second) << kHandedToSession << '\n';
+  if (!itemsLeft.empty()) context.err << "orv: " << itemsLeft << '\n';
+  return kExitOk;
 }
 
 }  // namespace orvante

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "orv/orv_state.h"
+#include "orv/session_requests.h"
 #include "orv/sync/sync_merge.h"
 #include "shared/command_line.h"
 #include "shared/settings/user_settings.h"
@@ -84,8 +85,11 @@ int finishPendingItems(const std::string& prefix, const std::string& vdir);
 // The summary line after the changes.
 std::string syncSummary(const SyncPlan& plan, const std::string& vdir);
 
-// orv --sync.
+// orv --sync. While orv is open on the data directory, the merge goes to
+// its session (session_handover.h), which makes it through syncInSession
+// with the vdir the command was given, answering with the same lines.
 int syncFromCommandLine(const ParsedOptions& options, CommandContext& context);
+int syncInSession(SessionRun& run);
 
 // The merge within a session of orv (at its start, before activation, and
 // after each save): changes state.jobs and the open future file and saves.

@@ -36,6 +36,7 @@ class TerminalBackend : public ConsoleBackend {
   // ConsoleBackend
   void present(TextPage& page) override;
   Key nextKey(const TextPage& page) override;
+  std::optional<Key> nextKeyUnless(const TextPage& page, const WaitCheck& check) override;
   Key pollKey() override;
   void bell() override;
   void chirp() override { bell(); }

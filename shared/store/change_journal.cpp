@@ -18,6 +18,7 @@
 #include "shared/store/future_file.h"
 #include "shared/store/history_file.h"
 #include "shared/store/job_ids.h"
+#include "shared/store/requests.h"
 #include "shared/store/suite_files.h"
 #include "shared/store/sync_pending.h"
 #include "shared/store/undo_log.h"
@@ -30,17 +31,18 @@ namespace orvante {
 namespace {
 
 // The only files a journal may write, and how: a damaged or planted journal
-// can never reach beyond the job files, the history, the jobs' identities
-// the sync's own files (its state, and the vdir writes a merge decided) and
-// the undo log's marks of the changes an undo took back, nor past the most
-// each can hold (a write at any offset would
+// can never reach beyond the job files, the history, the jobs' identities,
+// the sync's own files (its state, and the vdir writes a merge decided), the
+// undo log's marks of the changes an undo took back and the record of the
+// requests a session made (requests.h), nor past the most each can hold (a
+// write at any offset would
 // otherwise grow the file, or the image of it a replay folds, to that size).
 struct JournaledFile {
   const char* name;
   bool writtenInPlace;     // takes writes at offsets; the text files are only replaced whole
   std::int64_t mostBytes;  // of a file written in place
 };
-constexpr std::array<JournaledFile, 7> kJournaledFiles = {{
+constexpr std::array<JournaledFile, 8> kJournaledFiles = {{
     {kCurrentFileName, false, 0},
     {kFutureFileName, true, std::int64_t{kMaxFutureRecords} * kFutureRecordSize},
     {kHistoryFileName, true, std::int64_t{kMaxHistoryRecord} * kHistoryRecordSize},
@@ -48,6 +50,7 @@ constexpr std::array<JournaledFile, 7> kJournaledFiles = {{
     {kSyncStateFileName, false, 0},
     {kSyncPendingFileName, false, 0},
     {kUndoLogFileName, true, kMostUndoLogFileBytes},
+    {kRequestsMadeFileName, false, 0},
 }};
 constexpr mode_t kJournalMode = 0600;
 constexpr std::string_view kChangeWord = "CHANGE ";

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string_view>
 #include <utility>
@@ -374,6 +375,68 @@ void DataDirLock::prepareHandOver() {
 
 void DataDirLock::release() {
   fd_.reset();
+}
+
+namespace {
+
+// The byte of the lock file whose record lock names program.
+off_t holderByte(SuiteProgram program) {
+  return static_cast<off_t>(program) + 1;
+}
+
+struct flock byteLock(short type, off_t start, off_t length) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = start;
+  lock.l_len = length;
+  return lock;
+}
+
+// Whether another process holds the record lock on exactly that byte (a
+// file system that makes whole-file locks of flock shows one over every
+// byte, which names no program).
+bool byteHeldByAnother(int fd, off_t byte) {
+  struct flock probe = byteLock(F_WRLCK, byte, 1);
+  if (::fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return false;
+  return probe.l_start == byte && probe.l_len == 1;
+}
+
+}  // namespace
+
+const char* programName(SuiteProgram program) {
+  switch (program) {
+    case SuiteProgram::Orv:
+      return "orv";
+    case SuiteProgram::Orvhist:
+      return "orvhist";
+    case SuiteProgram::Orvseq:
+      return "orvseq";
+    case SuiteProgram::Orvfix:
+      return "orvfix";
+  }
+  return "";
+}
+
+bool DataDirLock::announce(SuiteProgram program) {
+  if (!fd_) return false;
+  const off_t all = static_cast<off_t>(std::size(kSuitePrograms));
+  struct flock none = byteLock(F_UNLCK, holderByte(kSuitePrograms[0]), all);
+  ::fcntl(fd_.get(), F_SETLK, &none);
+  struct flock own = byteLock(F_WRLCK, holderByte(program), 1);
+  return ::fcntl(fd_.get(), F_SETLK, &own) == 0;
+}
+
+std::optional<SuiteProgram> programHolding(std::string_view prefix) {
+  std::string path = dataPath(prefix, kLockFileName);
+  // Only read: closing it gives up no lock of this process's (it holds none
+  // there when it asks).
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd) return std::nullopt;
+  for (SuiteProgram program : kSuitePrograms) {
+    if (byteHeldByAnother(fd.get(), holderByte(program))) return program;
+  }
+  return std::nullopt;
 }
 
 }  // namespace orvante

@@ -8,6 +8,7 @@
 #include "shared/store/change_journal.h"
 #include "shared/store/current_file.h"
 #include "shared/store/recovery.h"
+#include "shared/store/requests.h"
 #include "shared/store/stranger_access.h"
 
 namespace orvante {
@@ -30,6 +31,7 @@ void recoverDataDirectory(const std::string& prefix) {
   removeInterruptedSaves(prefix);
   finishJournal(prefix);
   finishInterruptedSave(prefix);
+  recoverRequests(prefix);  // after the journal: its record says which were made
 }
 
 void recoverIfUnreserved(const std::string& prefix) {

@@ -30,7 +30,8 @@ using RefusalCheck = std::function<void()>;
 // What every program does once it holds the data directory's reservation,
 // before it reads a data file: removes the copies that cut-off saves left,
 // finishes the changes a journal holds and an interrupted save of both job
-// files left by an earlier build.
+// files left by an earlier build, then settles the requests a stopped orv
+// session had taken from a shell (recoverRequests, requests.h).
 void recoverDataDirectory(const std::string& prefix);
 
 // For a program that reads the data files without reserving the directory

@@ -11,6 +11,7 @@
 #include "shared/store/future_file.h"
 #include "shared/store/history_file.h"
 #include "shared/store/job_ids.h"
+#include "shared/store/requests.h"
 #include "shared/store/sync_pending.h"
 #include "shared/store/undo_log.h"
 
@@ -18,7 +19,7 @@ namespace orvante {
 
 namespace {
 
-constexpr std::array<SuiteFileName, 11> kSuiteFiles = {{
+constexpr std::array<SuiteFileName, 13> kSuiteFiles = {{
     {kCurrentFileName, true, true},
     {kFutureFileName, true, true},
     {kHistoryFileName, true, false},  // appended and written in place; an undo replaces it
@@ -30,6 +31,8 @@ constexpr std::array<SuiteFileName, 11> kSuiteFiles = {{
     {kSyncPendingFileName, true, false},
     {kJobFilesMarkerName, false, false},
     {kUndoLogFileName, true, false},
+    {kRequestFolderName, false, false},  // a folder: its files are the session's requests
+    {kRequestsMadeFileName, true, false},
 }};
 
 bool isLetterOrDigit(char c) {

@@ -254,11 +254,13 @@ TEST(OrvCommandLine, HelpShowsEachCommandAndOption) {
             "                      taken back). Refused while another program works on the\n"
             "                      data directory, and when a file was changed since\n"
             "\n"
-            "Dates are YYYY-MM-DD; text is UTF-8. --add waits for no one: while another\n"
-            "program of the suite works on the data directory it is refused, as is --sync.\n"
-            "So are --done, --delete, --edit, --defer and --new-function. A job's number\n"
-            "is its row in the list --list showed last, refused once another job stands\n"
-            "there (list again); before any --list, its row in the list as it stands.\n"
+            "Dates are YYYY-MM-DD; text is UTF-8. While orv is open on the data directory\n"
+            "in another terminal, --add and --sync go to it, which saves and shows the\n"
+            "change; while orvhist, orvseq or orvfix works on it they are refused, as are\n"
+            "--done, --delete, --edit, --defer, --new-function and --undo while any other\n"
+            "program of the suite does. A job's number is its row in the list --list\n"
+            "showed last, refused once another job stands there (list again); before any\n"
+            "--list, its row in the list as it stands.\n"
             "Exit status: 0 done, 1 refused or failed (nothing written), 2 wrong arguments.\n");
 }
 
