@@ -153,6 +153,13 @@ std::string FutureFile::readBytes(int n) {
   return bytes;
 }
 
+// Whether record n holds the bytes already (a record cut short does not).
+bool FutureFile::holdsBytes(int n, const std::string& bytes) {
+  std::string held(bytes.size(), ' ');
+  std::size_t got = readAllAt(fd_.get(), held.data(), held.size(), offsetOf(n), path_);
+  return got == held.size() && held == bytes;
+}
+
 void FutureFile::writeBytes(int n, const std::string& bytes) {
   writeAllAt(fd_.get(), bytes, offsetOf(n), path_);
   flushToDisk(fd_.get(), path_);
@@ -202,7 +209,8 @@ FutureFileHeader FutureFile::readHeader() {
 }
 
 void FutureFile::writeHeader(const FutureFileHeader& header) {
-  writeBytes(1, encodeFutureHeader(header));
+  std::string bytes = encodeFutureHeader(header);
+  if (!holdsBytes(1, bytes)) writeBytes(1, bytes);
 }
 
 FutureJobRecord FutureFile::readRecord(int n) {

@@ -101,6 +101,8 @@ class FutureFile {
   FutureFileHeader takeHeader();
 
   FutureFileHeader readHeader();
+  // Writes record 1 and flushes it; nothing at all when the file holds those
+  // bytes there already.
   void writeHeader(const FutureFileHeader& header);
   // Record n, 2 or more. Throws FatalError when the file does not hold it.
   FutureJobRecord readRecord(int n);
@@ -138,6 +140,7 @@ class FutureFile {
   friend MaintenanceResult maintainFutureFile(FutureFile& file, JobIds* ids);
   FutureFile(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
   std::string readBytes(int n);
+  bool holdsBytes(int n, const std::string& bytes);
   void writeBytes(int n, const std::string& bytes);
   void reopen();
 
