@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <exception>
 #include <map>
 #include <optional>
 #include <set>
@@ -211,18 +212,6 @@ bool readChange(JournalReader& reader, std::string_view journal, ChangeSet& chan
   return damage.empty();
 }
 
-// The writes in the data files, none of them flushed yet.
-void makeWrites(const std::string& prefix, const std::vector<FileWrite>& writes) {
-  for (const FileWrite& write : writes) {
-    std::string path = dataPath(prefix, write.fileName);
-    if (write.whole) {
-      replaceFileUnflushed(path, write.bytes);
-    } else {
-      writeFileAt(path, write.offset, write.bytes);
-    }
-  }
-}
-
 // The writes of one file, folded: its last whole image with the later
 // writes into it made in the image, or, not replaced whole, its writes at
 // offsets in order.
@@ -286,9 +275,11 @@ struct JournalAppend {
   off_t oldSize = 0;
 };
 
-// Appends the change's bytes to the journal and flushes them (and, for a new
-// journal, its directory entry). On a failure the journal is cut back to what
-// it held, or removed when it was new: nothing of the change remains.
+// Appends the change's bytes to the journal and flushes them. The entry of a
+// new journal in its directory reaches the disk with the checkpoint's first
+// flush of that directory, before any write in place of a data file (see
+// makeChanges). On a failure the journal is cut back to what it held, or
+// removed when it was new: nothing of the change remains.
 JournalAppend appendToJournal(const std::string& path, const std::string& bytes) {
   struct stat before {};
   bool existed = ::lstat(path.c_str(), &before) == 0;
@@ -301,7 +292,6 @@ JournalAppend appendToJournal(const std::string& path, const std::string& bytes)
     writeAllAt(fd.get(), bytes, oldSize, path);
     flushToDisk(fd.get(), path);
     if (fd.closeChecked() != 0) throw SaveError(fileErrorText(path, "cannot close", errno));
-    if (!existed) flushDirectoryOf(path);
   } catch (const SaveError& error) {
     cutBackJournal(path, fd, existed, oldSize);
     throw ChangeNotMade(error.what());
@@ -324,23 +314,73 @@ bool journalPresent(const std::string& prefix) {
   return true;
 }
 
-// Flushes the files the journal's changes wrote and removes the journal,
-// once they are all made in the files.
-void checkpointJournal(const std::string& prefix, const std::vector<ChangeSet>& changes) {
-  std::string path = journalPath(prefix);
-  std::set<std::string> files;
-  for (const ChangeSet& change : changes) {
-    for (const FileWrite& write : change.writes()) files.insert(write.fileName);
-  }
+// The directory a file is in, as the part of its path up to the last
+// separator: two files of one data directory give the same.
+std::string directoryKey(const std::string& path) {
+  return path.substr(0, path.rfind('/') + 1);
+}
+
+// Makes the journal's changes in the data files, in an order that needs one
+// flush of each file and of each directory, no more:
+//   1. each file replaced whole: its new copy written and flushed (a rename
+//      may reach the disk before the bytes it names), then renamed over it;
+//   2. the directories of those renames and the journal's own, each flushed
+//      once: the renames are on disk, and so is the journal's entry, which
+//      reaches the disk no later than the renames made after it;
+//   3. the writes in place, only now (they may reach the disk at any time,
+//      and must never find the journal missing there), each file flushed.
+// Returns whether the journal's removal must be flushed too: when a file
+// was written in place, or replaced in another directory. A later write of
+// such a file is flushed alone, and a journal come back after a power cut
+// would undo it; a file replaced whole in the journal's directory is only
+// ever written again through a new copy and a flush of that directory,
+// which takes the removal to the disk with it (the journal come back with
+// a change made again is then as if the later save had not begun).
+bool makeChanges(const std::string& prefix, const std::vector<ChangeSet>& changes) {
+  const std::string journal = journalPath(prefix);
+  std::vector<FileWrite> writes = foldedWrites(changes);
   std::map<std::string, std::string> directories;  // each directory, a file in it
-  for (const std::string& name : files) {
-    std::string file = fileBehindLinks(dataPath(prefix, name));
-    flushFile(file);
-    directories.emplace(file.substr(0, file.rfind('/') + 1), file);
+  directories.emplace(directoryKey(journal), journal);
+  // A file that cannot be replaced leaves the change pending in the journal;
+  // the writes in place are made all the same, as far as they go.
+  std::exception_ptr notReplaced;
+  try {
+    for (const FileWrite& write : writes) {
+      if (!write.whole) continue;
+      std::string file = fileBehindLinks(dataPath(prefix, write.fileName));
+      replaceFileUnflushed(file, write.bytes);
+      directories.emplace(directoryKey(file), file);
+    }
+  } catch (const FatalError&) {
+    notReplaced = std::current_exception();
   }
-  // The renames of whole files reach the disk before the journal's removal.
   for (const auto& [directory, file] : directories) flushDirectoryOf(file);
-  removeFileDurably(path);
+  std::set<std::string> inPlace;
+  for (const FileWrite& write : writes) {
+    if (write.whole) continue;
+    std::string path = dataPath(prefix, write.fileName);
+    writeFileAt(path, write.offset, write.bytes);
+    inPlace.insert(path);
+  }
+  for (const std::string& path : inPlace) flushFile(path);
+  if (notReplaced) std::rethrow_exception(notReplaced);
+  return !inPlace.empty() || directories.size() > 1;
+}
+
+// Removes the journal once its changes are made; its directory flushed only
+// when makeChanges says so.
+void removeJournal(const std::string& prefix, bool flushed) {
+  std::string path = journalPath(prefix);
+  if (flushed) {
+    removeFileDurably(path);
+  } else if (disk::unlink(path) != 0 && errno != ENOENT) {
+    throw SaveError(fileErrorText(path, "cannot remove", errno));
+  }
+}
+
+// The changes made in the data files, then the journal removed.
+void checkpointJournal(const std::string& prefix, const std::vector<ChangeSet>& changes) {
+  removeJournal(prefix, makeChanges(prefix, changes));
 }
 
 }  // namespace
@@ -453,7 +493,6 @@ void commitChanges(const std::string& prefix, const ChangeSet& change, Checkpoin
       // all of them again, in order, then the checkpoint.
       finishJournal(prefix);
     } else if (checkpoint == Checkpoint::Now) {
-      makeWrites(prefix, change.writes());
       checkpointJournal(prefix, {change});
     }
   } catch (const JournalDamaged& damaged) {
@@ -473,7 +512,6 @@ int finishJournal(const std::string& prefix) {
   JournalContents contents;
   try {
     contents = readJournal(readWholeFile(path, Links::NotFollowed));
-    makeWrites(prefix, foldedWrites(contents.changes));
     checkpointJournal(prefix, contents.changes);
   } catch (const FatalError& error) {
     throw FatalError("The changes kept in " + shownValue(path) +

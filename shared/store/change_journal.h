@@ -7,12 +7,13 @@
 // directory, whole, with a checksum, and flushed to disk: from then on it is
 // decided. Only then are its writes made to the data files themselves (a
 // whole file replaced through a new copy and a rename, or bytes written in
-// place at an offset), and at the checkpoint those files are flushed and the
-// journal removed. A program that finds the journal at its start (a crash, a
-// kill, a power cut on the way) makes every complete change in it again (each
-// write puts the same bytes in the same place, so a change made twice is a
-// change made once) and drops a change cut short, none of whose writes had
-// begun; the journal then goes. No write of a data file is made while the
+// place at an offset), each flushed, and the journal removed: at the
+// checkpoint, which flushes no more than a power cut shows is needed (see
+// makeChanges in the .cpp). A program that finds the journal at its start (a
+// crash, a kill, a power cut on the way) makes every complete change in it
+// again (each write puts the same bytes in the same place, so a change made
+// twice is a change made once) and drops a change cut short, none of whose
+// writes had begun; the journal then goes. No write of a data file is made while the
 // journal holds changes not yet checkpointed, so making them again can never
 // undo a later one.
 #pragma once
@@ -109,7 +110,9 @@ enum class Checkpoint { Now, Later };
 // its note says (a failure there ends it as a ChangeNotMade naming the log),
 // then into the journal and flushed (decided from then on);
 // with Checkpoint::Now it is then made in the data files, those are flushed
-// and the journal removed, with Later it waits in the journal. The change's
+// and the journal removed (that removal flushed only when a later write of
+// the files would not take it to the disk first), with Later it waits in
+// the journal. The change's
 // actions run once it is decided (see ChangeSet::whenDecided). Throws SaveError naming the file and
 // the cause: a ChangeNotMade when nothing of the change reached the files (the journal is as it
 // was), a ChangePending when the change is decided but could not be made in full, which the next

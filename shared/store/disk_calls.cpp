@@ -389,4 +389,8 @@ void clearDiskCallFaults() {
   failDiskCall(DiskCall::Open, kNever, 0);
 }
 
+long diskCallsMade(DiskCall call) {
+  return gSeam.madeOf[static_cast<std::size_t>(call)];
+}
+
 }  // namespace orvante

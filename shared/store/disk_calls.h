@@ -93,4 +93,8 @@ bool diskCallFailed();
 // No stop, no fault and no power cut any more; the counts go on.
 void clearDiskCallFaults();
 
+// How many calls of the kind this process has made so far (those a fault
+// made fail among them): what a benchmark counts around a run.
+long diskCallsMade(DiskCall call);
+
 }  // namespace orvante

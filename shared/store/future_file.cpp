@@ -154,6 +154,13 @@ std::string FutureFile::readBytes(int n) {
   return bytes;
 }
 
+// Whether record n holds the bytes already (a record cut short does not).
+bool FutureFile::holdsBytes(int n, const std::string& bytes) {
+  std::string held(bytes.size(), ' ');
+  std::size_t got = readAllAt(fd_.get(), held.data(), held.size(), offsetOf(n), path_);
+  return got == held.size() && held == bytes;
+}
+
 void FutureFile::writeBytes(int n, const std::string& bytes, UndoStep step) {
   recordFileWrite(path_, FileWrite{kFutureFileName, false, offsetOf(n), bytes}, step);
   writeAllAt(fd_.get(), bytes, offsetOf(n), path_);
@@ -204,7 +211,8 @@ FutureFileHeader FutureFile::readHeader() {
 }
 
 void FutureFile::writeHeader(const FutureFileHeader& header) {
-  writeBytes(1, encodeFutureHeader(header), UndoStep::FollowsTheLast);
+  std::string bytes = encodeFutureHeader(header);
+  if (!holdsBytes(1, bytes)) writeBytes(1, bytes, UndoStep::FollowsTheLast);
 }
 
 FutureJobRecord FutureFile::readRecord(int n) {

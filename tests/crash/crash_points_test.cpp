@@ -14,6 +14,7 @@
 // The power-cut column: the same stops, with what had not been flushed by
 // then lost (see simulatePowerCut), for each kind of file system.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "orv/cli/orv_command_line.h"
@@ -510,6 +512,42 @@ TEST(CrashPoints, EachScenarioRunToItsEndMakesItsChange) {
     EXPECT_FALSE(stoppedAt(all[i], dir, 0));
     done[i](readFiles(dir));
   }
+}
+
+// Every entry of the directory as the disk has it: its bytes, its inode
+// and the time it was last changed.
+using Untouched = std::tuple<std::string, ino_t, long, long>;
+
+std::map<std::string, Untouched> untouchedState(const TempDataDir& dir) {
+  std::map<std::string, Untouched> state;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    std::string name = entry.path().filename().string();
+    struct stat st {};
+    EXPECT_EQ(::lstat(entry.path().c_str(), &st), 0) << name;
+    state[name] = {dir.read(name), st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  }
+  return state;
+}
+
+// A session that changes nothing (nothing due, no vdir, X at once) makes no
+// call that changes the disk: every file keeps its bytes, its inode and its
+// time of change, and nothing is flushed.
+TEST(CrashPoints, ASessionThatChangesNothingLeavesEveryFileUntouched) {
+  forgetHandedOverReservation();
+  TempDataDir dir;
+  writeStoreAndFuture(dir, {futureRecord(kLater)});
+  HeadlessBackend first = backendFor(dir, "X");
+  runProgram(runOrv, first);  // the reservation's file made, once for all
+  const std::map<std::string, Untouched> before = untouchedState(dir);
+  std::vector<long> callsBefore;
+  for (DiskCall kind : kDiskCallKinds) callsBefore.push_back(diskCallsMade(kind));
+  HeadlessBackend again = backendFor(dir, "X");
+  EXPECT_EQ(runProgram(runOrv, again).status, 0);
+  for (std::size_t k = 0; k < std::size(kDiskCallKinds); ++k) {
+    if (kDiskCallKinds[k] == DiskCall::Open) continue;  // the files opened to be read
+    EXPECT_EQ(diskCallsMade(kDiskCallKinds[k]), callsBefore[k]) << diskCallName(kDiskCallKinds[k]);
+  }
+  EXPECT_EQ(untouchedState(dir), before);
 }
 
 // The sequencer's save of both job files.

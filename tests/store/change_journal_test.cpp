@@ -4,11 +4,16 @@
 #include "shared/store/change_journal.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "shared/store/data_dir.h"
+#include "shared/store/disk_calls.h"
 #include "shared/store/future_file.h"
 #include "shared/store/history_file.h"
 #include "tests/support/program_run.h"
@@ -275,6 +280,78 @@ TEST(ChangeJournal, ALinkInTheJournalsPlaceIsRefusedNeverFollowed) {
 // A change's actions run once it is decided in the journal, carried along
 // when it is added to another change, and never when nothing of it was made
 // (nor when it was dropped behind a damaged change).
+// A change committed, then a later write of one of its files outside the
+// journal, then the power gone: the next start must never make the change
+// again over the later write. The journal's removal is left unflushed only
+// after a change of files replaced whole in its own directory (the later
+// save's flush of that directory takes the removal with it); after a write
+// in place it is flushed, since a later write in place is flushed alone.
+struct LaterWriteCase {
+  const char* name;
+  ChangeSet change;
+  std::function<void(const TempDataDir&)> laterWrite;
+  const char* file;
+  std::string expected;  // what the file holds at the end
+};
+
+void writeInPlaceDurably(const TempDataDir& dir, const char* file, std::int64_t offset,
+                         const std::string& bytes) {
+  writeFileAt(dir.file(file), offset, bytes);
+  flushFile(dir.file(file));
+}
+
+std::vector<LaterWriteCase> laterWriteCases() {
+  ChangeSet whole;
+  whole.replaceWhole("CURDAT.OVT", "changed store\r\n");
+  ChangeSet history = whole;
+  history.writeAt("HISTORY.OVT", 69, std::string(69, 'r'));
+  ChangeSet future;
+  future.writeAt("FUTDAT.OVT", 75, std::string(75, 'f'));
+  return {
+      {"a file replaced whole, then saved again", whole,
+       [](const TempDataDir& dir) {
+         replaceFileAtomically(dir.file("CURDAT.OVT"), "saved later\r\n");
+       },
+       "CURDAT.OVT", "saved later\r\n"},
+      {"a history record written, then corrected in place", history,
+       [](const TempDataDir& dir) {
+         writeInPlaceDurably(dir, "HISTORY.OVT", 69, std::string(69, 'c'));
+       },
+       "HISTORY.OVT", std::string(69, 'h') + std::string(69, 'c')},
+      {"a future record written, then written again in place", future,
+       [](const TempDataDir& dir) {
+         writeInPlaceDurably(dir, "FUTDAT.OVT", 75, std::string(75, 'g'));
+       },
+       "FUTDAT.OVT", std::string(75, 'o') + std::string(75, 'g')},
+  };
+}
+
+TEST(ChangeJournal, AChangeMadeAgainAfterAPowerCutNeverUndoesALaterWrite) {
+  for (const LaterWriteCase& c : laterWriteCases()) {
+    for (PowerCutKind kind : kPowerCutKinds) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::string(powerCutName(kind)));
+      TempDataDir dir;
+      dir.write("CURDAT.OVT", "old store\r\n");
+      dir.write("HISTORY.OVT", std::string(138, 'h'));
+      dir.write("FUTDAT.OVT", std::string(150, 'o'));
+      pid_t pid = ::fork();
+      if (pid == 0) {
+        simulatePowerCut(kind);
+        commitChanges(dir.prefix(), c.change);
+        c.laterWrite(dir);
+        cutPowerNow();
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      finishJournal(dir.prefix());  // what the next start does first
+      EXPECT_EQ(dir.read(c.file), c.expected);
+      EXPECT_FALSE(dir.exists("ORVANTE.JNL"));
+    }
+  }
+}
+
 TEST(ChangeJournal, ActionsRunOnceTheChangeIsDecided) {
   const struct {
     const char* name;

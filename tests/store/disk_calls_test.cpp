@@ -103,6 +103,29 @@ TEST(DiskCalls, AChosenCallFailsWithTheChosenErrorAndChangesNothing) {
   }
 }
 
+// Each call made, and each one a fault made fail, counts once for its own
+// kind and for no other.
+TEST(DiskCalls, EachCallIsCountedForItsKindAlone) {
+  for (const CallCase& c : callCases()) {
+    for (bool failing : {false, true}) {
+      SCOPED_TRACE(std::string(diskCallName(c.call)) + (failing ? ", failing" : ""));
+      TempDataDir dir;
+      dir.write("F", "old");
+      std::vector<long> before;
+      for (DiskCall kind : kDiskCallKinds) before.push_back(diskCallsMade(kind));
+      {
+        DiskFault fault(c.call, failing ? 1 : 0, EIO);
+        int result = c.make(dir);
+        if (c.call == DiskCall::Open && result >= 0) ::close(result);
+      }
+      for (std::size_t k = 0; k < std::size(kDiskCallKinds); ++k) {
+        EXPECT_EQ(diskCallsMade(kDiskCallKinds[k]) - before[k], kDiskCallKinds[k] == c.call)
+            << diskCallName(kDiskCallKinds[k]);
+      }
+    }
+  }
+}
+
 // "The 3rd flush fails": counted from the fault on, of that kind only.
 TEST(DiskCalls, OnlyTheNthCallOfTheKindFails) {
   TempDataDir dir;
