@@ -41,11 +41,26 @@ std::vector<std::string> vdirItemNames(const std::string& vdir);
 // unread (NotPlainFile, TooBig). One gone since the listing (vdirsyncer at
 // work), or no file (a folder so named), is passed over.
 std::vector<VdirItem> readVdirItems(const std::string& vdir, const std::vector<std::string>& names);
+// The vdir's items as readVdir reads them, but for each file that is as the
+// state says the last merge read it (the stamp it keeps, far enough before
+// the state was written to be trusted) the item the state keeps, left
+// unread (VdirItem::unread). stampsToRenew: a file was read only because its
+// stamp was too new to be trusted when the state was written, and would be
+// trusted in a state written now.
+struct VdirReading {
+  std::vector<VdirItem> items;
+  bool stampsToRenew = false;
+};
+VdirReading readVdirSince(const std::string& vdir, const SyncState& state, std::int64_t now);
+// An item left unread, read whole; nothing when it is gone. Throws
+// FatalError when its file no longer holds the item the state kept (another
+// type or UID): it changed while the merge read the vdir.
+std::optional<VdirItem> readUnreadItem(const std::string& vdir, const VdirItem& unread);
 // Reads the state and the history records after its historySeen, and the
-// vdir. Throws FatalError as readVdir and readSyncState do, and when the
-// state says items were synced but the vdir holds none (nothing is deleted
-// then). The future and history records carry the identities ids gives
-// them; the jobs carry their own.
+// vdir (readVdirSince; the merge reads the items left unread it needs). Throws FatalError as
+// readVdir and readSyncState do, and when the state says items were synced but the vdir holds none
+// (nothing is deleted then). The future and history records carry the identities ids gives them;
+// the jobs carry their own.
 SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, CurrentJobs jobs,
                         FutureFile& future, const JobIds& ids, const Today& today,
                         const std::string& utcStamp);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -17,11 +18,16 @@
 namespace orvante {
 namespace {
 
-constexpr const char* kFirstLine = "ORVSYNC 1";
+constexpr const char* kFirstLine = "ORVSYNC 2";
+constexpr const char* kFirstVersionLine = "ORVSYNC 1";  // no items
 constexpr const char* kHistoryWord = "HISTORY ";
+constexpr const char* kItemsWord = "ITEMS ";
 constexpr const char* kLineEnd = "\r\n";
 constexpr char kSeparator = '\t';
 constexpr int kPairFields = 10;
+constexpr int kItemFields = 8;
+constexpr int kPrintDigits = 16;
+constexpr int kNanosecondDigits = 9;
 constexpr mode_t kOwnerOnly = 0600;
 constexpr unsigned char kFirstTextByte = ' ';
 constexpr int kHexBase = 16;
@@ -68,6 +74,36 @@ int number(const std::string& text, const char* what) {
   return value;
 }
 
+// A decimal number of the field's type, all of the field (a leading "-"
+// only for a signed type).
+template <typename Number>
+Number decimal(std::string_view text, const char* what) {
+  Number value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+      (text[0] == '-' && text.size() == 1)) {
+    throw LineFault{std::string("no ") + what};
+  }
+  return value;
+}
+
+std::uint64_t fingerprint(std::string_view text) {
+  if (text.size() != kPrintDigits) throw LineFault{"a fingerprint that is not 16 hex digits"};
+  std::uint64_t print = 0;
+  for (char c : text) {
+    int digit = hexDigit(c);
+    if (digit < 0) throw LineFault{"a fingerprint that is not 16 hex digits"};
+    print = print * kHexBase + static_cast<std::uint64_t>(digit);
+  }
+  return print;
+}
+
+std::string printText(std::uint64_t print) {
+  char text[20];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(print));
+  return text;
+}
+
 DateText dateField(const std::string& text) {
   if (text.size() != static_cast<std::size_t>(kDateTextLength))
     throw LineFault{"a date that is none"};
@@ -98,12 +134,7 @@ SyncPair pairOf(std::string_view line) {
     throw LineFault{"the item file name \"" + escaped(pair.fileName) +
                     "\" is no plain name ending in .ics in the vdir"};
   }
-  if (parts[2].size() != 16) throw LineFault{"a fingerprint that is not 16 hex digits"};
-  for (char c : parts[2]) {
-    int digit = hexDigit(c);
-    if (digit < 0) throw LineFault{"a fingerprint that is not 16 hex digits"};
-    pair.itemPrint = pair.itemPrint * kHexBase + static_cast<std::uint64_t>(digit);
-  }
+  pair.itemPrint = fingerprint(parts[2]);
   if (parts[3] != "C" && parts[3] != "F") throw LineFault{"a kind other than C or F"};
   pair.job.kind = parts[3] == "C" ? JobKind::Current : JobKind::Future;
   pair.job.priority = number(parts[4], "priority");
@@ -113,6 +144,59 @@ SyncPair pairOf(std::string_view line) {
   pair.job.effective = dateField(unescaped(parts[8]));
   pair.job.recurrence = number(parts[9], "recurrence");
   return pair;
+}
+
+// "SECONDS.NANOSECONDS", nine digits of nanoseconds.
+void readTime(std::string_view text, FileStamp& stamp) {
+  std::size_t dot = text.find('.');
+  if (dot == std::string_view::npos || text.size() - dot - 1 != kNanosecondDigits) {
+    throw LineFault{"no modification time"};
+  }
+  std::string_view fraction = text.substr(dot + 1);
+  if (fraction[0] == '-') throw LineFault{"no modification time"};
+  stamp.seconds = decimal<std::int64_t>(text.substr(0, dot), "modification time");
+  stamp.nanoseconds = decimal<std::int64_t>(fraction, "modification time");
+}
+
+std::string timeText(const FileStamp& stamp) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%lld.%09lld", static_cast<long long>(stamp.seconds),
+                static_cast<long long>(stamp.nanoseconds));
+  return text;
+}
+
+char letterOf(const std::string& field, const char* letters, const char* what) {
+  if (field.size() != 1 || std::string_view(letters).find(field[0]) == std::string_view::npos) {
+    throw LineFault{std::string("a ") + what + " other than one of " + letters};
+  }
+  return field[0];
+}
+
+SeenItem seenItemOf(std::string_view line) {
+  std::vector<std::string> parts = fields(line);
+  if (static_cast<int>(parts.size()) != kItemFields) throw LineFault{"not eight fields"};
+  SeenItem item;
+  item.fileName = unescaped(parts[0]);
+  if (!isItemFileName(item.fileName)) {
+    throw LineFault{"the item file name \"" + escaped(item.fileName) +
+                    "\" is no plain name ending in .ics in the vdir"};
+  }
+  item.stamp.size = decimal<std::uint64_t>(parts[1], "size");
+  readTime(parts[2], item.stamp);
+  item.stamp.inode = decimal<std::uint64_t>(parts[3], "inode");
+  item.type = letterOf(parts[4], kSeenTypes, "type");
+  item.status = letterOf(parts[5], kSeenStatuses, "status");
+  item.uid = unescaped(parts[6]);
+  item.print = fingerprint(parts[7]);
+  return item;
+}
+
+std::string seenItemLine(const SeenItem& item) {
+  const FileStamp& stamp = item.stamp;
+  return escaped(item.fileName) + kSeparator + std::to_string(stamp.size) + kSeparator +
+         timeText(stamp) + kSeparator + std::to_string(stamp.inode) + kSeparator + item.type +
+         kSeparator + item.status + kSeparator + escaped(item.uid) + kSeparator +
+         printText(item.print);
 }
 
 // Lines without their CR LF (a bare LF is taken too).
@@ -146,12 +230,15 @@ void makeOwnerOnly(const std::string& path) {
 
 SyncState readSyncState(const std::string& path) {
   SyncState state;
-  if (!fileExists(path)) return state;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return state;
   std::vector<std::string> lines = linesOf(readWholeFile(path));
   state.found = true;
+  state.writtenSecond = st.st_mtim.tv_sec;
   std::size_t at = 0;
   try {
-    if (lines.size() < 2 || lines[0] != kFirstLine) {
+    bool firstVersion = !lines.empty() && lines[0] == kFirstVersionLine;
+    if (lines.size() < 2 || (lines[0] != kFirstLine && !firstVersion)) {
       at = 0;
       throw LineFault{std::string("not an orv sync state (the first line is not \"") + kFirstLine +
                       "\")"};
@@ -159,7 +246,22 @@ SyncState readSyncState(const std::string& path) {
     at = 1;
     if (lines[1].rfind(kHistoryWord, 0) != 0) throw LineFault{"no HISTORY line"};
     state.historySeen = number(lines[1].substr(std::string_view(kHistoryWord).size()), "number");
-    for (at = 2; at < lines.size(); ++at) state.pairs.push_back(pairOf(lines[at]));
+    // A pair's line holds no blank: the ITEMS line ends the pairs.
+    auto endsThePairs = [&](const std::string& line) {
+      return !firstVersion && line.rfind(kItemsWord, 0) == 0;
+    };
+    for (at = 2; at < lines.size() && !endsThePairs(lines[at]); ++at) {
+      state.pairs.push_back(pairOf(lines[at]));
+    }
+    if (firstVersion) return state;
+    if (at >= lines.size()) throw LineFault{"no ITEMS line"};
+    std::size_t count = decimal<std::size_t>(
+        std::string_view(lines[at]).substr(std::string_view(kItemsWord).size()), "number");
+    if (count != lines.size() - at - 1) {
+      throw LineFault{"not as many item lines as ITEMS counts"};
+    }
+    state.items.reserve(count);
+    for (++at; at < lines.size(); ++at) state.items.push_back(seenItemOf(lines[at]));
   } catch (const LineFault& fault) {
     throw FatalError(path + ": line " + std::to_string(at + 1) + " is damaged: " + fault.what +
                      ". Remove the file to pair the jobs with the vdir's items by their content.");
@@ -171,17 +273,17 @@ std::string syncStateBytes(const SyncState& state) {
   std::string out = std::string(kFirstLine) + kLineEnd + kHistoryWord +
                     std::to_string(state.historySeen) + kLineEnd;
   for (const SyncPair& pair : state.pairs) {
-    char print[20];
-    std::snprintf(print, sizeof print, "%016llx", static_cast<unsigned long long>(pair.itemPrint));
     const SyncedJob& job = pair.job;
-    std::string line = escaped(pair.uid) + kSeparator + escaped(pair.fileName) + kSeparator +
-                       print + kSeparator + (job.kind == JobKind::Current ? "C" : "F") +
-                       kSeparator + std::to_string(job.priority) + kSeparator +
-                       escaped(job.function) + kSeparator + escaped(job.entered) + kSeparator +
-                       escaped(job.description) + kSeparator + escaped(job.effective) + kSeparator +
-                       std::to_string(job.recurrence);
+    std::string line =
+        escaped(pair.uid) + kSeparator + escaped(pair.fileName) + kSeparator +
+        printText(pair.itemPrint) + kSeparator + (job.kind == JobKind::Current ? "C" : "F") +
+        kSeparator + std::to_string(job.priority) + kSeparator + escaped(job.function) +
+        kSeparator + escaped(job.entered) + kSeparator + escaped(job.description) + kSeparator +
+        escaped(job.effective) + kSeparator + std::to_string(job.recurrence);
     out += line + kLineEnd;
   }
+  out += kItemsWord + std::to_string(state.items.size()) + kLineEnd;
+  for (const SeenItem& item : state.items) out += seenItemLine(item) + kLineEnd;
   return out;
 }
 

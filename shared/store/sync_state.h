@@ -6,13 +6,19 @@
 // activation. Only orv --sync and orv's merges read and write it; it is
 // replaced whole and readable by its owner only.
 //
-// The file is CR LF text: a first line "ORVSYNC 1", a line "HISTORY n" (the
-// last history record the merge had seen), then one line per pair of
-// tab-separated fields: UID, file name, fingerprint (16 hex digits), kind
-// (C current, F future), priority, function, entry date, description,
-// effective date, recurrence. Texts are code page 437 with bytes below 33,
-// "%" and bytes above 126 written as %XX. A file name is a plain name of
-// the vdir ending in ".ics": one with a "/", or not ending so, is damage.
+// The file is CR LF text: a first line "ORVSYNC 2", a line "HISTORY n" (the
+// last history record the merge had seen), one line per pair, a line "ITEMS
+// n" and n lines of the items the merge read and left as they were. A
+// pair's line has tab-separated fields: UID, file name, fingerprint (16 hex
+// digits), kind (C current, F future), priority, function, entry date,
+// description, effective date, recurrence. An item's line has: file name,
+// size, modification time (seconds, ".", nine digits of nanoseconds), inode,
+// type (T to-do, E event, J journal, U unreadable, N no UID), status (O
+// open, C completed, X cancelled), UID, fingerprint. Texts are code page 437
+// with bytes below 33, "%" and bytes above 126 written as %XX (so no blank
+// is in a pair's line). A file name is a plain name of the vdir ending in
+// ".ics": one with a "/", or not ending so, is damage. A file of the first
+// version ("ORVSYNC 1": no ITEMS line, no items) is read too.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +35,12 @@ namespace orvante {
 inline constexpr const char* kItemExtension = ".ics";
 
 enum class JobKind { Current, Future };
+
+// The letters of a seen item's type and status.
+inline constexpr char kSeenTodo = 'T';
+inline constexpr const char* kSeenTypes = "TEJUN";  // to-do, event, journal, unreadable, no UID
+inline constexpr char kSeenOpen = 'O';
+inline constexpr const char* kSeenStatuses = "OCX";  // open, completed, cancelled
 
 // A job as two merges compare it: its fields with the function by name (the
 // slot changes with re-sequencing), texts without trailing blanks.
@@ -51,10 +63,38 @@ struct SyncPair {
   SyncedJob job;
 };
 
+// What tells one state of an item's file from another: its size,
+// modification time to the nanosecond and inode, as a merge read it.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t seconds = 0;
+  std::int64_t nanoseconds = 0;
+  std::uint64_t inode = 0;
+
+  bool operator==(const FileStamp&) const = default;
+};
+
+// An item as a merge read it and left it: while its file's stamp is the
+// same, the next merge takes these from the state instead of reading it.
+struct SeenItem {
+  std::string fileName;
+  FileStamp stamp;
+  char type = kSeenTodo;    // one of kSeenTypes
+  char status = kSeenOpen;  // one of kSeenStatuses
+  std::string uid;
+  std::uint64_t print = 0;
+
+  bool operator==(const SeenItem&) const = default;
+};
+
 struct SyncState {
   bool found = false;   // the file was there
   int historySeen = 0;  // the history's last record at the last merge
+  std::vector<SeenItem> items;
   std::vector<SyncPair> pairs;
+  // The second the file was last written in (its modification time), 0
+  // when there is none.
+  std::int64_t writtenSecond = 0;
 };
 
 // The state of the file; an empty one (found false) when there is none.
