@@ -1049,6 +1049,7 @@ std::vector<SeenItem> seenItems(const SyncInput& input, const SyncPlan& plan) {
   std::set<std::string> pairedUids;
   for (const SyncPair& pair : plan.state.pairs) pairedUids.insert(pair.uid);
   std::vector<SeenItem> seen;
+  seen.reserve(input.items.size());
   for (const VdirItem& item : input.items) {
     bool fromFile = item.stamp.inode != 0;
     bool read = item.type != ItemType::TooBig && item.type != ItemType::NotPlainFile;
@@ -1066,8 +1067,8 @@ std::vector<SeenItem> seenItems(const SyncInput& input, const SyncPlan& plan) {
 SyncPlan planSync(const SyncInput& input) {
   SyncPlan plan = Merge(input).run();
   plan.state.items = seenItems(input, plan);
-  plan.stateChanged = !input.state.found || input.stampsToRenew ||
-                      syncStateBytes(plan.state) != syncStateBytes(input.state);
+  plan.stateChanged =
+      !input.state.found || input.stampsToRenew || !sameSyncState(plan.state, input.state);
   return plan;
 }
 

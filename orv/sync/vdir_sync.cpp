@@ -10,7 +10,6 @@
 #include <ctime>
 #include <set>
 #include <string_view>
-#include <unordered_map>
 
 #include "orv/exit_paths.h"
 #include "orv/orv_tables.h"
@@ -247,15 +246,24 @@ std::vector<VdirItem> readVdir(const std::string& vdir) {
 VdirReading readVdirSince(const std::string& vdir, const SyncState& state, std::int64_t now) {
   std::vector<std::string> names = vdirItemNames(vdir);
   UniqueFd folder = openVdir(vdir);
-  std::unordered_map<std::string_view, const SeenItem*> seenByName;
-  for (const SeenItem& seen : state.items) seenByName.emplace(seen.fileName, &seen);
+  // The items the state keeps, by name as the listing is sorted (they are
+  // kept in its order): the two are walked side by side.
+  std::vector<const SeenItem*> seenByName;
+  seenByName.reserve(state.items.size());
+  for (const SeenItem& seen : state.items) seenByName.push_back(&seen);
+  auto byName = [](const SeenItem* a, const SeenItem* b) { return a->fileName < b->fileName; };
+  if (!std::is_sorted(seenByName.begin(), seenByName.end(), byName)) {
+    std::sort(seenByName.begin(), seenByName.end(), byName);
+  }
+  auto nextSeen = seenByName.begin();
   std::set<std::string_view> pairedUids;
   for (const SyncPair& pair : state.pairs) pairedUids.insert(pair.uid);
   VdirReading reading;
   reading.items.reserve(names.size());
   for (const std::string& name : names) {
-    auto found = seenByName.find(name);
-    const SeenItem* seen = found == seenByName.end() ? nullptr : found->second;
+    while (nextSeen != seenByName.end() && (*nextSeen)->fileName < name) ++nextSeen;
+    const SeenItem* seen =
+        nextSeen != seenByName.end() && (*nextSeen)->fileName == name ? *nextSeen : nullptr;
     struct stat st {};
     if (seen && ::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
       if (std::optional<VdirItem> item = itemAsSeen(seen, st, state, pairedUids)) {

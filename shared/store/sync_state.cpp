@@ -9,7 +9,6 @@
 #include <charconv>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "shared/store/data_dir.h"
 #include "shared/store/disk_calls.h"
@@ -53,8 +52,8 @@ std::string escaped(std::string_view text) {
   return percentEscaped(text);
 }
 
-std::vector<std::string> fields(std::string_view line) {
-  std::vector<std::string> out;
+std::vector<std::string_view> fields(std::string_view line) {
+  std::vector<std::string_view> out;
   std::size_t start = 0;
   for (;;) {
     std::size_t end = line.find(kSeparator, start);
@@ -64,7 +63,7 @@ std::vector<std::string> fields(std::string_view line) {
   }
 }
 
-int number(const std::string& text, const char* what) {
+int number(std::string_view text, const char* what) {
   if (text.empty() || text.size() > 6) throw LineFault{std::string("no ") + what};
   int value = 0;
   for (char c : text) {
@@ -98,10 +97,16 @@ std::uint64_t fingerprint(std::string_view text) {
   return print;
 }
 
-std::string printText(std::uint64_t print) {
-  char text[20];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(print));
-  return text;
+void appendPrint(std::string& out, std::uint64_t print) {
+  char text[kPrintDigits];
+  char* end = std::to_chars(text, text + kPrintDigits, print, kHexBase).ptr;
+  out.append(kPrintDigits - static_cast<std::size_t>(end - text), '0').append(text, end);
+}
+
+template <typename Number>
+void appendDecimal(std::string& out, Number value) {
+  char text[24];
+  out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 DateText dateField(const std::string& text) {
@@ -124,7 +129,7 @@ bool isItemFileName(std::string_view name) {
 }
 
 SyncPair pairOf(std::string_view line) {
-  std::vector<std::string> parts = fields(line);
+  std::vector<std::string_view> parts = fields(line);
   if (static_cast<int>(parts.size()) != kPairFields) throw LineFault{"not ten fields"};
   SyncPair pair;
   pair.uid = unescaped(parts[0]);
@@ -158,14 +163,16 @@ void readTime(std::string_view text, FileStamp& stamp) {
   stamp.nanoseconds = decimal<std::int64_t>(fraction, "modification time");
 }
 
-std::string timeText(const FileStamp& stamp) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%lld.%09lld", static_cast<long long>(stamp.seconds),
-                static_cast<long long>(stamp.nanoseconds));
-  return text;
+void appendTime(std::string& out, const FileStamp& stamp) {
+  appendDecimal(out, stamp.seconds);
+  out += '.';
+  std::string nanoseconds;
+  appendDecimal(nanoseconds, stamp.nanoseconds);
+  out.append(kNanosecondDigits - std::min<std::size_t>(nanoseconds.size(), kNanosecondDigits), '0')
+      .append(nanoseconds);
 }
 
-char letterOf(const std::string& field, const char* letters, const char* what) {
+char letterOf(std::string_view field, const char* letters, const char* what) {
   if (field.size() != 1 || std::string_view(letters).find(field[0]) == std::string_view::npos) {
     throw LineFault{std::string("a ") + what + " other than one of " + letters};
   }
@@ -173,7 +180,7 @@ char letterOf(const std::string& field, const char* letters, const char* what) {
 }
 
 SeenItem seenItemOf(std::string_view line) {
-  std::vector<std::string> parts = fields(line);
+  std::vector<std::string_view> parts = fields(line);
   if (static_cast<int>(parts.size()) != kItemFields) throw LineFault{"not eight fields"};
   SeenItem item;
   item.fileName = unescaped(parts[0]);
@@ -191,22 +198,35 @@ SeenItem seenItemOf(std::string_view line) {
   return item;
 }
 
-std::string seenItemLine(const SeenItem& item) {
-  const FileStamp& stamp = item.stamp;
-  return escaped(item.fileName) + kSeparator + std::to_string(stamp.size) + kSeparator +
-         timeText(stamp) + kSeparator + std::to_string(stamp.inode) + kSeparator + item.type +
-         kSeparator + item.status + kSeparator + escaped(item.uid) + kSeparator +
-         printText(item.print);
+void appendSeenItemLine(std::string& out, const SeenItem& item) {
+  out += escaped(item.fileName);
+  out += kSeparator;
+  appendDecimal(out, item.stamp.size);
+  out += kSeparator;
+  appendTime(out, item.stamp);
+  out += kSeparator;
+  appendDecimal(out, item.stamp.inode);
+  out += kSeparator;
+  out += item.type;
+  out += kSeparator;
+  out += item.status;
+  out += kSeparator;
+  out += escaped(item.uid);
+  out += kSeparator;
+  appendPrint(out, item.print);
+  out += kLineEnd;
 }
 
 // Lines without their CR LF (a bare LF is taken too).
-std::vector<std::string> linesOf(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::istringstream in(bytes);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+std::vector<std::string_view> linesOf(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  while (!bytes.empty()) {
+    std::size_t end = bytes.find('\n');
+    std::string_view line = bytes.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    bytes.remove_prefix(end + 1);
   }
   return lines;
 }
@@ -232,7 +252,8 @@ SyncState readSyncState(const std::string& path) {
   SyncState state;
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return state;
-  std::vector<std::string> lines = linesOf(readWholeFile(path));
+  const std::string bytes = readWholeFile(path);
+  std::vector<std::string_view> lines = linesOf(bytes);
   state.found = true;
   state.writtenSecond = st.st_mtim.tv_sec;
   std::size_t at = 0;
@@ -247,7 +268,7 @@ SyncState readSyncState(const std::string& path) {
     if (lines[1].rfind(kHistoryWord, 0) != 0) throw LineFault{"no HISTORY line"};
     state.historySeen = number(lines[1].substr(std::string_view(kHistoryWord).size()), "number");
     // A pair's line holds no blank: the ITEMS line ends the pairs.
-    auto endsThePairs = [&](const std::string& line) {
+    auto endsThePairs = [&](std::string_view line) {
       return !firstVersion && line.rfind(kItemsWord, 0) == 0;
     };
     for (at = 2; at < lines.size() && !endsThePairs(lines[at]); ++at) {
@@ -255,8 +276,8 @@ SyncState readSyncState(const std::string& path) {
     }
     if (firstVersion) return state;
     if (at >= lines.size()) throw LineFault{"no ITEMS line"};
-    std::size_t count = decimal<std::size_t>(
-        std::string_view(lines[at]).substr(std::string_view(kItemsWord).size()), "number");
+    std::size_t count =
+        decimal<std::size_t>(lines[at].substr(std::string_view(kItemsWord).size()), "number");
     if (count != lines.size() - at - 1) {
       throw LineFault{"not as many item lines as ITEMS counts"};
     }
@@ -274,17 +295,21 @@ std::string syncStateBytes(const SyncState& state) {
                     std::to_string(state.historySeen) + kLineEnd;
   for (const SyncPair& pair : state.pairs) {
     const SyncedJob& job = pair.job;
-    std::string line =
-        escaped(pair.uid) + kSeparator + escaped(pair.fileName) + kSeparator +
-        printText(pair.itemPrint) + kSeparator + (job.kind == JobKind::Current ? "C" : "F") +
-        kSeparator + std::to_string(job.priority) + kSeparator + escaped(job.function) +
-        kSeparator + escaped(job.entered) + kSeparator + escaped(job.description) + kSeparator +
-        escaped(job.effective) + kSeparator + std::to_string(job.recurrence);
+    std::string line = escaped(pair.uid) + kSeparator + escaped(pair.fileName) + kSeparator;
+    appendPrint(line, pair.itemPrint);
+    line += kSeparator + std::string(job.kind == JobKind::Current ? "C" : "F") + kSeparator +
+            std::to_string(job.priority) + kSeparator + escaped(job.function) + kSeparator +
+            escaped(job.entered) + kSeparator + escaped(job.description) + kSeparator +
+            escaped(job.effective) + kSeparator + std::to_string(job.recurrence);
     out += line + kLineEnd;
   }
   out += kItemsWord + std::to_string(state.items.size()) + kLineEnd;
-  for (const SeenItem& item : state.items) out += seenItemLine(item) + kLineEnd;
+  for (const SeenItem& item : state.items) appendSeenItemLine(out, item);
   return out;
+}
+
+bool sameSyncState(const SyncState& a, const SyncState& b) {
+  return a.historySeen == b.historySeen && a.pairs == b.pairs && a.items == b.items;
 }
 
 void keepSyncStateOwnerOnly(const std::string& path) {

@@ -61,6 +61,8 @@ struct SyncPair {
   std::string fileName;  // in the vdir
   std::uint64_t itemPrint = 0;
   SyncedJob job;
+
+  bool operator==(const SyncPair&) const = default;
 };
 
 // What tells one state of an item's file from another: its size,
@@ -102,6 +104,8 @@ struct SyncState {
 // be read or is damaged.
 SyncState readSyncState(const std::string& path);
 std::string syncStateBytes(const SyncState& state);
+// Whether the two states' files hold the same bytes.
+bool sameSyncState(const SyncState& a, const SyncState& b);
 // Makes the file, when it is there, readable and writable by its owner only
 // (mode 0600): before and after a change of the journal replaces it, which
 // keeps the mode of the file it replaces. Throws SaveError.
