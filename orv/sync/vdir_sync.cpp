@@ -13,7 +13,6 @@
 
 #include "orv/exit_paths.h"
 #include "orv/orv_tables.h"
-#include "shared/console/ending_message.h"
 #include "shared/held_signals.h"
 #include "shared/settings/user_settings.h"
 #include "shared/store/change_journal.h"
@@ -440,7 +439,7 @@ std::string syncSummary(const SyncPlan& plan, const std::string& vdir) {
          std::to_string(c.notBroughtIn) + " not brought in.";
 }
 
-int syncFromCommandLine(const ParsedOptions&, CommandContext& context) {
+int mergeFromCommandLine(const ParsedOptions&, CommandContext& context) {
   std::optional<std::string> vdir = vdirSetting(processEnvironment());
   if (!vdir) {
     throw FatalError(std::string(kVdirVariable) +
@@ -493,25 +492,7 @@ int syncFromCommandLine(const ParsedOptions&, CommandContext& context) {
   return kExitOk;
 }
 
-namespace {
-
-void showSessionFailure(OrvState& state, const std::string& what, SessionMessage message) {
-  Console& console = state.console;
-  if (message == SessionMessage::WaitForKey) {
-    console.setColor(kWhite, kBlack);
-    console.clearScreen();
-    console.beep();
-  }
-  printWrapped(console, "Sync with the vdir failed: " + what);
-  if (message == SessionMessage::WaitForKey) {
-    console.print("Hit any key to continue");
-    console.waitKey();
-  }
-}
-
-}  // namespace
-
-bool syncWithVdirInSession(OrvState& state, SessionMessage message) {
+bool mergeInSession(OrvState& state, SessionMessage message) {
   Console& console = state.console;
   std::optional<std::string> vdir =
       vdirSetting([&](const std::string& name) { return console.lookupEnvironment(name); });
@@ -546,7 +527,7 @@ bool syncWithVdirInSession(OrvState& state, SessionMessage message) {
         state.ids};
     applySyncPlan(plan, *vdir, targets);
   } catch (const std::exception& error) {
-    showSessionFailure(state, error.what(), message);
+    showSyncFailure(state, error.what(), message);
   }
   return changed;
 }

@@ -20,6 +20,7 @@
 
 #include "orv/orv_state.h"
 #include "orv/sync/sync_merge.h"
+#include "orv/sync_module.h"
 #include "shared/command_line.h"
 #include "shared/settings/user_settings.h"
 #include "shared/store/current_jobs.h"
@@ -99,15 +100,10 @@ int finishPendingItems(const std::string& prefix, const std::string& vdir);
 // The summary line after the changes.
 std::string syncSummary(const SyncPlan& plan, const std::string& vdir);
 
-// orv --sync.
-int syncFromCommandLine(const ParsedOptions& options, CommandContext& context);
+// orv --sync (syncFromCommandLine of orv/sync_module.h).
+int mergeFromCommandLine(const ParsedOptions& options, CommandContext& context);
 
-// The merge within a session of orv (at its start, before activation, and
-// after each save): changes state.jobs and the open future file and saves.
-// Never throws; a merge that fails shows one message (and waits for a key
-// when asked) and the session goes on. Returns whether the merge changed the
-// current jobs (the list is to be ordered again).
-enum class SessionMessage { NoWait, WaitForKey };
-bool syncWithVdirInSession(OrvState& state, SessionMessage message = SessionMessage::NoWait);
+// The merge within a session (syncWithVdirInSession of orv/sync_module.h).
+bool mergeInSession(OrvState& state, SessionMessage message);
 
 }  // namespace orvante
