@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -106,7 +107,22 @@ TEST_F(SyncModule, ASessionLoadsItOnlyWithAVdirNamed) {
     for (const auto& entry : fs::directory_iterator(dir_.path())) {
       if (entry.path().filename().string().rfind("ld.", 0) == 0) fs::remove(entry.path());
     }
+    // The module's merge sent the job out.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.file("tasks")), fs::directory_iterator()),
+              vdir ? 1 : 0);
   }
+}
+
+// What the module throws reaches orv's message and exit status.
+TEST_F(SyncModule, AFailedMergeEndsWithItsMessage) {
+  fs::remove(dir_.file("tasks"));
+  int status = -1;
+  std::string output = run(suiteProgram("orv"), {"--sync"}, true, &status);
+  EXPECT_EQ(status, 1) << output;
+  EXPECT_NE(output.find("orv: " + dir_.file("tasks") +
+                        ": (the vdir of ORVANTE_VDIR) cannot be read (No such file or directory)"),
+            std::string::npos)
+      << output;
 }
 
 TEST_F(SyncModule, WithoutItOrvDoesAllButSyncAndSaysWhatIsMissing) {
