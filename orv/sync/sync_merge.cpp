@@ -1035,10 +1035,6 @@ class Merge {
   int pendingFuture_ = 0;
 };
 
-}  // namespace
-
-namespace {
-
 // What the next merge takes from the state instead of reading the file:
 // every item read from a file and left as it is, but an open to-do with no
 // pair (it may come in, which needs all of it) and the files not read (too
