@@ -8,8 +8,9 @@
 # nothing to build, so that orv's own output stays apart.
 set -euo pipefail
 cd "$(dirname "$0")"
-source ./configure.sh >&2
-cmake --build build -j"$(nproc)" --target orv orvhist orvseq orvfix |
+source ./configure.sh
+configure_build build >&2
+cmake --build build -j"$(build_jobs)" --target orv orvhist orvseq orvfix |
   { grep -v -x -e 'ninja: no work to do\.' -e '\[0/[0-9]*\] Re-checking globbed directories\.\.\.' ||
     true; } >&2
 exec build/orv "$@"

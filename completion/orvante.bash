@@ -7,8 +7,9 @@
 _orvante_options() {
   case $1 in
     orv)
-      echo "--add --priority --function --due --list --future --format --days --ical" \
-        "--sync --remind --functions -h --help --version"
+      echo "--add --priority --function --due --list --future --format --days --find" \
+        "--ical --sync --remind --functions --import --done --delete --edit --text --defer" \
+        "--new-function --undo -h --help --version"
       ;;
     orvhist) echo "--export --from --to --function -h --help --version" ;;
     orvfix) echo "--yes -h --help --version" ;;
@@ -24,7 +25,10 @@ _orvante_values() {
     --format) echo "text csv json" ;;
     --export) echo "csv json" ;;
     --function) orv --functions 2>/dev/null ;;
-    --add | --due | --from | --to | --days) ;;
+    --add | --due | --from | --to | --days | --find | --text | --new-function) ;;
+    # A job's number: none offered, as reading them would run a listing, which
+    # keeps its numbers anew for these commands.
+    --done | --delete | --edit | --defer) ;;
     *) return 1 ;;
   esac
 }
@@ -43,6 +47,13 @@ _orvante() {
     option=${COMP_WORDS[COMP_CWORD - 1]}
   fi
   COMPREPLY=()
+  # --import takes a file: bash's own completion of names.
+  if [[ $program == orv && $option == --import ]]; then
+    compopt -o filenames 2>/dev/null
+    local IFS=$'\n'
+    COMPREPLY=($(compgen -f -- "$cur"))
+    return 0
+  fi
   local values
   if [[ $program == orv || $program == orvhist ]] && values=$(_orvante_values "$program" "$option"); then
     local match

@@ -1,4 +1,5 @@
-// The long run of the loader trials, by hand, built with the address and
+// The long run of the loader trials (the data files, vdir items, the sync
+// state, the journal and the config file), by hand, built with the address and
 // undefined-behaviour sanitizers (see the README):
 //
 //   fuzz_loaders [trials [seed]]
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
   });
   ::alarm(0);
   std::filesystem::remove_all(pattern);
-  for (int format = 0; format < 4; ++format) {
+  for (int format = 0; format < kFormatCount; ++format) {
     std::printf("  %-13s accepted %7d  refused %7d\n", formatName(static_cast<Format>(format)),
                 report.accepted[format], report.refused[format]);
   }

@@ -18,6 +18,8 @@
 #include "orv/orv_tables.h"
 #include "orv/print_jobs.h"
 #include "orv/remove_job.h"
+#include "orv/session_requests.h"
+#include "orv/sync_module.h"
 #include "orv/terms_screen.h"
 
 namespace orvante {
@@ -248,11 +250,26 @@ ExitPath runCommandLoop(OrvState& state) {
   return runCommandLoop(state, Next::Menu);
 }
 
+// The key of the next command. While it is awaited the session takes the
+// changes a shell hands to it; nothing when it took one: the vdir then gets
+// the change, as after a command.
+std::optional<Key> nextCommandKey(OrvState& state) {
+  std::optional<Key> key = state.console.readKeyUnless([&] { return takeSessionRequests(state); });
+  if (!key) syncWithVdirInSession(state, SessionMessage::WaitForKey);
+  return key;
+}
+
 ExitPath runCommandLoop(OrvState& state, Next next) {
   for (;;) {
     if (auto path = exitPathOf(next)) return leave(state, *path);
     carryOut(state, next);
-    next = dispatchKey(state, state.console.readKey());
+    std::optional<Key> key = nextCommandKey(state);
+    if (!key) {
+      // The list shows the change; the menu shows no job and stays.
+      next = state.screen == ScreenState::Menu ? Next::WaitForKey : Next::ReorderKeepTop;
+      continue;
+    }
+    next = dispatchKey(state, *key);
     // Each change is on disk before the next key is read (the exit saves
     // what is left itself).
     if (!exitPathOf(next) && saveAfterCommand(state)) next = redrawAfterMessage(state, next);

@@ -10,6 +10,8 @@
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
 #include "shared/store/future_file.h"
+#include "shared/store/undo_log.h"
+#include "shared/text/shown_value.h"
 
 namespace orvante {
 
@@ -31,7 +33,9 @@ void saveCurrentJobsIfChanged(OrvState& state) {
     JobIds next = state.ids;
     noteCurrentIds(next, state.jobs);
     if (next == state.ids) {
-      saveCurrentJobs(path, state.jobs, state.console.systemDate(), state.console.systemTime());
+      replaceDataFileRecorded(
+          state.dataPrefix, kCurrentFileName,
+          currentFileBytes(state.jobs, state.console.systemDate(), state.console.systemTime()));
     } else {
       // A job added, removed or given another text: its identity goes with
       // the file in one change.
@@ -44,11 +48,11 @@ void saveCurrentJobsIfChanged(OrvState& state) {
   } catch (const NotFlushedError& error) {
     state.jobs.unsavedChanges = false;
     state.currentJobsSaved = true;
-    throw NotFlushedError(path + " holds the latest changes, but " + error.what() +
+    throw NotFlushedError(shownValue(path) + " holds the latest changes, but " + error.what() +
                           ". Should the system go down before the disk has caught up, the file "
                           "could come back as it was before them.");
   } catch (const FatalError& error) {
-    throw CurrentJobsNotSaved("The current jobs could not be saved to " + path + ": " +
+    throw CurrentJobsNotSaved("The current jobs could not be saved to " + shownValue(path) + ": " +
                               error.what() + ". " + whatTheFileHolds(state));
   }
   state.jobs.unsavedChanges = false;

@@ -10,11 +10,21 @@
 
 #include <functional>
 
-#include "orv/orv_state.h"  // ListWindow, PositionRequest
 #include "shared/console/console.h"
 #include "shared/console/key.h"
 
 namespace orvante {
+
+// Where a list is to stand when it is drawn next: from its top, with its
+// top kept, or one line higher (after a removal).
+enum class PositionRequest { FromTop, KeepTop, UpOne };
+
+// The shown part of a list: positions top..last, at most one page.
+struct ListWindow {
+  int top = 1;
+  int last = 0;
+  int shownRows() const { return last - top + 1; }
+};
 
 // The screen rows a window shows positions on: first..last, a page of
 // pageSize() positions. The page indicators take the three rows that end on

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "orv/future_list.h"
+#include "orv/list_window.h"
 #include "shared/console/console.h"
 #include "shared/dates/dates.h"
 #include "shared/store/current_jobs.h"
@@ -18,7 +19,6 @@
 namespace orvante {
 
 enum class ScreenState { Menu, List, AfterHelp };
-enum class PositionRequest { FromTop, KeepTop, UpOne };
 // Where a job added through the entry routine comes from.
 enum class JobSource { FutureRecord, Typed };
 
@@ -28,13 +28,6 @@ inline constexpr char kAllFunctions = 0;  // the one-function selection "All"
 struct JobView {
   std::array<int, kMaxJobs + 1> slots{};  // positions 1..count
   int count = 0;
-};
-
-// The shown part of a view: positions top..last, at most 18 rows.
-struct ListWindow {
-  int top = 1;
-  int last = 0;
-  int shownRows() const { return last - top + 1; }
 };
 
 struct OrvState {

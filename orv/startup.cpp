@@ -57,6 +57,9 @@ StartOutcome startUp(OrvState& state) {
 
   DataSetForChange set =
       openDataSetForChange(state.dataPrefix, state.lock, {.gaps = DataSetGaps::Reported});
+  // From now on a command of a shell hands its change to this session
+  // (session_requests.h) instead of being refused.
+  state.lock->announce(SuiteProgram::Orv);
   if (set.gap == DataSetGap::NoCurrentFile) return StartOutcome::NeedsRepair;
   state.jobs = std::move(set.jobs);
   state.ids = std::move(set.ids);

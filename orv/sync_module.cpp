@@ -13,6 +13,14 @@ int syncFromCommandLine(const ParsedOptions& options, CommandContext& context) {
   return syncModule().fromCommandLine(options, context);
 }
 
+int syncHandedToSession(SessionRun& run) {
+  return syncModule().handedToSession(run);
+}
+
+int importThroughModule(const ParsedOptions& options, CommandContext& context) {
+  return syncModule().importFromCommandLine(options, context);
+}
+
 bool syncWithVdirInSession(OrvState& state, SessionMessage message) {
   Console& console = state.console;
   std::optional<std::string> vdir =

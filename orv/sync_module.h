@@ -8,18 +8,22 @@
 #include <string>
 
 #include "orv/orv_state.h"
+#include "orv/session_requests.h"
 #include "shared/command_line.h"
 
 namespace orvante {
 
 enum class SessionMessage { NoWait, WaitForKey };
 
-// The merge's functions (orv/sync/vdir_sync.h), and the version of the suite
-// they were built with.
+// The merge's functions (orv/sync/vdir_sync.h), orv --import's, which reads
+// iCalendar exports as the merge reads items (orv/cli/job_import.h), and the
+// version of the suite they were built with.
 struct SyncModule {
   const char* suiteVersion;
   int (*fromCommandLine)(const ParsedOptions&, CommandContext&);
   bool (*inSession)(OrvState&, SessionMessage);
+  int (*handedToSession)(SessionRun&);
+  int (*importFromCommandLine)(const ParsedOptions&, CommandContext&);
 };
 
 // The module's file, and the function of it that gives its table.
@@ -36,6 +40,12 @@ const SyncModule& syncModule();
 
 // orv --sync.
 int syncFromCommandLine(const ParsedOptions& options, CommandContext& context);
+
+// orv --sync handed to the open session, made there.
+int syncHandedToSession(SessionRun& run);
+
+// orv --import.
+int importThroughModule(const ParsedOptions& options, CommandContext& context);
 
 // The merge within a session of orv (at its start, before activation, and
 // after each save): changes state.jobs and the open future file and saves.

@@ -13,6 +13,7 @@
 #include "shared/store/data_set.h"
 #include "shared/store/disk_calls.h"
 #include "shared/store/future_file.h"
+#include "shared/text/shown_value.h"
 
 namespace orvante {
 
@@ -73,6 +74,7 @@ DataSetFindings inspectReservingWhereUsed(const std::string& prefix,
                                           std::optional<DataDirLock>& lock) {
   DataSetFindings findings = inspectDataSet(prefix);
   if (!findings.directoryMissing && lockAndRecoverIfPresent(prefix, lock)) {
+    lock->announce(SuiteProgram::Orvfix);
     findings = inspectDataSet(prefix);
   }
   return findings;
@@ -82,9 +84,9 @@ std::string otherVersionRefusal(const DataSetFindings& findings) {
   std::string path = dataPath(findings.prefix, kFutureFileName);
   std::string what = findings.futureTag.empty()
                          ? "is too short to hold its header record"
-                         : "carries the tag \"" + findings.futureTag + "\" where \"" +
+                         : "carries the tag \"" + shownValue(findings.futureTag) + "\" where \"" +
                                kFutureVersionTag + "\" belongs";
-  return path + " holds future jobs that this version cannot read: it " + what +
+  return shownValue(path) + " holds future jobs that this version cannot read: it " + what +
          ". orvfix does not convert such a file; nothing was changed. " + kSetAsideRemedy;
 }
 
@@ -135,6 +137,7 @@ DataSetFindings reserveForCreating(const DataSetFindings& findings,
     made.insert(made.end(), directories.begin(), directories.end());
   }
   lockAndRecover(findings.prefix, lock);  // the lock file made
+  lock->announce(SuiteProgram::Orvfix);
   return inspectDataSet(findings.prefix);
 }
 

@@ -13,6 +13,7 @@
 #include "shared/store/data_dir.h"
 #include "shared/store/data_set.h"
 #include "shared/store/future_file.h"
+#include "shared/text/shown_value.h"
 
 namespace orvante {
 
@@ -41,7 +42,7 @@ void showWhereFrom(Console& console, const OrvfixRun& run) {
   } else if (run.prefix.empty()) {
     console.printLine("CAL is empty: the data files belong in the current directory.");
   } else {
-    console.printLine("CAL=" + run.prefix);
+    console.printLine("CAL=" + shownValue(run.prefix));
   }
 }
 
@@ -51,14 +52,14 @@ void showHeading(Console& console, const OrvfixRun& run) {
   console.printLine("ORVANTE first run and repair of the data files");
   console.endLine();
   showWhereFrom(console, run);
-  console.printLine("Data directory: " + absolutePath(dataDirectoryOf(run.prefix)));
+  console.printLine("Data directory: " + shownValue(absolutePath(dataDirectoryOf(run.prefix))));
   // A prefix that is not a directory begins the file names themselves.
   std::string stem = std::filesystem::path(run.prefix).filename().string();
   if (!stem.empty()) {
     const std::string setting =
         fromConfigFile(DataPrefix{run.prefix, run.origin}) ? "data" : kDataDirVariable;
-    console.printLine(setting + " does not end with /, so every file name begins with \"" + stem +
-                      "\".");
+    console.printLine(setting + " does not end with /, so every file name begins with \"" +
+                      shownValue(stem) + "\".");
     console.printLine("For a directory of that name instead, end " + setting + " with a /.");
   }
   console.endLine();

@@ -16,6 +16,8 @@
 #include "shared/store/current_jobs.h"
 #include "shared/store/data_dir.h"
 #include "shared/store/data_set.h"
+#include "shared/store/history_stream.h"
+#include "shared/text/shown_value.h"
 
 namespace orvante {
 namespace {
@@ -23,8 +25,6 @@ namespace {
 constexpr int kMonthsPerYear = 12;
 constexpr std::size_t kYearMonthLength = 7;  // YYYY-MM
 constexpr std::size_t kYearLength = 4;
-// Records read at a time: the memory an export holds, whatever the history's size.
-constexpr int kRecordsPerRead = 256;
 
 constexpr std::array<OptionSpec, 4> kOrvhistOptions = {{
     {"export", true},
@@ -174,46 +174,11 @@ int historyMonth(const HistoryRecord& record) {
 
 void readHistoryRecords(const std::string& path, std::ostream& warnings,
                         const std::function<void(const HistoryRecord&)>& take) {
-  if (!fileExists(path)) return;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw FatalError(fileErrorText(path, "cannot open", errno));
-  struct FileCloser {
-    int fd;
-    ~FileCloser() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) throw FatalError(fileErrorText(path, "cannot read", errno));
-  auto size = static_cast<std::size_t>(st.st_size);
-  if (size < static_cast<std::size_t>(kHistoryRecordSize)) return;
-  std::string block(static_cast<std::size_t>(kRecordsPerRead) * kHistoryRecordSize, ' ');
-  if (readAllAt(fd, block.data(), kHistoryRecordSize, 0, path) <
-      static_cast<std::size_t>(kHistoryRecordSize)) {
-    return;
-  }
-  int last = decodeHistoryHeader(std::string_view(block).substr(0, kHistoryRecordSize)).lastRecord;
-  if (last < 0) {
-    throw FatalError(path + ", record 1: the last record number is " + std::to_string(last) +
-                     "; it must be 1 to 32767.");
-  }
-  // A last record cut short still counts, padded with spaces, as the viewer
-  // reads it.
-  int held = static_cast<int>((size + kHistoryRecordSize - 1) / kHistoryRecordSize);
-  if (last > held) {
-    warnings << "orvhist: " << path << ": the header names " << last
+  streamHistoryRecords(path, take, [&](int named, int held) {
+    warnings << "orvhist: " << shownValue(path) << ": the header names " << named
              << " records but the file holds " << held << "; the " << held - 1
              << " jobs it holds are exported.\n";
-    last = held;
-  }
-  for (int first = 2; first <= last; first += kRecordsPerRead) {
-    int count = std::min(kRecordsPerRead, last - first + 1);
-    std::size_t wanted = static_cast<std::size_t>(count) * kHistoryRecordSize;
-    std::fill(block.begin(), block.end(), ' ');
-    readAllAt(fd, block.data(), wanted, static_cast<off_t>(first - 1) * kHistoryRecordSize, path);
-    for (int i = 0; i < count; ++i) {
-      std::size_t at = static_cast<std::size_t>(i) * kHistoryRecordSize;
-      take(decodeHistoryRecord(std::string_view(block).substr(at, kHistoryRecordSize)));
-    }
-  }
+  });
 }
 
 std::vector<std::string> historyColumns() {

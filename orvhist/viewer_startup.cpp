@@ -90,6 +90,7 @@ Next startUp(ViewerState& state) {
   Console& console = state.console;
   state.dataPrefix = dataPrefix(console.environmentLookup()).prefix;
   lockAndRecover(state.dataPrefix, state.lock);
+  state.lock->announce(SuiteProgram::Orvhist);  // a shell's command says to leave orvhist
   console.setColor(7, 0);
   console.clearScreen();
   loadCurrentGroup(state);

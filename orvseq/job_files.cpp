@@ -3,6 +3,7 @@
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
 #include "shared/store/future_file.h"
+#include "shared/text/shown_value.h"
 
 namespace orvante {
 
@@ -12,7 +13,7 @@ SequencedFiles readSequencedFiles(const std::string& prefix) {
   std::string futurePath = dataPath(prefix, kFutureFileName);
   FutureFile future = FutureFile::open(futurePath);
   if (!future.hasVersionTag()) {
-    throw FatalError(futurePath + ", record 1: the version tag \"" + kFutureVersionTag +
+    throw FatalError(shownValue(futurePath) + ", record 1: the version tag \"" + kFutureVersionTag +
                      "\" is missing; the file is of another version or damaged.");
   }
   files.futureLastRecord = future.takeHeader().lastRecord;

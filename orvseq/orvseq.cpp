@@ -54,6 +54,7 @@ enum class Opened { Ready, NotReserved, Refused };
 Opened openJobFiles(SequencerState& state) {
   try {
     lockAndRecover(state.dataPrefix, state.lock);
+    state.lock->announce(SuiteProgram::Orvseq);  // a shell's command says to leave orvseq
     state.files = readSequencedFiles(state.dataPrefix);
   } catch (const FatalError& error) {
     if (!state.lock) {

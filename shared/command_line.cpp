@@ -7,11 +7,13 @@
 
 #include "shared/console/terminal_backend.h"
 #include "shared/settings/data_prefix.h"
+#include "shared/settings/user_settings.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
 #include "shared/store/future_file.h"
 #include "shared/store/recovery.h"
 #include "shared/text/nearest_name.h"
+#include "shared/text/shown_value.h"
 
 namespace orvante {
 namespace {
@@ -122,6 +124,9 @@ ParsedOptions parseOptions(std::span<const std::string> arguments,
       value = arguments[++i];
     }
     options.add(std::string(name), std::move(value));
+    while (spec->severalValues && i + 1 < arguments.size() && !arguments[i + 1].starts_with('-')) {
+      options.add(std::string(name), arguments[++i]);
+    }
   }
   return options;
 }
@@ -140,13 +145,13 @@ void requireDataSet(const std::string& prefix, DataSetNeed need) {
   std::error_code ignored;
   std::string current = jobFileToRead(prefix, kCurrentFileName);
   if (!std::filesystem::exists(current, ignored)) {
-    throw FatalError("no data set yet (" + current +
+    throw FatalError("no data set yet (" + shownValue(current) +
                      " does not exist): start orv to create one; it asks first");
   }
   if (need == DataSetNeed::CurrentJobs) return;
   std::string future = jobFileToRead(prefix, kFutureFileName);
   if (!std::filesystem::exists(future, ignored)) {
-    throw FatalError(future +
+    throw FatalError(shownValue(future) +
                      " does not exist: start orv to have an empty one made; it asks first");
   }
 }
@@ -157,9 +162,11 @@ CommandContext systemCommandContext() {
   std::tm utc{};
   ::localtime_r(&now, &local);
   ::gmtime_r(&now, &utc);
-  return CommandContext{
+  CommandContext context{
       dataPrefixFromProcess().prefix,  systemDateText(), timeText(local, "%H:%M:%S"),
       timeText(utc, "%Y%m%dT%H%M%SZ"), std::cout,        std::cerr};
+  context.runStateDirectory = runStateDirectoryPath(processEnvironment());
+  return context;
 }
 
 int runCommand(const char* program, std::span<const std::string> arguments,

@@ -20,10 +20,13 @@ namespace orvante {
 
 // An option a program takes: "--name", with a value ("--name VALUE" or
 // "--name=VALUE") or without one; a repeatable one may be given more than once.
+// One that takes several values takes its value and then each argument after
+// it that is no option ("--done 3 5 8"), all of them its values in order.
 struct OptionSpec {
   const char* name;  // without the leading "--"
   bool takesValue = false;
   bool repeatable = false;
+  bool severalValues = false;
 };
 
 // Wrong arguments; the message says which and why.
@@ -41,6 +44,8 @@ class ParsedOptions {
   void add(const std::string& name, std::string value) {
     values_[name].push_back(std::move(value));
   }
+  // Every option given, by name, with its values in order.
+  const std::map<std::string, std::vector<std::string>>& all() const { return values_; }
 
  private:
   std::map<std::string, std::vector<std::string>> values_;
@@ -70,6 +75,10 @@ struct CommandContext {
   // cannot be written no longer makes the run a failure, which would say
   // that nothing was written.
   bool changedFiles = false;
+  // Where a run keeps what the next run of the same user needs (the job
+  // numbers orv --list gave): runStateDirectoryPath (user_settings.h); empty
+  // where there is none, and then nothing is kept.
+  std::string runStateDirectory = {};
 };
 
 // Refuses a run on a data set that is not there yet, or lacks its future

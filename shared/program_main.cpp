@@ -16,6 +16,7 @@
 #include "shared/exit_status.h"
 #include "shared/settings/data_prefix.h"
 #include "shared/settings/user_settings.h"
+#include "shared/text/shown_value.h"
 
 namespace orvante {
 namespace {
@@ -29,11 +30,11 @@ std::string whereFrom(const DataPrefix& where) {
 
 std::string dataDirectoryLine(const DataPrefix& where) {
   if (where.prefix.empty() || where.prefix.back() == '/') {
-    std::string shown = where.prefix.empty() ? "./" : where.prefix;
+    std::string shown = where.prefix.empty() ? "./" : shownValue(where.prefix);
     return "Data directory now: " + shown + " (" + whereFrom(where) + ")\n";
   }
-  return "Data files now: " + where.prefix + "CURDAT.OVT and the others (" + whereFrom(where) +
-         ")\n";
+  return "Data files now: " + shownValue(where.prefix) + "CURDAT.OVT and the others (" +
+         whereFrom(where) + ")\n";
 }
 
 // The settings in use and where each came from, or what is wrong with the

@@ -1,12 +1,15 @@
 #include "orv/cli/job_listing.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <optional>
 #include <vector>
 
+#include "orv/cli/job_numbers.h"
 #include "orv/cli/jobs_due.h"
-#include "orv/job_order.h"
+#include "orv/cli/listed_numbers.h"
 #include "shared/dates/calendar_dates.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
@@ -16,20 +19,34 @@
 namespace orvante {
 namespace {
 
-constexpr std::size_t kTextKindWidth = 11;  // "Semi-annual"
-constexpr std::size_t kIsoDateWidth = 10;   // YYYY-MM-DD
+constexpr std::size_t kIsoDateWidth = 10;  // YYYY-MM-DD
 const char* const kPriorityLetters = "ABCDE";
+const char* const kNumberColumn = "id";
 
-enum class ListFormat { Text, Csv, Json };
-
-ListFormat formatFrom(const ParsedOptions& options) {
-  if (!options.has("format")) return ListFormat::Text;
-  std::string format = options.value("format");
-  if (format == "text") return ListFormat::Text;
-  if (format == "csv") return ListFormat::Csv;
-  if (format == "json") return ListFormat::Json;
-  throw UsageError("--format '" + format + "': give text, csv or json");
+std::string priorityText(int priority) {
+  if (priority < 1 || priority > kPriorityCount) return "?";
+  return std::string(1, kPriorityLetters[priority - 1]);
 }
+
+std::string recurrenceColumn(int kind) {
+  std::string name = recurrenceName(kind);
+  name.resize(std::max(name.size(), kRecurrenceColumnWidth), ' ');
+  return name;
+}
+
+// The row numbers of a text listing of count rows: right-aligned to the
+// widest, then the columns' gap.
+class NumberColumn {
+ public:
+  explicit NumberColumn(std::size_t count) : width_(std::to_string(count).size()) {}
+  std::string operator()(std::size_t number) const {
+    std::string text = std::to_string(number);
+    return std::string(width_ - std::min(width_, text.size()), ' ') + text + "  ";
+  }
+
+ private:
+  std::size_t width_;
+};
 
 // --days N: a whole number from 0 to kMaxDaysAhead; nothing when not given.
 std::optional<int> daysFrom(const ParsedOptions& options) {
@@ -49,7 +66,33 @@ CalendarDate todayOf(const CommandContext& context) {
   return calendarDateOf(todayFromSystemDate(context.systemDate));
 }
 
-// The day a future job comes due (a "February 31" on February 28 or 29).
+// The numbers just listed, for the commands that take a job by its number.
+// Where they cannot be kept, no older listing may stand in for them: the
+// numbers are then the rows as the list stands when one is given.
+void keepListedNumbers(const CurrentJobs& jobs, CommandContext& context) {
+  const std::string& directory = context.runStateDirectory;
+  if (directory.empty()) return;
+  try {
+    recordListing(directory, context.dataPrefix, listedCurrentJobs(jobs));
+  } catch (const SaveError& error) {
+    ::unlink(listingRecordPath(directory, context.dataPrefix).c_str());
+    context.err << "orv: the job numbers could not be kept (" << error.what()
+                << "); a number given to --done and the like is the job's row in the list as "
+                   "it stands then\n";
+  }
+}
+
+}  // namespace
+
+ListFormat listFormatFrom(const ParsedOptions& options) {
+  if (!options.has("format")) return ListFormat::Text;
+  std::string format = options.value("format");
+  if (format == "text") return ListFormat::Text;
+  if (format == "csv") return ListFormat::Csv;
+  if (format == "json") return ListFormat::Json;
+  throw UsageError("--format '" + format + "': give text, csv or json");
+}
+
 std::optional<std::string> dueDateOf(std::string_view dateText) {
   std::optional<CalendarDate> date = dayDue(dateText);
   if (!date) return std::nullopt;
@@ -62,11 +105,6 @@ std::optional<std::string> enteredDateOf(std::string_view dateText) {
   return isoDate(*date);
 }
 
-std::string priorityText(int priority) {
-  if (priority < 1 || priority > kPriorityCount) return "?";
-  return std::string(1, kPriorityLetters[priority - 1]);
-}
-
 // The function's name, trailing blanks cut, for CSV and JSON: empty for a
 // job without function and for one whose function was removed (the screens
 // and the text listing show "xxxxxx" there, a name no other program knows).
@@ -76,7 +114,8 @@ std::string functionText(const CurrentJobs& jobs, int slot) {
   return textFromCodePage437(trimRight(jobs.functionName(slot)));
 }
 
-// The function's name in its 6 columns, for the text listing.
+// For a job without function blanks, and "xxxxxx" for one whose function
+// was removed, as the screens show it.
 std::string functionColumn(const CurrentJobs& jobs, int slot) {
   std::string name = slot >= 1 && slot <= kNoFunction ? jobs.functionName(slot) : "";
   return textFromCodePage437(padRight(name, kFunctionNameLength));
@@ -90,30 +129,6 @@ std::string dateColumn(const std::optional<std::string>& date) {
   return date ? *date : std::string(kIsoDateWidth, ' ');
 }
 
-// Columns separated by two spaces, the description last.
-void writeCurrentText(std::ostream& out, const CurrentJobs& jobs) {
-  JobView view = orderedJobs(jobs, jobs.sortOption);
-  for (int position = 1; position <= view.count; ++position) {
-    const JobRecord& job = jobs.job(view.slots[position]);
-    out << priorityText(job.priority) << "  " << functionColumn(jobs, job.functionSlot) << "  "
-        << dateColumn(enteredDateOf(job.enteredDate)) << "  " << descriptionText(job.description)
-        << '\n';
-  }
-}
-
-void writeFutureText(std::ostream& out, const CurrentJobs& jobs, const FutureJobsRead& future,
-                     const std::vector<int>& order) {
-  for (int n : order) {
-    const FutureJobRecord& record = future.records[static_cast<std::size_t>(n)];
-    std::string kind = recurrenceName(record.recurrence);
-    kind.resize(std::max(kind.size(), kTextKindWidth), ' ');
-    out << dateColumn(dueDateOf(record.effectiveDate)) << "  " << kind << "  "
-        << functionColumn(jobs, record.functionSlot) << "  "
-        << dateColumn(enteredDateOf(record.enteredDate)) << "  "
-        << descriptionText(record.description) << '\n';
-  }
-}
-
 void writeTable(std::ostream& out, const ExportTable& table, ListFormat format) {
   if (format == ListFormat::Csv) {
     writeCsv(out, table);
@@ -122,15 +137,44 @@ void writeTable(std::ostream& out, const ExportTable& table, ListFormat format) 
   }
 }
 
+namespace {
+
+// Columns separated by two spaces, the description last.
+void writeCurrentText(std::ostream& out, const CurrentJobs& jobs) {
+  std::vector<ListedJob> rows = listedCurrentJobs(jobs);
+  NumberColumn number(rows.size());
+  for (const ListedJob& row : rows) {
+    const JobRecord& job = jobs.job(row.slot);
+    out << number(static_cast<std::size_t>(row.number)) << priorityText(job.priority) << "  "
+        << functionColumn(jobs, job.functionSlot) << "  "
+        << dateColumn(enteredDateOf(job.enteredDate)) << "  " << descriptionText(job.description)
+        << '\n';
+  }
+}
+
+// The future jobs of the records given, numbered by their rows here.
+void writeFutureText(std::ostream& out, const CurrentJobs& jobs, const FutureJobsRead& future,
+                     const std::vector<int>& order) {
+  NumberColumn number(order.size());
+  for (std::size_t row = 0; row < order.size(); ++row) {
+    const FutureJobRecord& record = future.records[static_cast<std::size_t>(order[row])];
+    out << number(row + 1) << dateColumn(dueDateOf(record.effectiveDate)) << "  "
+        << recurrenceColumn(record.recurrence) << "  " << functionColumn(jobs, record.functionSlot)
+        << "  " << dateColumn(enteredDateOf(record.enteredDate)) << "  "
+        << descriptionText(record.description) << '\n';
+  }
+}
+
 }  // namespace
 
 ExportTable currentJobsTable(const CurrentJobs& jobs) {
-  ExportTable table{{"priority", "function", "description", "entered"}, {}};
-  JobView view = orderedJobs(jobs, jobs.sortOption);
-  for (int position = 1; position <= view.count; ++position) {
-    const JobRecord& job = jobs.job(view.slots[position]);
-    table.rows.push_back({priorityText(job.priority), functionText(jobs, job.functionSlot),
-                          descriptionText(job.description), enteredDateOf(job.enteredDate)});
+  ExportTable table{
+      {kNumberColumn, "priority", "function", "description", "entered"}, {}, {kNumberColumn}};
+  for (const ListedJob& row : listedCurrentJobs(jobs)) {
+    const JobRecord& job = jobs.job(row.slot);
+    table.rows.push_back({std::to_string(row.number), priorityText(job.priority),
+                          functionText(jobs, job.functionSlot), descriptionText(job.description),
+                          enteredDateOf(job.enteredDate)});
   }
   return table;
 }
@@ -141,10 +185,14 @@ ExportTable futureJobsTable(const CurrentJobs& jobs, const FutureJobsRead& futur
 
 ExportTable futureJobsTable(const CurrentJobs& jobs, const FutureJobsRead& future,
                             const std::vector<int>& order) {
-  ExportTable table{{"effective", "recurrence", "function", "description", "entered"}, {}};
-  for (int n : order) {
-    const FutureJobRecord& record = future.records[static_cast<std::size_t>(n)];
-    table.rows.push_back({dueDateOf(record.effectiveDate), recurrenceName(record.recurrence),
+  ExportTable table{
+      {kNumberColumn, "effective", "recurrence", "function", "description", "entered"},
+      {},
+      {kNumberColumn}};
+  for (std::size_t row = 0; row < order.size(); ++row) {
+    const FutureJobRecord& record = future.records[static_cast<std::size_t>(order[row])];
+    table.rows.push_back({std::to_string(row + 1), dueDateOf(record.effectiveDate),
+                          recurrenceName(record.recurrence),
                           functionText(jobs, record.functionSlot),
                           descriptionText(record.description), enteredDateOf(record.enteredDate)});
   }
@@ -152,7 +200,7 @@ ExportTable futureJobsTable(const CurrentJobs& jobs, const FutureJobsRead& futur
 }
 
 int listJobsFromCommandLine(const ParsedOptions& options, CommandContext& context) {
-  ListFormat format = formatFrom(options);
+  ListFormat format = listFormatFrom(options);
   requireWith(options, "future", {"days"});
   std::optional<int> days = daysFrom(options);
   requireDataSet(context.dataPrefix, options.has("future") ? DataSetNeed::CurrentAndFutureJobs
@@ -170,10 +218,13 @@ int listJobsFromCommandLine(const ParsedOptions& options, CommandContext& contex
     } else {
       writeTable(context.out, futureJobsTable(jobs, future, order), format);
     }
-  } else if (format == ListFormat::Text) {
-    writeCurrentText(context.out, jobs);
   } else {
-    writeTable(context.out, currentJobsTable(jobs), format);
+    if (format == ListFormat::Text) {
+      writeCurrentText(context.out, jobs);
+    } else {
+      writeTable(context.out, currentJobsTable(jobs), format);
+    }
+    keepListedNumbers(jobs, context);
   }
   return kExitOk;
 }

@@ -10,6 +10,7 @@
 #include "orv/cli/future_jobs_reading.h"
 #include "orv/future_list.h"
 #include "orv/orv_tables.h"
+#include "orv/sync/incoming_job.h"
 #include "shared/dates/calendar_dates.h"
 #include "shared/text/fingerprint.h"
 #include "shared/text/text_export.h"
@@ -18,64 +19,7 @@ namespace orvante {
 namespace {
 
 constexpr const char* kUidPrefix = "orvante-";
-constexpr char kReplacement = '?';
-constexpr unsigned char kFirstPrintable = ' ';
 constexpr int kFirstRecurringKind = 2;
-
-// ---- text coming in -------------------------------------------------------
-
-// The length of the UTF-8 character that starts with byte c; 0 for a byte
-// no character starts with.
-std::size_t characterLength(unsigned char c) {
-  if (c < 0x80) return 1;
-  if ((c & 0xE0) == 0xC0) return 2;
-  if ((c & 0xF0) == 0xE0) return 3;
-  if ((c & 0xF8) == 0xF0) return 4;
-  return 0;
-}
-
-struct FittedText {
-  std::string text;  // code page 437, no trailing blanks
-  bool replaced = false;
-  bool cut = false;
-};
-
-// UTF-8 text as a data file holds it: each character code page 437 lacks
-// becomes "?", line breaks and other control characters a blank, and the
-// text is cut to width.
-FittedText fittedText(std::string_view utf8, std::size_t width) {
-  FittedText fitted;
-  std::string text;
-  for (std::size_t i = 0; i < utf8.size();) {
-    auto first = static_cast<unsigned char>(utf8[i]);
-    std::size_t length = characterLength(first);
-    if (length == 0 || i + length > utf8.size()) {
-      text += kReplacement;
-      fitted.replaced = true;
-      ++i;
-      continue;
-    }
-    if (first < kFirstPrintable) {
-      text += ' ';
-    } else {
-      try {
-        text += textToCodePage437(utf8.substr(i, length));
-      } catch (const TextConversionError&) {
-        text += kReplacement;
-        fitted.replaced = true;
-      }
-    }
-    i += length;
-  }
-  std::string_view kept = trimRight(text);
-  while (!kept.empty() && kept.front() == ' ') kept.remove_prefix(1);
-  if (kept.size() > width) {
-    kept = trimRight(kept.substr(0, width));
-    fitted.cut = true;
-  }
-  fitted.text = std::string(kept);
-  return fitted;
-}
 
 // "One-time" as it stands within a sentence.
 std::string lowered(std::string text) {
@@ -147,105 +91,74 @@ std::string isoOf(const DateText& text) {
   return day ? isoDate(*day) : text;
 }
 
-// ---- an item coming in ----------------------------------------------------
+// ---- a job changed on both sides ------------------------------------------
 
-struct Incoming {
-  std::optional<SyncedJob> job;
-  std::string refusal;  // why it cannot come in
-  std::vector<std::string> warnings;
-};
+// The parts of a job that one side or the other changes: a merge of a job
+// changed on both sides takes each part from the side that changed it.
+enum class JobPart { Dates, Priority, Description, Function };
+constexpr JobPart kJobParts[] = {JobPart::Dates, JobPart::Priority, JobPart::Description,
+                                 JobPart::Function};
 
-bool withinStoredYears(const CalendarDate& date) {
-  return date.year >= kFirstYear && date.year <= kLastStoredYear;
+// Whether a part is the same in two versions of a job: a priority only
+// between two current ones (a future job has none), dates as the days they
+// come due.
+bool samePart(JobPart part, const SyncedJob& a, const SyncedJob& b) {
+  switch (part) {
+    case JobPart::Dates:
+      return a.kind == b.kind &&
+             (a.kind == JobKind::Current ||
+              (dayDue(a.effective) == dayDue(b.effective) && a.recurrence == b.recurrence));
+    case JobPart::Priority:
+      return a.kind != JobKind::Current || b.kind != JobKind::Current || a.priority == b.priority;
+    case JobPart::Description:
+      return a.description == b.description;
+    case JobPart::Function:
+      return a.function == b.function;
+  }
+  return true;
 }
 
-// The kind of an item's recurrence; a rule, or dates, no kind of orv's
-// expresses exactly is refused (the item then stays as it is).
-int recurrenceOf(const VdirItem& item, std::string& refusal) {
-  if (item.hasDates) {
-    refusal =
-        "it comes back on dates listed one by one (RDATE), which is none of orv's recurrences";
-    return 0;
-  }
-  if (item.rule.empty()) return kOneTime;
-  if (item.ruleKind == 0) {
-    refusal = "its recurrence (RRULE:" + item.rule + ") is none of orv's";
-  } else if (item.hasExceptions) {
-    refusal = "its recurrence (RRULE:" + item.rule +
-              " but not on the dates of its EXDATE) is none of orv's";
-  }
-  return refusal.empty() ? item.ruleKind : 0;
-}
-
-Incoming incomingJob(const VdirItem& item, const Today& today) {
-  Incoming in;
-  FittedText summary = fittedText(item.summary, kDescriptionLength);
-  if (summary.text.empty()) {
-    in.refusal = "it has no summary";
-    return in;
-  }
-  if (summary.cut) {
-    in.warnings.push_back(item.fileName +
-                          ": the summary is longer than 55 characters; it comes in cut");
-  }
-  if (summary.replaced) {
-    in.warnings.push_back(item.fileName +
-                          ": the summary has characters the data files cannot hold; they come "
-                          "in as \"?\"");
-  }
-  FittedText function = fittedText(item.category, kFunctionNameLength);
-  if (function.cut) {
-    in.warnings.push_back(item.fileName +
-                          ": the category is longer than 6 characters; it comes in cut");
-  }
-  SyncedJob job;
-  job.description = summary.text;
-  job.function = function.text;
-  job.entered = item.created && withinStoredYears(*item.created)
-                    ? formatDateText(storedParts(*item.created))
-                    : today.text;
-  CalendarDate now = calendarDateOf(today);
-  bool recurs = !item.rule.empty() || item.hasDates;
-  if (item.due && (*item.due > now || recurs)) {
-    if (!withinStoredYears(*item.due)) {
-      in.refusal = "its date " + isoDate(*item.due) + " is outside the years 1985 to 2084";
-      return in;
-    }
-    job.kind = JobKind::Future;
-    DateParts effective = storedParts(*item.due);
-    // A month-end rule comes due on a short month's last day and keeps the
-    // job's own day in the record, as orv holds it ("02-31-27").
-    if (item.ruleDay > effective.day) effective.day = item.ruleDay;
-    job.effective = formatDateText(effective);
-    job.recurrence = recurrenceOf(item, in.refusal);
-    if (!in.refusal.empty()) return in;
-  } else {
-    job.kind = JobKind::Current;
-    job.priority = priorityOfItem(item.priority);
-  }
-  in.job = job;
-  return in;
-}
-
-std::string typeRefusal(ItemType type) {
-  switch (type) {
-    case ItemType::TooBig:
-      return "it is bigger than " + std::to_string(kMostItemBytes >> 20) +
-             " MiB, more than any to-do holds: it is not read and left alone";
-    case ItemType::NotPlainFile:
-      return "it is a symbolic link, not a plain file: it is not followed and left alone";
-    case ItemType::Event:
-      return "it is an event (VEVENT); only to-dos (VTODO) come in";
-    case ItemType::Journal:
-      return "it is a journal entry (VJOURNAL); only to-dos (VTODO) come in";
-    case ItemType::NoUid:
-      return "its to-do has no UID";
-    case ItemType::Unreadable:
-      return "it is no iCalendar file libical can read";
-    case ItemType::Todo:
+void copyPart(JobPart part, const SyncedJob& from, SyncedJob& to) {
+  switch (part) {
+    case JobPart::Dates:
+      if (to.kind != from.kind) to.priority = from.priority;
+      to.kind = from.kind;
+      to.effective = from.effective;
+      to.recurrence = from.recurrence;
+      break;
+    case JobPart::Priority:
+      if (to.kind == JobKind::Current && from.kind == JobKind::Current) to.priority = from.priority;
+      break;
+    case JobPart::Description:
+      to.description = from.description;
+      break;
+    case JobPart::Function:
+      to.function = from.function;
       break;
   }
-  return "";
+}
+
+// Whether a side's change of a part holds in the merged job (a priority
+// changed here holds only in a current job).
+bool changeHolds(JobPart part, const SyncedJob& side, const SyncedJob& merged) {
+  return samePart(part, side, merged) &&
+         (part != JobPart::Priority || side.kind != JobKind::Current ||
+          merged.kind == JobKind::Current);
+}
+
+// The job with what each side changed since base, when no part was changed
+// on both sides to different values; none when one was.
+std::optional<SyncedJob> mergedJob(const SyncedJob& base, const SyncedJob& here,
+                                   const SyncedJob& there) {
+  SyncedJob merged = here;
+  for (JobPart part : kJobParts) {
+    if (!samePart(part, base, there) && samePart(part, base, here)) copyPart(part, there, merged);
+  }
+  for (JobPart part : kJobParts) {
+    if (!samePart(part, base, here) && !changeHolds(part, here, merged)) return std::nullopt;
+    if (!samePart(part, base, there) && !changeHolds(part, there, merged)) return std::nullopt;
+  }
+  return merged;
 }
 
 // ---- a job changed here, over its item ------------------------------------
@@ -417,6 +330,7 @@ class Merge {
     };
     std::vector<LiveJob*> paired(in_.state.pairs.size(), nullptr);
     for (std::size_t i = 0; i < in_.state.pairs.size(); ++i) {
+      if (in_.state.pairs[i].doneHere) continue;  // its job is in the history
       LiveJob* job = liveJobWithId(in_.state.pairs[i].uid);
       if (job && !job->paired) {
         job->paired = true;
@@ -425,7 +339,9 @@ class Merge {
     }
     for (const Likeness& alike : passes) {
       for (std::size_t i = 0; i < in_.state.pairs.size(); ++i) {
-        if (paired[i] || knownAsOther(in_.state.pairs[i].uid)) continue;
+        if (paired[i] || in_.state.pairs[i].doneHere || knownAsOther(in_.state.pairs[i].uid)) {
+          continue;
+        }
         for (LiveJob& job : live_) {
           if (!job.paired && !claimed(job.id) && alike(in_.state.pairs[i].job, job.content)) {
             job.paired = true;
@@ -489,6 +405,20 @@ class Merge {
   void keep(const std::string& uid, const std::string& fileName, std::uint64_t print,
             const SyncedJob& job) {
     plan_.state.pairs.push_back({uid, fileName, print, job});
+  }
+
+  // A pair whose item is as orv last wrote it: once vdirsyncer has carried
+  // the item, the server holds it too.
+  void keepCarried(const SyncPair& pair) {
+    SyncPair next = pair;
+    if (in_.carried) next.before.reset();
+    keep(next);
+  }
+
+  // What the server may hold once orv writes over the pair's item: what it
+  // held before orv's last write, while vdirsyncer may not have carried that.
+  std::optional<SyncedJob> beforeWrite(const SyncPair& pair) const {
+    return pair.before && !in_.carried ? *pair.before : pair.job;
   }
 
   // ---- writes in memory ----
@@ -568,21 +498,15 @@ class Merge {
   // a free slot named for it; none when no slot is free.
   int slotFor(const std::string& name) {
     if (name.empty()) return kNoFunction;
-    CurrentJobs& jobs = plan_.jobs;
-    for (int slot = 1; slot <= kStoredFunctions; ++slot) {
-      if (!jobs.isFunctionFree(slot) && trimRight(jobs.functionName(slot)) == name) return slot;
+    FunctionSlot found = functionSlotFor(plan_.jobs, name);
+    if (found.named) {
+      plan_.jobsChanged = true;
+      line("new function: " + quoted(name) + " (a category from another device)");
+    } else if (found.slot == kNoFunction) {
+      line("warning: no function slot is free for " + quoted(name) +
+           "; the job comes in without a function");
     }
-    for (int slot = 1; slot <= kStoredFunctions; ++slot) {
-      if (jobs.isFunctionFree(slot)) {
-        jobs.functions[static_cast<std::size_t>(slot)] = padRight(name, kFunctionNameLength);
-        plan_.jobsChanged = true;
-        line("new function: " + quoted(name) + " (a category from another device)");
-        return slot;
-      }
-    }
-    line("warning: no function slot is free for " + quoted(name) +
-         "; the job comes in without a function");
-    return kNoFunction;
+    return found.slot;
   }
 
   bool roomFor(JobKind kind) const {
@@ -677,23 +601,37 @@ class Merge {
 
   // ---- the cases ----
 
+  // An item that changed since orv last wrote it is compared with what the
+  // server held before that write while vdirsyncer may not have carried it:
+  // vdirsyncer's conflict resolution may have put the server's version in
+  // its place, and what orv changed then goes out again.
   void mergePair(const SyncPair& pair, LiveJob* job, const VdirItem* item) {
-    bool changedHere = !job || job->content != pair.job;
+    if (pair.doneHere) {
+      // An item left unread is read now only when it changed.
+      if (item && item->print != pair.itemPrint) item = wholeItem(*item);
+      sentCompletion(pair, item);
+      return;
+    }
     // An item left unread is read now unless both sides stay as they are.
-    if (item && (changedHere || item->print != pair.itemPrint)) item = wholeItem(*item);
+    if (item && (!job || job->content != pair.job || item->print != pair.itemPrint)) {
+      item = wholeItem(*item);
+    }
     bool changedThere = !item || item->print != pair.itemPrint;
+    const SyncedJob& lastInStep = changedThere && pair.before ? *pair.before : pair.job;
+    bool changedHere = !job || job->content != lastInStep;
     std::string fileName = item ? item->fileName : pair.fileName;
     if (job && item) {
       if (!changedHere && !changedThere) {
-        keep(pair);
+        keepCarried(pair);
       } else if (!changedThere) {
-        keep(pair.uid, fileName, sendChange(job->content, pair.job, *item), job->content);
+        std::uint64_t print = sendChange(job->content, pair.job, *item);
+        keep(SyncPair{pair.uid, fileName, print, job->content, beforeWrite(pair)});
         ++plan_.counts.sentOut;
         line("sent out: " + quoted(job->content.description) + " (changed here)");
       } else if (!changedHere) {
         bringInChange(pair, *job, *item);
       } else {
-        conflict(pair, *job, *item);
+        conflict(pair, lastInStep, *job, *item);
       }
     } else if (job) {
       if (!changedHere) {
@@ -744,6 +682,10 @@ class Merge {
     std::optional<CalendarDate> completed = completedHere(pair);
     if (changedThere) {
       if (item.status != ItemStatus::Open) return;  // done on both sides
+      if (completed) {
+        completeOver(pair, item, *completed);
+        return;
+      }
       ++plan_.counts.conflicts;
       line("conflict: " + quoted(pair.job.description) +
            " was removed here and changed elsewhere: the other version comes in again");
@@ -751,7 +693,8 @@ class Merge {
       return;
     }
     if (completed) {
-      writeItem(item.fileName, completedItemText(item, *completed));
+      keepSentCompletion(pair, item, writeItem(item.fileName, completedItemText(item, *completed)),
+                         *completed);
       ++plan_.counts.completed;
       line("completed: " + quoted(pair.job.description) + " on " + isoDate(*completed) +
            " here (sent out as completed)");
@@ -760,6 +703,39 @@ class Merge {
       ++plan_.counts.deleted;
       line("deleted: " + quoted(pair.job.description) + " (deleted here, its item removed)");
     }
+  }
+
+  // The item of a job completed here, sent out completed: kept with the day
+  // until vdirsyncer has carried it.
+  void keepSentCompletion(const SyncPair& pair, const VdirItem& item, std::uint64_t print,
+                          const CalendarDate& day) {
+    keep(SyncPair{pair.uid, item.fileName, print, pair.job, std::nullopt,
+                  formatDateText(storedParts(day))});
+  }
+
+  // An item orv sent out completed: once vdirsyncer has carried it as orv
+  // wrote it, the pair ends; one found open again (the server's version put
+  // in its place by vdirsyncer's conflict resolution) is completed again;
+  // one gone, or done elsewhere too, ends the pair.
+  void sentCompletion(const SyncPair& pair, const VdirItem* item) {
+    if (!item) return;
+    if (item->print == pair.itemPrint) {
+      if (!in_.carried) keep(pair);
+      return;
+    }
+    std::optional<CalendarDate> day = dayDue(*pair.doneHere);
+    if (item->status == ItemStatus::Open && day) completeOver(pair, *item, *day);
+  }
+
+  // A job completed here whose item changed elsewhere: the item as it is
+  // now, completed in place, so that the completion and what changed
+  // elsewhere are both kept (the job is in the history already).
+  void completeOver(const SyncPair& pair, const VdirItem& item, const CalendarDate& day) {
+    keepSentCompletion(pair, item, writeItem(item.fileName, completedItemText(item, day)), day);
+    ++plan_.counts.conflicts;
+    ++plan_.counts.completed;
+    line("conflict: " + quoted(pair.job.description) + " was completed here on " + isoDate(day) +
+         " and changed elsewhere: sent out as completed, with the changes made elsewhere");
   }
 
   std::string completedItemText(const VdirItem& item, const CalendarDate& day) {
@@ -825,11 +801,13 @@ class Merge {
     line("sent out: " + quoted(stepped.description) + " for " + isoOf(*next));
   }
 
-  void conflict(const SyncPair& pair, LiveJob& job, const VdirItem& item) {
+  // The job changed here and its item elsewhere, both since base (what the
+  // two last held in step).
+  void conflict(const SyncPair& pair, const SyncedJob& base, LiveJob& job, const VdirItem& item) {
     ++plan_.counts.conflicts;
     std::string label = quoted(job.content.description);
     if (item.status == ItemStatus::Cancelled) {
-      keep(pair.uid, item.fileName, sendChange(job.content, pair.job, item), job.content);
+      keep(pair.uid, item.fileName, sendChange(job.content, base, item), job.content);
       line("conflict: " + label + " was cancelled elsewhere and changed here: sent out again");
       return;
     }
@@ -845,6 +823,14 @@ class Merge {
       }
     } else {
       Incoming in = incomingJob(item, in_.today);
+      if (in.job) {
+        if (std::optional<SyncedJob> merged = mergedJob(base, job.content, *in.job)) {
+          if (keepBothChanges(pair, base, job, item, *merged)) {
+            warn(in);
+            return;
+          }
+        }
+      }
       if (!in.job || !roomFor(in.job->kind)) {
         notBroughtIn(item, (in.job ? noRoomText(in.job->kind) : in.refusal) +
                                " (changed here and elsewhere)");
@@ -865,6 +851,32 @@ class Merge {
     giveId(job, uid);
     keep(uid, uid + kItemExtension, sendOut(job.content, uid, uid + kItemExtension), job.content);
     ++plan_.counts.sentOut;
+  }
+
+  // Each side changed other parts of the job: the job takes the parts
+  // changed elsewhere, and the item, in place, those changed here; false
+  // when the job would change table and the other has no room.
+  bool keepBothChanges(const SyncPair& pair, const SyncedJob& base, LiveJob& job,
+                       const VdirItem& item, const SyncedJob& merged) {
+    std::optional<SyncedJob> held = merged == job.content ? merged : changeJob(job, merged);
+    if (!held) return false;
+    std::uint64_t print = sendChange(*held, base, item);
+    SyncPair next{pair.uid, item.fileName, print, *held};
+    if (print != item.print) {
+      // Until vdirsyncer carries it, the server holds the item as it came.
+      SyncedJob server = *held;
+      for (JobPart part : kJobParts) {
+        if (!samePart(part, base, job.content)) copyPart(part, base, server);
+      }
+      next.before = server;
+      ++plan_.counts.sentOut;
+    }
+    if (*held != job.content) ++plan_.counts.broughtIn;
+    keep(next);
+    line("conflict: " + quoted(job.content.description) +
+         " was changed here and elsewhere: both changes kept, in one job " +
+         quoted(held->description));
+    return true;
   }
 
   void warn(const Incoming& in) {

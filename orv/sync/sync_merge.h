@@ -37,6 +37,10 @@ struct SyncInput {
   bool stampsToRenew = false;
   Today today;
   std::string utcStamp;
+  // vdirsyncer has just carried the vdir to and from the server (orv --sync,
+  // which runs after it): an item still as orv last wrote it is on the
+  // server too. A merge within a session runs at any time and cannot know.
+  bool carried = false;
 };
 
 struct ItemWrite {

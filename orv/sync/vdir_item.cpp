@@ -300,11 +300,22 @@ ItemStatus statusOf(icalcomponent* todo, const VdirItem& item) {
   return ItemStatus::Open;
 }
 
+// libical writes a text without its control characters: a UID holding one
+// would come back another UID once the item is written.
+bool hasControlCharacter(std::string_view text) {
+  constexpr unsigned char kDelete = 0x7f;
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte < ' ' || byte == kDelete;
+  });
+}
+
 void readTodo(icalcomponent* todo, VdirItem& item) {
   std::uint64_t print = kFnvOffsetBasis;
   const char* uid = icalcomponent_get_uid(todo);
   item.uid = uid ? uid : "";
   if (item.uid.empty()) item.type = ItemType::NoUid;
+  if (hasControlCharacter(item.uid)) item.type = ItemType::Unreadable;
   const char* summary = icalcomponent_get_summary(todo);
   item.summary = summary ? summary : "";
   addToPrint(print, item.summary);
@@ -379,7 +390,15 @@ VdirItem readVdirItem(const std::string& fileName, const std::string& text) {
   item.text = text;
   icalcomponent* root = parsedItem(text);
   if (!root) return item;
-  icalcomponent* todo = icalcomponent_isa(root) == ICAL_VTODO_COMPONENT
+  // A file whose outer component is no calendar (nor a component on its
+  // own) is one libical cannot write back: not an item.
+  icalcomponent_kind outer = icalcomponent_isa(root);
+  if (outer != ICAL_VCALENDAR_COMPONENT && outer != ICAL_VTODO_COMPONENT &&
+      outer != ICAL_VEVENT_COMPONENT && outer != ICAL_VJOURNAL_COMPONENT) {
+    icalcomponent_free(root);
+    return item;
+  }
+  icalcomponent* todo = outer == ICAL_VTODO_COMPONENT
                             ? root
                             : icalcomponent_get_first_component(root, ICAL_VTODO_COMPONENT);
   if (todo) {
@@ -419,6 +438,52 @@ Value valueOf(const Value (&order)[count], char letter, const char* letters) {
   return at < count ? order[at] : order[0];
 }
 
+// The item of one component of a calendar: a to-do read whole, an event or
+// a journal entry by its type and summary; nothing for the other kinds (a
+// VTIMEZONE).
+std::optional<VdirItem> itemOfComponent(icalcomponent* component) {
+  VdirItem item;
+  switch (icalcomponent_isa(component)) {
+    case ICAL_VTODO_COMPONENT:
+      item.type = ItemType::Todo;
+      readTodo(component, item);
+      return item;
+    case ICAL_VEVENT_COMPONENT:
+      item.type = ItemType::Event;
+      break;
+    case ICAL_VJOURNAL_COMPONENT:
+      item.type = ItemType::Journal;
+      break;
+    default:
+      return std::nullopt;
+  }
+  const char* summary = icalcomponent_get_summary(component);
+  item.summary = summary ? summary : "";
+  return item;
+}
+
+// The calendars of a parsed text: the root, or each of several.
+std::vector<icalcomponent*> calendarsOf(icalcomponent* root) {
+  if (icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) return {root};
+  std::vector<icalcomponent*> calendars;
+  for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c;
+       c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT)) {
+    calendars.push_back(c);
+  }
+  return calendars;
+}
+
+// A calendar's components, listed before any is read (reading one looks up
+// its time zones in the calendar).
+std::vector<icalcomponent*> componentsOf(icalcomponent* calendar) {
+  std::vector<icalcomponent*> components;
+  for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT); c;
+       c = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT)) {
+    components.push_back(c);
+  }
+  return components;
+}
+
 }  // namespace
 
 SeenItem seenItemOf(const VdirItem& item) {
@@ -440,6 +505,26 @@ VdirItem unreadItemOf(const SeenItem& seen) {
   item.stamp = seen.stamp;
   item.unread = true;
   return item;
+}
+
+std::optional<std::vector<VdirItem>> readCalendarItems(const std::string& text) {
+  icalcomponent* root = parsedItem(text);
+  if (!root) return std::nullopt;
+  std::vector<icalcomponent*> calendars = calendarsOf(root);
+  if (calendars.empty()) {
+    icalcomponent_free(root);
+    return std::nullopt;
+  }
+  std::vector<VdirItem> items;
+  for (icalcomponent* calendar : calendars) {
+    for (icalcomponent* component : componentsOf(calendar)) {
+      if (std::optional<VdirItem> item = itemOfComponent(component)) {
+        items.push_back(std::move(*item));
+      }
+    }
+  }
+  icalcomponent_free(root);
+  return items;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shared/dates/calendar_dates.h"
 #include "shared/store/sync_state.h"
@@ -58,6 +59,14 @@ VdirItem readVdirItem(const std::string& fileName, const std::string& text);
 // left unread that it stands for.
 SeenItem seenItemOf(const VdirItem& item);
 VdirItem unreadItemOf(const SeenItem& seen);
+
+// The to-dos, events and journal entries of an iCalendar text that holds
+// many (an export), in the order of the text: each to-do read as
+// readVdirItem reads an item's (a to-do without a UID has the type NoUid),
+// each event and journal entry with its type and summary. fileName stays
+// empty and text holds nothing. Nothing when libical reads no calendar in
+// the text.
+std::optional<std::vector<VdirItem>> readCalendarItems(const std::string& text);
 
 // The recurrence an RRULE value is when its series starts on a day: one of
 // orv's kinds (2..7) whose dates are exactly the rule's, and the job's own

@@ -11,6 +11,7 @@
 #include <set>
 #include <string_view>
 
+#include "orv/cli/session_handover.h"
 #include "orv/exit_paths.h"
 #include "orv/orv_tables.h"
 #include "shared/held_signals.h"
@@ -23,8 +24,10 @@
 #include "shared/store/recovery.h"
 #include "shared/store/suite_files.h"
 #include "shared/store/sync_pending.h"
+#include "shared/store/undo_log.h"
 #include "shared/store/unique_fd.h"
 #include "shared/text/fingerprint.h"
+#include "shared/text/shown_value.h"
 
 namespace orvante {
 namespace {
@@ -322,11 +325,12 @@ SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, Curr
   input.stampsToRenew = reading.stampsToRenew;
   input.readWhole = [vdir](const VdirItem& item) { return readUnreadItem(vdir, item); };
   if (input.items.empty() && !input.state.pairs.empty()) {
-    throw FatalError(vdir + " holds no items, yet " + std::to_string(input.state.pairs.size()) +
-                     " jobs were synced with it (" + statePath +
+    throw FatalError(shownValue(vdir) + " holds no items, yet " +
+                     std::to_string(input.state.pairs.size()) + " jobs were synced with it (" +
+                     shownValue(statePath) +
                      "). Nothing was deleted and nothing written. If the collection was emptied "
                      "on purpose, remove " +
-                     statePath + " and sync again to send every job out.");
+                     shownValue(statePath) + " and sync again to send every job out.");
   }
   return input;
 }
@@ -352,8 +356,8 @@ void applySyncPlan(SyncPlan plan, const std::string& vdir, SyncTargets& targets)
   int next = future.lastRecord();
   for (FutureJobRecord& record : plan.appended) {
     if (++next > kMaxFutureRecords) {
-      throw FatalError(future.path() + ": the future-jobs file is full; a job from " + vdir +
-                       " was not brought in");
+      throw FatalError(shownValue(future.path()) + ": the future-jobs file is full; a job from " +
+                       shownValue(vdir) + " was not brought in");
     }
     future.prepareWrite(next, record, change);
     noteFutureId(ids, next, record);
@@ -366,8 +370,8 @@ void applySyncPlan(SyncPlan plan, const std::string& vdir, SyncTargets& targets)
       noteHistoryId(ids, history.lastRecord() + 1 + static_cast<int>(i), record, record.id);
     }
     if (!history.prepareAppend(plan.historyAppends, change)) {
-      throw FatalError(history.path() + ": the history is full; a completion from " + vdir +
-                       " was not recorded");
+      throw FatalError(shownValue(history.path()) + ": the history is full; a completion from " +
+                       shownValue(vdir) + " was not recorded");
     }
   }
   if (plan.jobsChanged) change.replaceWhole(kCurrentFileName, targets.currentBytes(plan.jobs));
@@ -384,6 +388,7 @@ void applySyncPlan(SyncPlan plan, const std::string& vdir, SyncTargets& targets)
   }
   std::vector<PendingItem> pending = pendingItemsOf(plan, vdir);
   if (!pending.empty()) change.replaceWhole(kSyncPendingFileName, pendingItemsBytes(pending));
+  change.setUndoNote(UndoNote{UndoStep::NewChange, kMergeUndoLabel});
   try {
     commitChanges(targets.prefix, change);
   } catch (const ChangePending&) {
@@ -432,14 +437,21 @@ int finishPendingItems(const std::string& prefix, const std::string& vdir) {
 
 std::string syncSummary(const SyncPlan& plan, const std::string& vdir) {
   const SyncCounts& c = plan.counts;
-  if (plan.report.empty()) return "Synced with " + vdir + ": nothing to change.";
-  return "Synced with " + vdir + ": " + std::to_string(c.broughtIn) + " brought in, " +
+  if (plan.report.empty()) return "Synced with " + shownValue(vdir) + ": nothing to change.";
+  return "Synced with " + shownValue(vdir) + ": " + std::to_string(c.broughtIn) + " brought in, " +
          std::to_string(c.sentOut) + " sent out, " + std::to_string(c.completed) + " completed, " +
          std::to_string(c.deleted) + " deleted, " + std::to_string(c.conflicts) + " conflicts, " +
          std::to_string(c.notBroughtIn) + " not brought in.";
 }
 
-int mergeFromCommandLine(const ParsedOptions&, CommandContext& context) {
+namespace {
+// The setting a merge handed to the session carries: the vdir the command
+// was given.
+constexpr const char* kVdirSettingName = "vdir";
+int syncHere(const std::string& vdir, const Today& today, CommandContext& context);
+}  // namespace
+
+int mergeFromCommandLine(const ParsedOptions& options, CommandContext& context) {
   std::optional<std::string> vdir = vdirSetting(processEnvironment());
   if (!vdir) {
     throw FatalError(std::string(kVdirVariable) +
@@ -453,14 +465,24 @@ int mergeFromCommandLine(const ParsedOptions&, CommandContext& context) {
   }
   const std::string& prefix = context.dataPrefix;
   requireDataSet(prefix, DataSetNeed::CurrentAndFutureJobs);
+  // While orv is open on the directory, its session merges instead.
+  return changeHereOrInSession(context, "sync", options, {{kVdirSettingName, *vdir}},
+                               [&] { return syncHere(*vdir, today, context); });
+}
+
+namespace {
+
+int syncHere(const std::string& vdir, const Today& today, CommandContext& context) {
+  const std::string& prefix = context.dataPrefix;
   std::optional<DataDirLock> lock;
   DataSetForChange set = openDataSetForChange(prefix, lock);
   FutureFile& future = *set.future;
   // A TERM or a hang-up waits until the merge is made whole (or not at all).
   HeldSignals held;
-  finishPendingItems(prefix, *vdir);
+  finishPendingItems(prefix, vdir);
   SyncInput input =
-      readSyncInput(*vdir, prefix, std::move(set.jobs), future, set.ids, today, context.utcStamp);
+      readSyncInput(vdir, prefix, std::move(set.jobs), future, set.ids, today, context.utcStamp);
+  input.carried = true;
   SyncPlan plan = planSync(input);
   std::optional<HistoryFile> history;
   SyncTargets targets{
@@ -479,7 +501,7 @@ int mergeFromCommandLine(const ParsedOptions&, CommandContext& context) {
       set.ids};
   std::string itemsLeft;
   try {
-    applySyncPlan(plan, *vdir, targets);
+    applySyncPlan(plan, vdir, targets);
   } catch (const ItemsNotYetWritten& error) {
     itemsLeft = error.what();  // decided: said after what the merge did
   }
@@ -487,10 +509,47 @@ int mergeFromCommandLine(const ParsedOptions&, CommandContext& context) {
     context.changedFiles = true;
   }
   for (const std::string& text : plan.report) context.out << text << '\n';
-  context.out << syncSummary(plan, *vdir) << '\n';
+  context.out << syncSummary(plan, vdir) << '\n';
   if (!itemsLeft.empty()) context.err << "orv: " << itemsLeft << '\n';
   return kExitOk;
 }
+
+// The merge of the session's jobs with vdir; changed is set once the merge
+// has changed the current jobs. Throws as applySyncPlan does.
+SyncPlan mergeSessionJobs(OrvState& state, const std::string& vdir, const std::string& utcStamp,
+                          bool& changed) {
+  Console& console = state.console;
+  // The merge reads the files: anything still in memory goes first.
+  saveCurrentJobsNow(state);
+  finishPendingItems(state.dataPrefix, vdir);
+  SyncInput input = readSyncInput(vdir, state.dataPrefix, state.jobs, *state.future, state.ids,
+                                  state.today, utcStamp);
+  SyncPlan plan = planSync(input);
+  SyncTargets targets{
+      state.dataPrefix,
+      *state.future,
+      [&]() -> HistoryFile& {
+        if (!state.history) {
+          state.history.emplace(HistoryFile::OpenHistory(state.path(kHistoryFileName)));
+        }
+        return *state.history;
+      },
+      [&](const CurrentJobs& jobs) {
+        return currentFileBytes(jobs, console.systemDate(), console.systemTime());
+      },
+      [&](const CurrentJobs& jobs) {
+        state.jobs = jobs;
+        state.jobs.unsavedChanges = false;
+        state.currentJobsSaved = true;
+        state.futureList.loaded = false;
+        changed = true;
+      },
+      state.ids};
+  applySyncPlan(plan, vdir, targets);
+  return plan;
+}
+
+}  // namespace
 
 bool mergeInSession(OrvState& state, SessionMessage message) {
   Console& console = state.console;
@@ -499,37 +558,31 @@ bool mergeInSession(OrvState& state, SessionMessage message) {
   if (!vdir || !state.future) return false;
   bool changed = false;
   try {
-    // The merge reads the files: anything still in memory goes first.
-    saveCurrentJobsNow(state);
-    finishPendingItems(state.dataPrefix, *vdir);
-    SyncInput input = readSyncInput(*vdir, state.dataPrefix, state.jobs, *state.future, state.ids,
-                                    state.today, utcStampNow());
-    SyncPlan plan = planSync(input);
-    SyncTargets targets{
-        state.dataPrefix,
-        *state.future,
-        [&]() -> HistoryFile& {
-          if (!state.history) {
-            state.history.emplace(HistoryFile::OpenHistory(state.path(kHistoryFileName)));
-          }
-          return *state.history;
-        },
-        [&](const CurrentJobs& jobs) {
-          return currentFileBytes(jobs, console.systemDate(), console.systemTime());
-        },
-        [&](const CurrentJobs& jobs) {
-          state.jobs = jobs;
-          state.jobs.unsavedChanges = false;
-          state.currentJobsSaved = true;
-          state.futureList.loaded = false;
-          changed = true;
-        },
-        state.ids};
-    applySyncPlan(plan, *vdir, targets);
+    mergeSessionJobs(state, *vdir, utcStampNow(), changed);
   } catch (const std::exception& error) {
     showSyncFailure(state, error.what(), message);
   }
   return changed;
+}
+
+int syncInSession(SessionRun& run) {
+  auto vdir = run.settings.find(kVdirSettingName);
+  if (vdir == run.settings.end() || !run.state.future) {
+    throw FatalError("the request names no vdir to sync with. Nothing was written.");
+  }
+  CommandContext& context = run.context;
+  bool changed = false;
+  std::string itemsLeft;
+  SyncPlan plan;
+  try {
+    plan = mergeSessionJobs(run.state, vdir->second, context.utcStamp, changed);
+  } catch (const ItemsNotYetWritten& error) {
+    itemsLeft = error.what();  // decided: said after what the merge did
+  }
+  for (const std::string& text : plan.report) context.out << text << '\n';
+  context.out << syncSummary(plan, vdir->second) << kHandedToSession << '\n';
+  if (!itemsLeft.empty()) context.err << "orv: " << itemsLeft << '\n';
+  return kExitOk;
 }
 
 }  // namespace orvante

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "orv/orv_state.h"
+#include "orv/session_requests.h"
 #include "orv/sync/sync_merge.h"
 #include "orv/sync_module.h"
 #include "shared/command_line.h"
@@ -100,8 +101,13 @@ int finishPendingItems(const std::string& prefix, const std::string& vdir);
 // The summary line after the changes.
 std::string syncSummary(const SyncPlan& plan, const std::string& vdir);
 
-// orv --sync (syncFromCommandLine of orv/sync_module.h).
+// orv --sync (syncFromCommandLine of orv/sync_module.h). While orv is open
+// on the data directory, the merge goes to its session
+// (session_handover.h), which makes it through syncInSession
+// (syncHandedToSession) with the vdir the command was given, answering with
+// the same lines.
 int mergeFromCommandLine(const ParsedOptions& options, CommandContext& context);
+int syncInSession(SessionRun& run);
 
 // The merge within a session (syncWithVdirInSession of orv/sync_module.h).
 bool mergeInSession(OrvState& state, SessionMessage message);

@@ -229,6 +229,15 @@ Key Console::readKey() {
   }
 }
 
+std::optional<Key> Console::readKeyUnless(const WaitCheck& check) {
+  backend_.present(page_);
+  for (;;) {
+    std::optional<Key> key = backend_.nextKeyUnless(page_, check);
+    if (!key || !key->isExtended(kScanUnencodable)) return key;
+    backend_.bell();
+  }
+}
+
 Key Console::readKeyWithCursorAt(int row, int column) {
   CursorState saved = page_.cursor;
   page_.cursor.row = std::clamp(row, 1, kScreenRows);

@@ -91,6 +91,10 @@ class Console {
   // the print position and the cursor are as they were afterwards.
   Key readKeyWithCursorAt(int row, int column);
   Key pollKey();
+  // readKey, asking check before the wait and every half second while it
+  // lasts (see ConsoleBackend::nextKeyUnless): nothing when check said true,
+  // having done work the page may have to show.
+  std::optional<Key> readKeyUnless(const WaitCheck& check);
 
   // The prompt unchanged, then a line typed with echo until Enter.
   std::string inputLine(std::string_view prompt);

@@ -4,6 +4,7 @@
 // backend provides them for tests.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,12 @@
 
 namespace orvante {
 
+// Asked while a key is awaited: true ends the wait without a key (it had
+// work done that the screen is to show).
+using WaitCheck = std::function<bool()>;
+// How often a wait asks its check while no key comes.
+inline constexpr int kWaitCheckPeriodMs = 500;
+
 class ConsoleBackend {
  public:
   virtual ~ConsoleBackend() = default;
@@ -21,6 +28,13 @@ class ConsoleBackend {
   virtual void present(TextPage& page) = 0;
   // Waits for the next key. The page has been presented just before.
   virtual Key nextKey(const TextPage& page) = 0;
+  // As nextKey, asking check before the wait and every kWaitCheckPeriodMs
+  // while it lasts; nothing once check said true. The keys typed meanwhile
+  // stay for the next wait. This one asks only before the wait.
+  virtual std::optional<Key> nextKeyUnless(const TextPage& page, const WaitCheck& check) {
+    if (check()) return std::nullopt;
+    return nextKey(page);
+  }
   // A key if one is waiting, else a Key with ch 0 and scan 0.
   virtual Key pollKey() = 0;
   virtual void bell() = 0;

@@ -24,13 +24,11 @@ constexpr int kWhiteColor = 7;
 // Terminal colour numbers (ANSI) of PC colours 0-7: black, blue, green,
 // cyan, red, magenta, brown, white.
 constexpr int kAnsiColor[kPcColors] = {0, 4, 2, 6, 1, 5, 3, 7};
-// About what a move costs, and a scroll (its region set and reset, a move
-// and a line feed): a scroll is sent when it and the drawing after it cost
-// less than the drawing without it.
-constexpr int kMoveCost = 8;
-constexpr int kScrollCost = 20;
-// More cells than this to change: clearing and drawing afresh is shorter.
-constexpr int kClearWorthCells = 1200;
+// The cursor's column after the last column is written on a terminal that
+// wraps late: the next character would go to the next row.
+constexpr int kPendingWrap = kScreenColumns + 1;
+// Backspaces sent at most to go left along a row.
+constexpr int kMostBackspaces = 4;
 // Gaps up to this long between changed cells are written over instead of
 // moved across, when their cells are drawn as they stand.
 constexpr int kLongestRewrittenGap = 6;
@@ -157,6 +155,13 @@ TerminalCapabilities TerminalCapabilities::fromTerminfo() {
   t.columnAddress = stringCapability("hpa");
   t.rowAddress = stringCapability("vpa");
   t.cursorRight = stringCapability("cuf");
+  t.cursorHome = stringCapability("home");
+  t.cursorDown = stringCapability("cud1");
+  t.cursorLeft = stringCapability("cub1");
+  t.insertLine = stringCapability("il1");
+  t.insertLines = stringCapability("il");
+  t.deleteLine = stringCapability("dl1");
+  t.deleteLines = stringCapability("dl");
   t.clearToLineEnd = stringCapability("el");
   t.carriageReturn = stringCapability("cr");
   t.attributesOff = stringCapability("sgr0");
@@ -229,6 +234,7 @@ FrameWriter::FrameWriter(TerminalCapabilities terminal, DrawingChoice choice)
 void FrameWriter::forget() {
   std::fill(shown_.begin(), shown_.end(), Cell{});
   state_.row = state_.column = 0;
+  contentKnown_ = false;
 }
 
 FrameWriter::Look FrameWriter::lookOf(std::uint8_t attribute, bool blank) const {
@@ -270,11 +276,11 @@ FrameWriter::Cell FrameWriter::cellOf(const TextPage& page, int row, int column)
   return cell;
 }
 
-// Whether the cell can be drawn without sending any attribute or colour.
+// Whether the cell can be drawn without sending any attribute or colour. A
+// blank shows only its background (reverse video): any foreground will do.
 bool FrameWriter::fits(const Look& wanted) const {
   if (wanted.blank) {
-    return state_.reverse == wanted.reverse && state_.background == wanted.background &&
-           (wanted.foreground < 0 || state_.foreground == wanted.foreground);
+    return state_.reverse == wanted.reverse && state_.background == wanted.background;
   }
   return state_.foreground == wanted.foreground && state_.background == wanted.background &&
          state_.bold == wanted.bold && state_.blink == wanted.blink &&
@@ -326,15 +332,19 @@ void FrameWriter::setLook(const Look& wanted) {
   }
 }
 
-// Whether a cell shown looks as the page wants it. A blank at the end of its
-// row may stand in any foreground.
+// Whether text of this look is drawn after a foreground alone is set.
+bool FrameWriter::onlyForegroundDiffers(const Look& wanted) const {
+  return !wanted.blank && wanted.foreground >= 0 && state_.foreground != wanted.foreground &&
+         state_.background == wanted.background && state_.bold == wanted.bold &&
+         state_.blink == wanted.blink && state_.reverse == wanted.reverse &&
+         state_.lineDrawing == (wanted.lineDrawing ? 1 : 0) && !terminal_.foreground.empty();
+}
+
+// Whether a cell shown looks as the page wants it: a blank is any blank of
+// its background (and reverse video), whatever it was drawn or erased in.
 bool FrameWriter::shows(const Cell& shown, const Cell& wanted) {
   if (!shown.known) return false;
-  // A blank the terminal erased (in no foreground of ours) stands for any
-  // blank of its background, as it looks the same; one drawn in a
-  // foreground is drawn again where the row wants another.
-  bool erased = shown.look.blank && shown.look.foreground < 0;
-  if (wanted.look.blank && (wanted.look.foreground < 0 || erased)) {
+  if (wanted.look.blank) {
     return shown.look.blank && shown.look.background == wanted.look.background &&
            shown.look.reverse == wanted.look.reverse;
   }
@@ -349,11 +359,59 @@ bool FrameWriter::canRewriteGap(int row, int from, int to, const Look& next) con
     const Cell& cell = wanted_[cellIndex(row, column)];
     if (!shows(shown_[cellIndex(row, column)], cell)) return false;
     bool likeNext = cell.look.blank && cell.look.background == next.background &&
-                    cell.look.reverse == next.reverse &&
-                    (cell.look.foreground < 0 || cell.look.foreground == next.foreground);
+                    cell.look.reverse == next.reverse;
     if (!fits(cell.look) && !likeNext) return false;
   }
   return true;
+}
+
+// The shortest motion to row that keeps the column: vpa, or line feeds
+// that stay inside the scroll region. None when the row is not known.
+std::optional<std::string> FrameWriter::rowMotion(int row) const {
+  if (state_.row <= 0) return std::nullopt;
+  if (state_.row == row) return std::string();
+  std::optional<std::string> best;
+  auto consider = [&](std::string candidate) {
+    if (!candidate.empty() && (!best || candidate.size() < best->size()))
+      best = std::move(candidate);
+  };
+  consider(filled(terminal_.rowAddress, row - 1));
+  int bottom = regionSet_ ? regionBottom_ : terminalRows_;
+  bool staysInRegion = state_.row > bottom || row <= bottom;
+  if (row > state_.row && staysInRegion && !terminal_.cursorDown.empty()) {
+    std::string feeds;
+    for (int r = state_.row; r < row; ++r) feeds += terminal_.cursorDown;
+    consider(feeds);
+  }
+  return best;
+}
+
+// The shortest motion to column along the row: hpa, a carriage return (and
+// cuf), cuf, a few backspaces. None when the row is not known.
+std::optional<std::string> FrameWriter::columnMotion(int column) const {
+  if (state_.row <= 0) return std::nullopt;
+  if (state_.column == column) return std::string();
+  std::optional<std::string> best;
+  auto consider = [&](std::string candidate) {
+    if (!candidate.empty() && (!best || candidate.size() < best->size()))
+      best = std::move(candidate);
+  };
+  consider(filled(terminal_.columnAddress, column - 1));
+  if (!terminal_.carriageReturn.empty()) {
+    if (column == 1) consider(terminal_.carriageReturn);
+    std::string right = filled(terminal_.cursorRight, column - 1);
+    if (column > 1 && !right.empty()) consider(terminal_.carriageReturn + right);
+  }
+  bool known = state_.column > 0 && state_.column != kPendingWrap;
+  if (known && column > state_.column)
+    consider(filled(terminal_.cursorRight, column - state_.column));
+  if (known && column < state_.column && state_.column - column <= kMostBackspaces &&
+      !terminal_.cursorLeft.empty()) {
+    std::string back;
+    for (int c = column; c < state_.column; ++c) back += terminal_.cursorLeft;
+    consider(back);
+  }
+  return best;
 }
 
 void FrameWriter::moveTo(int row, int column) {
@@ -365,14 +423,17 @@ void FrameWriter::moveTo(int row, int column) {
   auto consider = [&](std::string candidate) {
     if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
   };
-  bool sameRow = state_.row == row && state_.column > 0;
-  if (sameRow) {
-    consider(filled(terminal_.columnAddress, column - 1));
-    if (column == 1) consider(terminal_.carriageReturn);
-    if (column > state_.column) consider(filled(terminal_.cursorRight, column - state_.column));
+  if (row == 1 && column == 1) consider(terminal_.cursorHome);
+  std::optional<std::string> across = columnMotion(column);
+  std::optional<std::string> along = rowMotion(row);
+  if (across && along) {
+    // Past the last column the row is left by the column's motion first: a
+    // line feed there does not do the same on every terminal.
+    bool pending = state_.column == kPendingWrap;
+    consider(pending ? *across + *along : *along + *across);
   }
-  if (state_.column == column && state_.row > 0) consider(filled(terminal_.rowAddress, row - 1));
   // A short gap is written over rather than moved across.
+  bool sameRow = state_.row == row && state_.column > 0 && state_.column != kPendingWrap;
   if (sameRow && column > state_.column && column - state_.column <= kLongestRewrittenGap &&
       canRewriteGap(row, state_.column, column - 1, wanted_[cellIndex(row, column)].look)) {
     std::size_t gapBytes = 0;
@@ -389,89 +450,169 @@ void FrameWriter::moveTo(int row, int column) {
   state_.column = column;
 }
 
+// To row, the column left as it is (or not known): for lines inserted or
+// deleted there.
+void FrameWriter::moveToRow(int row) {
+  if (!terminal_.moveInAttributes && (state_.bold || state_.blink || state_.reverse)) {
+    attributesOff();
+  }
+  std::string best = filled(terminal_.cursorAddress, row - 1, 0);
+  int column = 1;
+  std::optional<std::string> along = rowMotion(row);
+  if (along && state_.column != kPendingWrap && along->size() < best.size()) {
+    best = *along;
+    column = state_.column;
+  }
+  emit(best);
+  state_.row = row;
+  state_.column = column;
+}
+
 void FrameWriter::put(int row, int column) {
   const Cell& cell = wanted_[cellIndex(row, column)];
   // Without the late wrap, the last cell of the last row would scroll the
   // whole screen: it is left as it is.
-  bool scrollsScreen = terminal_.autoMargins && !terminal_.lateWrap && row == terminalRows_ &&
-                       column == kScreenColumns;
-  if (scrollsScreen) return;
+  bool wrapsAtOnce = terminal_.autoMargins && !terminal_.lateWrap && column == kScreenColumns;
+  if (wrapsAtOnce && row == terminalRows_) return;
+  // Nor may it wrap at the bottom of a scroll region still set, which would
+  // scroll the region once more.
+  if (wrapsAtOnce && regionSet_ && row == regionBottom_) resetRegion();
   moveTo(row, column);
-  setLook(cell.look);
+  bool afterBlanks = blanksEnd_ == out_.size();
+  if (cell.look.blank) {
+    // The run of blanks begins again after anything sent between them.
+    std::size_t before = out_.size();
+    setLook(cell.look);
+    if (!afterBlanks || out_.size() != before) blanksStart_ = out_.size();
+  } else if (afterBlanks && onlyForegroundDiffers(cell.look)) {
+    // The blanks written just before take the text's foreground too, as
+    // the terminal keeps it for the text around: the same bytes, sent first.
+    out_.insert(blanksStart_, filled(terminal_.foreground, cell.look.foreground));
+    state_.foreground = cell.look.foreground;
+  } else {
+    setLook(cell.look);
+  }
   emit(glyphs_[cell.character]);
+  if (cell.look.blank) blanksEnd_ = out_.size();
   shown_[cellIndex(row, column)] = cell;
   if (column == kScreenColumns) {
-    state_.row = state_.column = 0;  // where the cursor waits after the last column differs
+    // Where the cursor waits after the last column differs, but a terminal
+    // that wraps late keeps it on the row.
+    bool staysOnRow = terminal_.autoMargins && terminal_.lateWrap;
+    state_.column = staysOnRow ? kPendingWrap : 0;
+    if (!staysOnRow) state_.row = 0;
   } else {
     ++state_.column;
   }
 }
 
-// About how many bytes the rows top..bottom cost to draw when the terminal
-// shows each row from shift rows below (above when negative), the rows the
-// scroll frees as freed: a move and the span from the first cell wrong to
-// the last.
-int FrameWriter::drawingCost(const std::vector<Cell>& wanted, int top, int bottom, int shift,
-                             const Cell& freed) const {
-  int cost = 0;
-  for (int row = top; row <= bottom; ++row) {
-    int from = row + shift;
-    bool isFreed = from < top || from > bottom;
-    int first = 0, last = 0;
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      const Cell& shown = isFreed ? freed : shown_[cellIndex(from, column)];
-      if (shows(shown, wanted[cellIndex(row, column)])) continue;
-      if (first == 0) first = column;
-      last = column;
-    }
-    if (first != 0) cost += kMoveCost + last - first + 1;
+// A rectangle the page scrolled, scrolled by the terminal too (whole rows:
+// cells beside a narrower rectangle move with it and are drawn again where
+// that leaves them wrong), by a scroll region or by deleting and inserting
+// lines. False when the terminal cannot.
+bool FrameWriter::applyScroll(const ScrollEvent& scroll, bool byLines) {
+  bool up = scroll.direction == ScrollDirection::Up;
+  int height = scroll.bottom - scroll.top + 1;
+  if (scroll.lines <= 0 || scroll.lines >= height) return false;
+  if (byLines) {
+    bool canDelete = !terminal_.deleteLine.empty() || !terminal_.deleteLines.empty();
+    bool canInsert = !terminal_.insertLine.empty() || !terminal_.insertLines.empty();
+    if (!canDelete || !canInsert) return false;
+  } else {
+    const std::string& one = up ? terminal_.scrollForward : terminal_.scrollReverse;
+    const std::string& many = up ? terminal_.scrollForwardLines : terminal_.scrollReverseLines;
+    if (terminal_.scrollRegion.empty() || (one.empty() && many.empty())) return false;
   }
-  return cost;
+  // The rows the scroll frees: blank in the background set now where the
+  // terminal erases in it, plain blanks without colours, otherwise not known.
+  Look freedLook = lookOf(scroll.attribute, true);
+  Cell freed;
+  if (choice_.colors == ColorMode::Mono) {
+    freed = Cell{' ', lookOf(kDefaultAttribute, true), true};
+  } else if (terminal_.backgroundColorErase) {
+    freed = Cell{' ', freedLook, true};
+  }
+  if (byLines) {
+    scrollByLines(scroll, freedLook);
+  } else {
+    scrollByRegion(scroll, freedLook, freed);
+  }
+  shiftPicture(scroll, freed);
+  return true;
 }
 
-// A rectangle the page scrolled: the terminal scrolls the same rows when
-// that leaves enough more cells right, and the picture follows.
-void FrameWriter::applyScroll(const ScrollEvent& scroll, const std::vector<Cell>& wanted) {
+// The attributes the terminal erases with, set just before it erases: no
+// reverse video without colours, the background with them.
+void FrameWriter::setErasing(const Look& blank) {
+  if (choice_.colors == ColorMode::Mono) {
+    if (state_.reverse) attributesOff();
+  } else if (terminal_.backgroundColorErase) {
+    setLook(blank);
+  }
+}
+
+// The rows set as the scroll region, a line feed (reverse index) on its
+// edge row; the region is reset after the frame's drawing.
+void FrameWriter::scrollByRegion(const ScrollEvent& scroll, const Look& freedLook,
+                                 const Cell& freed) {
   bool up = scroll.direction == ScrollDirection::Up;
   const std::string& one = up ? terminal_.scrollForward : terminal_.scrollReverse;
   const std::string& many = up ? terminal_.scrollForwardLines : terminal_.scrollReverseLines;
-  int height = scroll.bottom - scroll.top + 1;
-  // The terminal scrolls whole rows: cells beside a narrower rectangle move
-  // too, and are drawn again where that leaves them wrong (a box's sides
-  // move onto the same sides).
-  if (scroll.lines <= 0 || scroll.lines >= height || terminal_.scrollRegion.empty() ||
-      (one.empty() && many.empty())) {
-    return;
-  }
-  int shift = up ? scroll.lines : -scroll.lines;
-  // The rows the scroll frees: blank in the background set now where the
-  // terminal erases in it, otherwise not known.
-  Look freedLook = lookOf(scroll.attribute, true);
-  bool freedKnown =
-      choice_.colors == ColorMode::Mono ? !freedLook.reverse : terminal_.backgroundColorErase;
-  Cell freed = freedKnown ? Cell{' ', freedLook, true} : Cell{};
-  int scrolled = kScrollCost + drawingCost(wanted, scroll.top, scroll.bottom, shift, freed);
-  if (scrolled >= drawingCost(wanted, scroll.top, scroll.bottom, 0, freed)) return;
-  if (choice_.colors == ColorMode::Mono) {
-    if (state_.reverse) attributesOff();
-  } else if (freedKnown) {
-    setLook(freedLook);
-  }
   emit(filled(terminal_.scrollRegion, scroll.top - 1, scroll.bottom - 1));
   regionSet_ = true;
-  state_.row = state_.column = 0;
+  regionBottom_ = scroll.bottom;
+  if (shortRegionReset_) {
+    state_.row = state_.column = 1;  // DECSTBM homes the cursor
+  } else {
+    state_.row = state_.column = 0;
+  }
   // The line feed keeps the column: start where the freed row first differs.
   int edge = up ? scroll.bottom : scroll.top;
   int firstColumn = 1;
-  while (firstColumn < kScreenColumns && shows(freed, wanted[cellIndex(edge, firstColumn)])) {
+  while (firstColumn < kScreenColumns && shows(freed, wanted_[cellIndex(edge, firstColumn)])) {
     ++firstColumn;
   }
   moveTo(edge, firstColumn);
+  setErasing(freedLook);
   if (scroll.lines == 1 || many.empty()) {
     for (int i = 0; i < scroll.lines; ++i) emit(one);
   } else {
     emit(filled(many, scroll.lines));
   }
+}
+
+// Up: the lines deleted at the top and as many inserted where the freed rows
+// begin, which puts back the rows below; down: deleted where the last rows
+// begin and inserted at the top. At the terminal's last row one of them
+// does. The column after either is not known on every terminal.
+void FrameWriter::scrollByLines(const ScrollEvent& scroll, const Look& freedLook) {
+  bool up = scroll.direction == ScrollDirection::Up;
+  int lines = scroll.lines;
+  auto change = [&](int row, const std::string& one, const std::string& many) {
+    moveToRow(row);
+    setErasing(freedLook);
+    if (lines == 1 || many.empty()) {
+      for (int i = 0; i < lines; ++i) emit(one);
+    } else {
+      emit(filled(many, lines));
+    }
+    state_.column = 0;
+  };
+  bool toLastRow = scroll.bottom >= terminalRows_;
+  int lastRowsStart = scroll.bottom - lines + 1;
+  if (up) {
+    change(scroll.top, terminal_.deleteLine, terminal_.deleteLines);
+    if (!toLastRow) change(lastRowsStart, terminal_.insertLine, terminal_.insertLines);
+  } else {
+    if (!toLastRow) change(lastRowsStart, terminal_.deleteLine, terminal_.deleteLines);
+    change(scroll.top, terminal_.insertLine, terminal_.insertLines);
+  }
+}
+
+// The picture follows a scroll: the rows move, the freed ones are freed.
+void FrameWriter::shiftPicture(const ScrollEvent& scroll, const Cell& freed) {
+  bool up = scroll.direction == ScrollDirection::Up;
+  int shift = up ? scroll.lines : -scroll.lines;
   if (up) {
     for (int row = scroll.top; row <= scroll.bottom; ++row) {
       for (int column = 1; column <= kScreenColumns; ++column) {
@@ -489,20 +630,20 @@ void FrameWriter::applyScroll(const ScrollEvent& scroll, const std::vector<Cell>
   }
 }
 
+// The screen cleared: in blank's background where the terminal erases in
+// it, to plain blanks without colours, otherwise to cells not known.
 void FrameWriter::clearAll(const Look& blank) {
-  bool erasedKnown;
+  Cell erased;
   if (choice_.colors == ColorMode::Mono) {
     if (state_.reverse) attributesOff();
-    erasedKnown = !blank.reverse;
+    erased = Cell{' ', lookOf(kDefaultAttribute, true), true};
   } else if (terminal_.backgroundColorErase) {
     setLook(blank);
-    erasedKnown = true;
+    erased = Cell{' ', blank, true};
   } else {
     attributesOff();
-    erasedKnown = false;
   }
   emit(terminal_.clearScreen);
-  Cell erased = erasedKnown ? Cell{' ', blank, true} : Cell{};
   std::fill(shown_.begin(), shown_.end(), erased);
   state_.row = state_.column = 1;
 }
@@ -519,7 +660,7 @@ bool FrameWriter::clearRowEnd(int row, int column, const std::vector<Cell>& want
   int lastChanged = column;
   for (int c = column; c <= kScreenColumns; ++c) {
     const Cell& cell = wanted[cellIndex(row, c)];
-    if (!(cell == first)) return false;
+    if (!shows(first, cell)) return false;
     if (!shows(shown_[cellIndex(row, c)], cell)) lastChanged = c;
   }
   if (lastChanged - column + 1 <= static_cast<int>(terminal_.clearToLineEnd.size())) return false;
@@ -584,51 +725,95 @@ void FrameWriter::placeCursor(const CursorState& cursor) {
   }
 }
 
-std::string FrameWriter::frame(const TextPage& page, const std::vector<ScrollEvent>& scrolls) {
-  out_.clear();
-  // A blank is shown in the foreground of the next character on its row, as
-  // the terminal keeps it for the characters around (the blanks before a
-  // word take the word's colour); those after the row's last character in
-  // any foreground at all.
-  for (int row = 1; row <= kScreenRows; ++row) {
-    int nextForeground = -1;
-    for (int column = kScreenColumns; column >= 1; --column) {
-      Cell cell = cellOf(page, row, column);
-      if (cell.look.blank) {
-        if (choice_.colors != ColorMode::Mono) cell.look.foreground = nextForeground;
-      } else {
-        nextForeground = cell.look.foreground;
-      }
-      wanted_[cellIndex(row, column)] = cell;
-    }
+// The blank most of the page has, the one the terminal is cleared to.
+FrameWriter::Look FrameWriter::clearingBlank() const {
+  std::array<int, kPcColors * 2> counts{};
+  auto blankKey = [](const Look& look) {
+    return look.reverse ? kPcColors : std::max(0, look.background);
+  };
+  for (const Cell& cell : wanted_) {
+    if (cell.look.blank) ++counts[static_cast<std::size_t>(blankKey(cell.look))];
   }
-  int changed = 0;
-  for (std::size_t i = 0; i < shown_.size(); ++i) changed += shows(shown_[i], wanted_[i]) ? 0 : 1;
-  if (changed > kClearWorthCells) {
-    // The blank most of the page has, the one the terminal is cleared to.
-    std::array<int, kPcColors * 2> counts{};
-    auto blankKey = [](const Look& look) {
-      return look.reverse ? kPcColors : std::max(0, look.background);
-    };
-    for (const Cell& cell : wanted_) {
-      if (cell.look.blank) ++counts[static_cast<std::size_t>(blankKey(cell.look))];
+  auto most = std::max_element(counts.begin(), counts.end()) - counts.begin();
+  for (const Cell& cell : wanted_) {
+    if (cell.look.blank && blankKey(cell.look) == most) return cell.look;
+  }
+  return lookOf(kDefaultAttribute, true);
+}
+
+// Whether the terminal shows every cell of the page, but the last cell of
+// the screen where writing it would scroll the screen.
+bool FrameWriter::showsAll() const {
+  bool lastUnwritable =
+      terminal_.autoMargins && !terminal_.lateWrap && terminalRows_ == kScreenRows;
+  for (std::size_t i = 0; i < shown_.size(); ++i) {
+    if (lastUnwritable && i + 1 == shown_.size()) continue;
+    if (!shows(shown_[i], wanted_[i])) return false;
+  }
+  return true;
+}
+
+FrameWriter::Picture FrameWriter::picture() const {
+  return Picture{shown_, state_, regionSet_, regionBottom_};
+}
+
+void FrameWriter::restore(const Picture& picture) {
+  shown_ = picture.shown;
+  state_ = picture.state;
+  regionSet_ = picture.regionSet;
+  regionBottom_ = picture.regionBottom;
+}
+
+// One way to the page: the opening, the rows then still wrong, the region
+// reset and the cursor. None when the opening cannot be made.
+std::optional<std::string> FrameWriter::draw(Opening opening,
+                                             const std::vector<ScrollEvent>& scrolls,
+                                             const CursorState& cursor) {
+  out_.clear();
+  blanksEnd_ = std::string::npos;
+  if (opening == Opening::Clear) {
+    clearAll(clearingBlank());
+  } else if (opening != Opening::DrawOnly) {
+    bool scrolled = false;
+    for (const ScrollEvent& scroll : scrolls) {
+      scrolled = applyScroll(scroll, opening == Opening::ScrollLines) || scrolled;
     }
-    auto most = std::max_element(counts.begin(), counts.end()) - counts.begin();
-    Look blank = lookOf(kDefaultAttribute, true);
-    for (const Cell& cell : wanted_) {
-      if (cell.look.blank && blankKey(cell.look) == most) {
-        blank = cell.look;
-        break;
-      }
-    }
-    clearAll(blank);
-  } else {
-    for (const ScrollEvent& scroll : scrolls) applyScroll(scroll, wanted_);
+    if (!scrolled) return std::nullopt;
   }
   for (int row = 1; row <= kScreenRows; ++row) drawRow(row, wanted_);
   if (regionSet_) resetRegion();
-  placeCursor(page.cursor);
+  placeCursor(cursor);
   return std::move(out_);
+}
+
+std::string FrameWriter::frame(const TextPage& page, const std::vector<ScrollEvent>& scrolls) {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      wanted_[cellIndex(row, column)] = cellOf(page, row, column);
+    }
+  }
+  // Each way is drawn on the picture as it stands; the shortest goes out. A
+  // terminal whose content is not known (cells beyond the page too) is
+  // cleared.
+  Picture start = picture();
+  std::optional<std::string> best;
+  Picture end;
+  for (Opening opening :
+       {Opening::DrawOnly, Opening::ScrollRegion, Opening::ScrollLines, Opening::Clear}) {
+    bool scrolling = opening == Opening::ScrollRegion || opening == Opening::ScrollLines;
+    if (opening != Opening::Clear && !contentKnown_) continue;
+    if (scrolling && scrolls.empty()) continue;
+    restore(start);
+    std::optional<std::string> bytes = draw(opening, scrolls, page.cursor);
+    if (!bytes || (opening != Opening::Clear && !showsAll())) continue;
+    if (!best || bytes->size() < best->size()) {
+      best = std::move(bytes);
+      end = picture();
+    }
+  }
+  restore(end);
+  contentKnown_ = true;
+  return std::move(*best);
 }
 
 std::string FrameWriter::messageScreen(const std::vector<std::string>& lines, int columns) {

@@ -1,7 +1,9 @@
 #include "shared/console/headless_backend.h"
 
+#include <chrono>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "shared/text/cp437.h"
 
@@ -12,6 +14,12 @@ struct NamedKey {
   const char* name;
   Key key;
 };
+
+// An <idle> step asks its check this often, and gives up (the script ends
+// there) when nothing came after this many times: far longer than any
+// other process of a test takes to hand something over.
+constexpr std::chrono::milliseconds kIdleRound{10};
+constexpr int kMostIdleRounds = 2000;
 
 constexpr NamedKey kNamedKeys[] = {
     {"Enter", Key::character(kEnter)},
@@ -85,6 +93,8 @@ HeadlessBackend& HeadlessBackend::keys(std::string_view script) {
     std::string_view name = script.substr(i + 1, close - i - 1);
     if (name.substr(0, 5) == "snap:") {
       script_.push_back({Step::Snapshot, {}, std::string(name.substr(5))});
+    } else if (name == "idle") {
+      script_.push_back({Step::Idle, {}, {}});
     } else if (name == "HUP") {
       script_.push_back({Step::HangUp, {}, {}});
     } else if (auto key = keyNamed(name)) {
@@ -135,7 +145,25 @@ Key HeadlessBackend::nextKey(const TextPage& page) {
   Step step = script_.front();
   script_.pop_front();
   if (step.kind == Step::HangUp) throw HangUpRequested{};
+  if (step.kind == Step::Idle) {
+    throw std::logic_error("an <idle> step where the program waits without a check");
+  }
   return step.key;
+}
+
+std::optional<Key> HeadlessBackend::nextKeyUnless(const TextPage& page, const WaitCheck& check) {
+  last_ = page;
+  takeSnapshots(page);
+  if (script_.empty() || script_.front().kind != Step::Idle) {
+    if (check()) return std::nullopt;
+    return nextKey(page);
+  }
+  script_.pop_front();
+  for (int round = 0; round < kMostIdleRounds; ++round) {
+    if (check()) return std::nullopt;
+    std::this_thread::sleep_for(kIdleRound);
+  }
+  throw ScriptEnded{};
 }
 
 Key HeadlessBackend::pollKey() {

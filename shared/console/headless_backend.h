@@ -25,8 +25,10 @@ class HeadlessBackend : public ConsoleBackend {
   // taken to CP437); names in angle brackets are keys: <Enter> <Esc> <Tab>
   // <BS> <Up> <Down> <Left> <Right> <Home> <End> <PgUp> <PgDn> <Ins> <Del>
   // <F1>..<F10> <ShiftTab> <CtrlLeft> <CtrlRight> <lt> (a "<"), <HUP> (a
-  // hang-up at that point), and <snap:NAME> (take a snapshot of the page when
-  // the program waits for the key after it).
+  // hang-up at that point), <snap:NAME> (take a snapshot of the page when
+  // the program waits for the key after it), and <idle> (the program waits
+  // there without a key, asking the wait's check, until the check says it
+  // did something; a wait without a check must not meet it).
   HeadlessBackend& keys(std::string_view script);
   HeadlessBackend& press(Key key);
 
@@ -56,6 +58,7 @@ class HeadlessBackend : public ConsoleBackend {
   // ConsoleBackend
   void present(TextPage& page) override;
   Key nextKey(const TextPage& page) override;
+  std::optional<Key> nextKeyUnless(const TextPage& page, const WaitCheck& check) override;
   Key pollKey() override;
   void bell() override { ++bells_; }
   void chirp() override { ++chirps_; }
@@ -69,7 +72,7 @@ class HeadlessBackend : public ConsoleBackend {
 
  private:
   struct Step {
-    enum Kind { Press, Snapshot, HangUp } kind;
+    enum Kind { Press, Snapshot, HangUp, Idle } kind;
     Key key;
     std::string name;
   };

@@ -110,14 +110,18 @@ struct Parameters {
   bool valid = true;
 };
 
+constexpr int kLargestParameter = 9999;
+
 Parameters parseParameters(const std::string& text) {
   Parameters p;
   int index = 0;
   int value = 0;
   for (char c : text) {
     if (c >= '0' && c <= '9') {
-      value = value * 10 + (c - '0');
-      if (value > 9999) p.valid = false;
+      // A number past the largest stops growing: a run of digits cannot
+      // overflow it.
+      if (value <= kLargestParameter) value = value * 10 + (c - '0');
+      if (value > kLargestParameter) p.valid = false;
     } else if (c == ';') {
       (index == 0 ? p.first : p.second) = value;
       value = 0;

@@ -13,6 +13,7 @@
 #include "shared/console/key.h"
 #include "shared/settings/user_settings.h"
 #include "shared/text/cp437.h"
+#include "shared/text/shown_value.h"
 
 extern char** environ;
 
@@ -197,8 +198,8 @@ void Printer::appendToRawFile(std::string_view bytes) {
   if (fd < 0 || !writeAll(fd, bytes)) error = errno;
   if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) {
-    rawFailure_ =
-        "the printer file " + settings_.rawFile + " cannot be written (" + errnoText(error) + ")";
+    rawFailure_ = "the printer file " + shownValue(settings_.rawFile) + " cannot be written (" +
+                  errnoText(error) + ")";
   }
 }
 
@@ -232,8 +233,8 @@ std::string Printer::keepInFile(const std::string& text, const std::string& caus
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    return failed + " The printout could not be kept in " + path + " either: " + errnoText(errno) +
-           ".";
+    return failed + " The printout could not be kept in " + shownValue(path) +
+           " either: " + errnoText(errno) + ".";
   }
   bool written = writeAll(fd, text);
   int error = errno;
@@ -244,10 +245,10 @@ std::string Printer::keepInFile(const std::string& text, const std::string& caus
   if (!written) {
     // A cut printout is no kept copy: it goes, and the message says so.
     ::unlink(path.c_str());
-    return failed + " The printout could not be kept in " + path + " either: " + errnoText(error) +
-           ".";
+    return failed + " The printout could not be kept in " + shownValue(path) +
+           " either: " + errnoText(error) + ".";
   }
-  return failed + " The printout is kept in " + path + ".";
+  return failed + " The printout is kept in " + shownValue(path) + ".";
 }
 
 }  // namespace orvante

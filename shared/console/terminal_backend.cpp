@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -313,8 +314,11 @@ bool TerminalBackend::consoleKey(Key key) {
   return true;
 }
 
+// The last page drawn afresh; before the program's first page there is
+// nothing to draw (that page clears the screen itself).
 void TerminalBackend::redrawAll() {
   writer_->forget();
+  if (!presented_) return;
   writeToTerminal(writer_->frame(lastPage_, {}).c_str());
 }
 
@@ -381,6 +385,7 @@ void TerminalBackend::present(TextPage& page) {
   // only the rows they free are drawn.
   std::vector<ScrollEvent> scrolls = page.takeScrolls();
   lastPage_ = page;
+  presented_ = true;
   if (tooSmall_ || !active_) return;
   writeToTerminal(writer_->frame(page, scrolls).c_str());
 }
@@ -418,6 +423,32 @@ Key TerminalBackend::nextKey(const TextPage&) {
     throwIfHungUp();
     bool pending = decoder_.pending();
     if (!readInput(pending ? kEscapeTimeoutMs : -1) && pending) decoder_.escapeTimeout();
+  }
+}
+
+// As nextKey, but the input is watched kWaitCheckPeriodMs at a time, and
+// check asked whenever that long has passed since it was last asked.
+std::optional<Key> TerminalBackend::nextKeyUnless(const TextPage&, const WaitCheck& check) {
+  using Clock = std::chrono::steady_clock;
+  const auto period = std::chrono::milliseconds(kWaitCheckPeriodMs);
+  if (check()) return std::nullopt;
+  Clock::time_point asked = Clock::now();
+  for (;;) {
+    serviceSignals();
+    throwIfHungUp();
+    Key key;
+    if (takeScreenKey(key)) return key;
+    throwIfHungUp();
+    bool pending = decoder_.pending();
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(asked + period - Clock::now());
+    // A key begun is given its whole time: the check waits for it.
+    int timeout =
+        pending ? kEscapeTimeoutMs : static_cast<int>(std::max<long long>(left.count(), 0));
+    if (!readInput(timeout) && pending) decoder_.escapeTimeout();
+    if (Clock::now() - asked < period) continue;
+    if (check()) return std::nullopt;
+    asked = Clock::now();
   }
 }
 

@@ -36,6 +36,7 @@ class TerminalBackend : public ConsoleBackend {
   // ConsoleBackend
   void present(TextPage& page) override;
   Key nextKey(const TextPage& page) override;
+  std::optional<Key> nextKeyUnless(const TextPage& page, const WaitCheck& check) override;
   Key pollKey() override;
   void bell() override;
   void chirp() override { bell(); }
@@ -66,6 +67,7 @@ class TerminalBackend : public ConsoleBackend {
   bool active_ = false;
   bool utf8_ = true;
   bool tooSmall_ = false;
+  bool presented_ = false;  // a page of the program's has been shown
   int endingSignal_ = 0;
   int rows_ = kScreenRows;
   int columns_ = kScreenColumns;

@@ -11,7 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shared/store/stranger_access.h"
+#include "shared/store/unique_fd.h"
 #include "shared/text/nearest_name.h"
+#include "shared/text/shown_value.h"
 
 namespace orvante {
 namespace {
@@ -43,8 +46,9 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
+// Where a setting came from, as the messages and --help show it.
 std::string lineOrigin(const std::string& path, int line) {
-  return path + ", line " + std::to_string(line);
+  return shownValue(path) + ", line " + std::to_string(line);
 }
 
 // The home directory: HOME, else the account's.
@@ -62,13 +66,13 @@ std::optional<std::string> homeDirectory(const EnvironmentLookup& environment) {
 std::string valueFault(std::string_view key, std::string_view value) {
   if (value.empty()) return "needs a value";
   if (key == kColorKey && value != kColorAuto && value != kColorNever) {
-    return "is 'auto' or 'never', not '" + std::string(value) + "'";
+    return "is 'auto' or 'never', not '" + shownValue(value) + "'";
   }
   if (key == kPrinterKey) {
     if (value.starts_with(kPrinterFilePrefix)) {
       if (value.size() == kPrinterFilePrefix.size()) return "file: needs a file name after it";
     } else if (value.find_first_of(kNotInQueueNames) != std::string_view::npos) {
-      return "names a print queue, which has no blank, '/' or '#' ('" + std::string(value) +
+      return "names a print queue, which has no blank, '/' or '#' ('" + shownValue(value) +
              "'; file:PATH names a file)";
     }
   }
@@ -83,7 +87,7 @@ std::optional<FileSetting>& slotOf(ConfigFile& file, std::string_view key) {
 }
 
 std::string unknownKeyMessage(const std::string& where, std::string_view key) {
-  std::string message = where + ": unknown key '" + std::string(key) + "'";
+  std::string message = where + ": unknown key '" + shownValue(key) + "'";
   std::string nearest = nearestName(key, kKeys);
   if (!nearest.empty()) return message + " (did you mean '" + nearest + "'?)";
   return message + " (the keys are data, printer, vdir and color)";
@@ -118,9 +122,37 @@ std::string fullPath(std::string_view key, const FileSetting& setting,
   std::string path = expandHome(setting.value, environment);
   if (path.front() != kSeparator) {
     throw SettingsError(setting.origin + ": " + std::string(key) +
-                        " names a path from / or ~/, not '" + setting.value + "'");
+                        " names a path from / or ~/, not '" + shownValue(setting.value) + "'");
   }
   return path;
+}
+
+// Refuses a config file another user could change, or one in a directory
+// where another user could put a file of their own in its place: its
+// settings name where the programs write. What is no plain file (a
+// directory, /dev/null) is left to the reading.
+void checkConfigFileAccess(int fd, const std::string& path) {
+  const std::string shown = shownValue(path);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    throw SettingsError(shown + ": cannot be read (" + std::strerror(errno) + ")");
+  }
+  if (std::optional<StrangerAccess> access =
+          S_ISREG(status.st_mode) ? strangerAccess(shown, status, kGroupOrOthersWrite)
+                                  : std::nullopt) {
+    throw SettingsError(
+        shown + ": the config file " + access->why +
+        ", so another user could change the settings in it; to fix it: " + access->remedy);
+  }
+  const std::string directory = path.substr(0, std::max<std::size_t>(path.rfind(kSeparator), 1));
+  if (::stat(directory.c_str(), &status) != 0) return;
+  const std::string shownDirectory = shownValue(directory);
+  if (std::optional<StrangerAccess> access =
+          strangerAccess(shownDirectory, status, kGroupOrOthersWrite)) {
+    throw SettingsError(
+        shownDirectory + ": the directory of the config file " + access->why +
+        ", so another user could put other settings in it; to fix it: " + access->remedy);
+  }
 }
 
 }  // namespace
@@ -155,6 +187,15 @@ std::string stateDirectoryPath(const EnvironmentLookup& environment) {
   return base + kStateBelowHome + kSuiteStateDirectory;
 }
 
+std::string runStateDirectoryPath(const EnvironmentLookup& environment) {
+  std::optional<std::string> runtime = environment(kXdgRuntimeDirVariable);
+  if (runtime && !runtime->empty() && runtime->front() == kSeparator) {
+    while (runtime->size() > 1 && runtime->back() == kSeparator) runtime->pop_back();
+    return *runtime + kSuiteStateDirectory;
+  }
+  return stateDirectoryPath(environment);
+}
+
 ConfigFile parseConfigFile(const std::string& path, std::string_view text) {
   ConfigFile file;
   file.path = path;
@@ -169,7 +210,7 @@ ConfigFile parseConfigFile(const std::string& path, std::string_view text) {
     const std::string where = lineOrigin(path, lineNumber);
     std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) {
-      throw SettingsError(where + ": '" + std::string(line) +
+      throw SettingsError(where + ": '" + shownValue(line) +
                           "' is no setting (a line is key = value, or a # comment)");
     }
     std::string_view key = trimmed(line.substr(0, equals));
@@ -183,7 +224,7 @@ ConfigFile parseConfigFile(const std::string& path, std::string_view text) {
     std::optional<FileSetting>& slot = slotOf(file, key);
     if (slot) {
       throw SettingsError(where + ": " + std::string(key) + " is set a second time (first at " +
-                          slot->origin.substr(path.size() + 2) + ")");
+                          slot->origin.substr(slot->origin.rfind(", line ") + 2) + ")");
     }
     slot = FileSetting{std::string(value), where};
   }
@@ -194,13 +235,12 @@ ConfigFile readConfigFile(const EnvironmentLookup& environment) {
   ConfigFile file;
   file.path = configFilePath(environment);
   if (file.path.empty()) return file;
-  int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return file;
+  UniqueFd fd(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd && (errno == ENOENT || errno == ENOTDIR)) return file;
+  if (fd) checkConfigFileAccess(fd.get(), file.path);
   std::string text;
-  int error = fd < 0 ? errno : readWhole(fd, text);
-  if (fd >= 0) ::close(fd);
-  if (error != 0) {
-    throw SettingsError(file.path + ": cannot be read (" + std::strerror(error) + ")");
+  if (int error = fd ? readWhole(fd.get(), text) : errno; error != 0) {
+    throw SettingsError(shownValue(file.path) + ": cannot be read (" + std::strerror(error) + ")");
   }
   ConfigFile read = parseConfigFile(file.path, text);
   if (read.data) read.data->value = fullPath(kDataKey, *read.data, environment);
@@ -275,12 +315,12 @@ std::string settingsInUseText(const UserSettings& settings, bool printsOut) {
   if (settings.file.path.empty()) {
     text += "Config file: none (no home directory)\n";
   } else {
-    text +=
-        "Config file: " + settings.file.path + (settings.file.found ? "" : " (none there)") + "\n";
+    text += "Config file: " + shownValue(settings.file.path) +
+            (settings.file.found ? "" : " (none there)") + "\n";
   }
   if (printsOut && settings.printer) {
-    text +=
-        "Printer now: " + settings.printer->value + " (from " + settings.printer->origin + ")\n";
+    text += "Printer now: " + shownValue(settings.printer->value) + " (from " +
+            settings.printer->origin + ")\n";
   } else if (printsOut) {
     text += "Printer now: the print spooler's default queue (lp)\n";
   }
@@ -289,8 +329,8 @@ std::string settingsInUseText(const UserSettings& settings, bool printsOut) {
       (settings.colorOrigin.empty() ? " (the default)" : " (from " + settings.colorOrigin + ")") +
       "\n";
   if (settings.vdir) {
-    text += "Calendar directory now: " + settings.vdir->value + " (from " + settings.vdir->origin +
-            ")\n";
+    text += "Calendar directory now: " + shownValue(settings.vdir->value) + " (from " +
+            settings.vdir->origin + ")\n";
   }
   return text;
 }

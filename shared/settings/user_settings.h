@@ -19,6 +19,7 @@ namespace orvante {
 
 inline constexpr const char* kXdgConfigHomeVariable = "XDG_CONFIG_HOME";
 inline constexpr const char* kXdgStateHomeVariable = "XDG_STATE_HOME";
+inline constexpr const char* kXdgRuntimeDirVariable = "XDG_RUNTIME_DIR";
 inline constexpr const char* kPrinterVariable = "ORV_PRINTER";
 inline constexpr const char* kVdirVariable = "ORVANTE_VDIR";
 inline constexpr const char* kNoColorVariable = "NO_COLOR";
@@ -72,6 +73,12 @@ std::string configFilePath(const EnvironmentLookup& environment);
 // else HOME/.local/state/orvante (the account's home when HOME is unset);
 // empty when no home is known.
 std::string stateDirectoryPath(const EnvironmentLookup& environment);
+
+// Where a run keeps what only the user's next runs need, and what may go
+// with the login session: XDG_RUNTIME_DIR/orvante when that is an absolute
+// path, else the state directory (stateDirectoryPath); empty when neither is
+// known.
+std::string runStateDirectoryPath(const EnvironmentLookup& environment);
 
 // Reads the text of a config file (path for the messages). Throws
 // SettingsError.

@@ -18,32 +18,39 @@
 #include "shared/store/future_file.h"
 #include "shared/store/history_file.h"
 #include "shared/store/job_ids.h"
+#include "shared/store/requests.h"
 #include "shared/store/suite_files.h"
 #include "shared/store/sync_pending.h"
+#include "shared/store/undo_log.h"
 #include "shared/store/unique_fd.h"
 #include "shared/text/fingerprint.h"
+#include "shared/text/shown_value.h"
 
 namespace orvante {
 
 namespace {
 
 // The only files a journal may write, and how: a damaged or planted journal
-// can never reach beyond the job files, the history, the jobs' identities
-// and the sync's own files (its state, and the vdir writes a merge decided),
-// nor past the most each can hold (a write at any offset would
+// can never reach beyond the job files, the history, the jobs' identities,
+// the sync's own files (its state, and the vdir writes a merge decided), the
+// undo log's marks of the changes an undo took back and the record of the
+// requests a session made (requests.h), nor past the most each can hold (a
+// write at any offset would
 // otherwise grow the file, or the image of it a replay folds, to that size).
 struct JournaledFile {
   const char* name;
   bool writtenInPlace;     // takes writes at offsets; the text files are only replaced whole
   std::int64_t mostBytes;  // of a file written in place
 };
-constexpr std::array<JournaledFile, 6> kJournaledFiles = {{
+constexpr std::array<JournaledFile, 8> kJournaledFiles = {{
     {kCurrentFileName, false, 0},
     {kFutureFileName, true, std::int64_t{kMaxFutureRecords} * kFutureRecordSize},
     {kHistoryFileName, true, std::int64_t{kMaxHistoryRecord} * kHistoryRecordSize},
     {kJobIdsFileName, false, 0},
     {kSyncStateFileName, false, 0},
     {kSyncPendingFileName, false, 0},
+    {kUndoLogFileName, true, kMostUndoLogFileBytes},
+    {kRequestsMadeFileName, false, 0},
 }};
 constexpr mode_t kJournalMode = 0600;
 constexpr std::string_view kChangeWord = "CHANGE ";
@@ -273,10 +280,16 @@ void cutBackJournal(const std::string& path, UniqueFd& fd, bool existed, off_t o
   if (fd) disk::truncate(fd.get(), oldSize);
 }
 
+// What the journal was before an append.
+struct JournalAppend {
+  bool existed = false;
+  off_t oldSize = 0;
+};
+
 // Appends the change's bytes to the journal and flushes them (and, for a new
 // journal, its directory entry). On a failure the journal is cut back to what
 // it held, or removed when it was new: nothing of the change remains.
-void appendToJournal(const std::string& path, const std::string& bytes) {
+JournalAppend appendToJournal(const std::string& path, const std::string& bytes) {
   struct stat before {};
   bool existed = ::lstat(path.c_str(), &before) == 0;
   if (existed && S_ISLNK(before.st_mode)) throw ChangeNotMade(journalLinkText(path));
@@ -293,6 +306,13 @@ void appendToJournal(const std::string& path, const std::string& bytes) {
     cutBackJournal(path, fd, existed, oldSize);
     throw ChangeNotMade(error.what());
   }
+  return JournalAppend{existed, oldSize};
+}
+
+// The journal as it was before the append, none of whose writes was begun.
+void takeBackAppend(const std::string& path, const JournalAppend& appended) {
+  UniqueFd closed;
+  cutBackJournal(path, closed, appended.existed, appended.oldSize);
 }
 
 // Whether the journal is there; FatalError for a symbolic link in its place.
@@ -413,7 +433,18 @@ void commitChanges(const std::string& prefix, const ChangeSet& change, Checkpoin
   } catch (const FatalError& error) {
     throw ChangeNotMade(error.what());
   }
-  appendToJournal(path, encodeChange(change));
+  // What the files hold before the change is read first, and kept in the
+  // undo log once the change is in the journal: a full disk still stops the
+  // change at the journal, and a log that cannot take it takes the change
+  // out of the journal again.
+  const UndoPiece undo = prepareUndoPiece(prefix, change.writes(), change.undoNote());
+  const JournalAppend appended = appendToJournal(path, encodeChange(change));
+  try {
+    keepUndoPiece(prefix, undo);
+  } catch (const SaveError& error) {
+    takeBackAppend(path, appended);
+    throw ChangeNotMade(error.what());
+  }
   try {
     // Later: the data files are written at the checkpoint, all changes at
     // once; until then the journal holds them safe.
@@ -445,8 +476,8 @@ int finishJournal(const std::string& prefix) {
     makeWrites(prefix, foldedWrites(contents.changes));
     checkpointJournal(prefix, contents.changes);
   } catch (const FatalError& error) {
-    throw FatalError("The changes kept in " + path + " could not be finished: " + error.what() +
-                     ".");
+    throw FatalError("The changes kept in " + shownValue(path) +
+                     " could not be finished: " + error.what() + ".");
   }
   if (!contents.damage.empty()) {
     std::size_t made = contents.changes.size();

@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "shared/store/data_dir.h"
@@ -36,6 +37,20 @@ struct FileWrite {
   bool whole = false;
   std::int64_t offset = 0;
   std::string bytes;
+};
+
+// How a change stands in the undo log (undo_log.h), which keeps what the
+// files held before each of the last changes so that orv --undo can take
+// them back.
+enum class UndoStep {
+  NewChange,       // a change of its own: one --undo takes it back
+  FollowsTheLast,  // upkeep that follows from the change before it (the future file's header
+                   // brought up to date, its deleted records squeezed out): taken back with it
+  NotRecorded,     // an undo itself, which is not taken back in turn
+};
+struct UndoNote {
+  UndoStep step = UndoStep::NewChange;
+  std::string label = "change";  // one word the log keeps: "change", or "merge" for the vdir's
 };
 
 class ChangeSet {
@@ -55,8 +70,13 @@ class ChangeSet {
   // Runs those actions; commitChanges calls it once the change is decided.
   void noteDecided() const;
 
+  // How the undo log keeps the change; a new change of its own unless set.
+  void setUndoNote(UndoNote note) { undoNote_ = std::move(note); }
+  const UndoNote& undoNote() const { return undoNote_; }
+
  private:
   std::vector<FileWrite> writes_;
+  UndoNote undoNote_;
   std::vector<std::function<void()>> whenDecided_;
 };
 
@@ -85,7 +105,9 @@ struct JournalDamaged : FatalError {
 // of one flush.
 enum class Checkpoint { Now, Later };
 
-// Commits the change: into the journal and flushed (decided from then on);
+// Commits the change: what its files held before it into the undo log, as
+// its note says (a failure there ends it as a ChangeNotMade naming the log),
+// then into the journal and flushed (decided from then on);
 // with Checkpoint::Now it is then made in the data files, those are flushed
 // and the journal removed, with Later it waits in the journal. The change's
 // actions run once it is decided (see ChangeSet::whenDecided). Throws SaveError naming the file and
@@ -108,8 +130,8 @@ int finishJournal(const std::string& prefix);
 // What journal bytes hold: the complete changes, in order, up to the first
 // that is cut short or whose checksum is wrong, or that writes outside what
 // its file can hold (FUTDAT.OVT's header and 99 records, HISTORY.OVT's
-// 32,767 records, CURDAT.OVT and ORVJOBS.IDS only ever replaced whole); for
-// that last, what is wrong with it.
+// 32,767 records, ORVUNDO.LOG's 16 MB, CURDAT.OVT and ORVJOBS.IDS only
+// ever replaced whole); for that last, what is wrong with it.
 struct JournalContents {
   std::vector<ChangeSet> changes;
   std::string damage;  // "change 2 writes FUTDAT.OVT at ...", empty when none

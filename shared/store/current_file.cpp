@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <utility>
 
 #include "shared/store/data_dir.h"
+#include "shared/text/shown_value.h"
 
 namespace orvante {
 
@@ -137,7 +139,7 @@ class ItemReader {
   // A fault where reading stands now (the end of the file).
   [[noreturn]] void failHere(const std::string& what) const { failAt(line_, what); }
   [[noreturn]] void failAt(int line, const std::string& what) const {
-    throw FatalError(path_ + ", line " + std::to_string(line) + ": " + what + ".");
+    throw FatalError(shownValue(path_) + ", line " + std::to_string(line) + ": " + what + ".");
   }
 
  private:
@@ -311,7 +313,11 @@ CurrentFileHead readCurrentFileHead(const std::string& path) {
 }
 
 CurrentJobs loadCurrentJobs(const std::string& path) {
-  ItemReader reader(path, readWholeFile(path));
+  return decodeCurrentJobs(readWholeFile(path), path);
+}
+
+CurrentJobs decodeCurrentJobs(std::string bytes, const std::string& path) {
+  ItemReader reader(path, std::move(bytes));
   CurrentFileHead head = readHead(reader);
   CurrentJobs jobs;
   takeHead(jobs, head);
@@ -334,8 +340,8 @@ CurrentJobs readCurrentFileAsStored(const std::string& path) {
   ItemReader reader(path, readWholeFile(path));
   CurrentFileHead head = readHead(reader);
   if (head.recordCount > kMaxJobs) {
-    throw FatalError(path + ": the header announces " + std::to_string(head.recordCount) +
-                     " records; at most 50 can be held.");
+    throw FatalError(shownValue(path) + ": the header announces " +
+                     std::to_string(head.recordCount) + " records; at most 50 can be held.");
   }
   CurrentJobs jobs;
   takeHead(jobs, head);

@@ -41,6 +41,9 @@ bool isEntryDate(std::string_view text);
 // order other than 0 or 1.
 CurrentJobs loadCurrentJobs(const std::string& path);
 
+// As loadCurrentJobs, from the file's bytes; path only names it in a message.
+CurrentJobs decodeCurrentJobs(std::string bytes, const std::string& path);
+
 // The header, colours and function names only (the job lines are not read).
 CurrentFileHead readCurrentFileHead(const std::string& path);
 

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "shared/store/current_file.h"
 #include "shared/store/disk_calls.h"
 #include "shared/store/suite_files.h"
+#include "shared/text/shown_value.h"
 
 namespace orvante {
 
@@ -92,7 +94,7 @@ bool isPlainFile(const std::string& path) {
 
 std::string describeDirectory(std::string_view prefix) {
   if (prefix.empty()) return "the current directory";
-  return std::string(prefix);
+  return shownValue(prefix);
 }
 
 // The descriptor named by ORVANTE_LOCK_FD when it is open on the lock file
@@ -114,7 +116,7 @@ int handedOverDescriptor(const std::string& path) {
 
 DirectoryInUse directoryInUse(std::string_view prefix, const std::string& path) {
   return DirectoryInUse("The data directory " + describeDirectory(prefix) +
-                        " is in use by another ORVANTE program (lock file " + path +
+                        " is in use by another ORVANTE program (lock file " + shownValue(path) +
                         "). Only one program can work on it at a time.");
 }
 
@@ -136,7 +138,7 @@ void lockOpenedFile(const UniqueFd& fd, std::string_view prefix, const std::stri
 FatalError lockFileError(const std::string& path, int err) {
   struct stat st {};
   if (err == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    return FatalError(path +
+    return FatalError(shownValue(path) +
                       " is a symbolic link, not a lock file: ORVANTE does not follow it. Remove "
                       "the link, and the next start makes the lock file anew.");
   }
@@ -168,7 +170,7 @@ std::string dataPath(std::string_view prefix, std::string_view fileName) {
 }
 
 std::string fileErrorText(std::string_view path, std::string_view what, int err) {
-  return std::string(path) + ": " + std::string(what) + " (" + std::strerror(err) + ")";
+  return shownValue(path) + ": " + std::string(what) + " (" + std::strerror(err) + ")";
 }
 
 void writeAllAt(int fd, std::string_view bytes, off_t offset, const std::string& path) {
@@ -373,6 +375,68 @@ void DataDirLock::prepareHandOver() {
 
 void DataDirLock::release() {
   fd_.reset();
+}
+
+namespace {
+
+// The byte of the lock file whose record lock names program.
+off_t holderByte(SuiteProgram program) {
+  return static_cast<off_t>(program) + 1;
+}
+
+struct flock byteLock(short type, off_t start, off_t length) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = start;
+  lock.l_len = length;
+  return lock;
+}
+
+// Whether another process holds the record lock on exactly that byte (a
+// file system that makes whole-file locks of flock shows one over every
+// byte, which names no program).
+bool byteHeldByAnother(int fd, off_t byte) {
+  struct flock probe = byteLock(F_WRLCK, byte, 1);
+  if (::fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return false;
+  return probe.l_start == byte && probe.l_len == 1;
+}
+
+}  // namespace
+
+const char* programName(SuiteProgram program) {
+  switch (program) {
+    case SuiteProgram::Orv:
+      return "orv";
+    case SuiteProgram::Orvhist:
+      return "orvhist";
+    case SuiteProgram::Orvseq:
+      return "orvseq";
+    case SuiteProgram::Orvfix:
+      return "orvfix";
+  }
+  return "";
+}
+
+bool DataDirLock::announce(SuiteProgram program) {
+  if (!fd_) return false;
+  const off_t all = static_cast<off_t>(std::size(kSuitePrograms));
+  struct flock none = byteLock(F_UNLCK, holderByte(kSuitePrograms[0]), all);
+  ::fcntl(fd_.get(), F_SETLK, &none);
+  struct flock own = byteLock(F_WRLCK, holderByte(program), 1);
+  return ::fcntl(fd_.get(), F_SETLK, &own) == 0;
+}
+
+std::optional<SuiteProgram> programHolding(std::string_view prefix) {
+  std::string path = dataPath(prefix, kLockFileName);
+  // Only read: closing it gives up no lock of this process's (it holds none
+  // there when it asks).
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd) return std::nullopt;
+  for (SuiteProgram program : kSuitePrograms) {
+    if (byteHeldByAnother(fd.get(), holderByte(program))) return program;
+  }
+  return std::nullopt;
 }
 
 }  // namespace orvante

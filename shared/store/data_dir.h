@@ -115,8 +115,29 @@ void flushToDisk(int fd, const std::string& path);
 // (with Links::NotFollowed also when it is a symbolic link).
 std::string readWholeFile(const std::string& path, Links links = Links::Follow);
 
+// The programs of the suite that hold a data directory for a session of
+// their own, in the order of the bytes of ORVANTE.LCK that name them.
+enum class SuiteProgram { Orv, Orvhist, Orvseq, Orvfix };
+inline constexpr SuiteProgram kSuitePrograms[] = {SuiteProgram::Orv, SuiteProgram::Orvhist,
+                                                  SuiteProgram::Orvseq, SuiteProgram::Orvfix};
+// "orv", "orvhist" ...
+const char* programName(SuiteProgram program);
+
+// The program whose session holds the data directory now, as its reservation
+// names it (DataDirLock::announce); nothing when no program holds it or the
+// one that does has not said which it is (a command of a shell, or a start
+// not yet that far). Writes nothing.
+std::optional<SuiteProgram> programHolding(std::string_view prefix);
+
 // The reservation of a data directory: an exclusive lock on ORVANTE.LCK in
 // it, held while the program runs and handed over to the program it starts.
+//
+// Which program holds it is told without a write: each program with a
+// session of its own holds, besides, a record lock (fcntl) on one byte of
+// the lock file, its own (byte 1 orv, 2 orvhist, 3 orvseq, 4 orvfix; the file
+// stays empty). Like the reservation, such a lock ends with its process, so
+// it never names a program that has gone; it passes through a hand-over
+// (the process stays), where the next program takes its own byte instead.
 class DataDirLock {
  public:
   // Takes the reservation, or adopts the one handed over by the program that
@@ -134,6 +155,10 @@ class DataDirLock {
   void prepareHandOver();
   // Ends the reservation now.
   void release();
+  // Says that program holds the reservation (see above), in place of the
+  // program that handed it over; false when the system refused the record
+  // lock (the reservation holds all the same, only unnamed).
+  bool announce(SuiteProgram program);
 
   bool held() const { return static_cast<bool>(fd_); }
   bool adopted() const { return adopted_; }

@@ -8,6 +8,8 @@
 #include "shared/store/change_journal.h"
 #include "shared/store/current_file.h"
 #include "shared/store/recovery.h"
+#include "shared/store/requests.h"
+#include "shared/store/stranger_access.h"
 
 namespace orvante {
 
@@ -29,6 +31,7 @@ void recoverDataDirectory(const std::string& prefix) {
   removeInterruptedSaves(prefix);
   finishJournal(prefix);
   finishInterruptedSave(prefix);
+  recoverRequests(prefix);  // after the journal: its record says which were made
 }
 
 void recoverIfUnreserved(const std::string& prefix) {
@@ -44,12 +47,14 @@ void recoverIfUnreserved(const std::string& prefix) {
 
 void lockAndRecover(const std::string& prefix, std::optional<DataDirLock>& lock,
                     const RefusalCheck& check) {
+  checkDataDirectoryAccess(prefix);
   lock.emplace(DataDirLock::acquire(prefix));
   recoverDataDirectory(prefix);
   if (check) check();
 }
 
 bool lockAndRecoverIfPresent(const std::string& prefix, std::optional<DataDirLock>& lock) {
+  checkDataDirectoryAccess(prefix);
   lock = DataDirLock::acquireIfPresent(prefix);
   if (!lock) return false;
   recoverDataDirectory(prefix);

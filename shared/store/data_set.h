@@ -30,7 +30,8 @@ using RefusalCheck = std::function<void()>;
 // What every program does once it holds the data directory's reservation,
 // before it reads a data file: removes the copies that cut-off saves left,
 // finishes the changes a journal holds and an interrupted save of both job
-// files left by an earlier build.
+// files left by an earlier build, then settles the requests a stopped orv
+// session had taken from a shell (recoverRequests, requests.h).
 void recoverDataDirectory(const std::string& prefix);
 
 // For a program that reads the data files without reserving the directory
@@ -42,15 +43,18 @@ void recoverDataDirectory(const std::string& prefix);
 // they stand.
 void recoverIfUnreserved(const std::string& prefix);
 
-// Takes the reservation into lock (making the lock file where there is none
-// yet), recovers the data directory, then runs check. Throws DirectoryInUse
+// Refuses a data directory another user could change, before anything is
+// made in it (checkDataDirectoryAccess, stranger_access.h), then takes the
+// reservation into lock (making the lock file where there is none yet),
+// recovers the data directory, then runs check. Throws DirectoryInUse
 // or FatalError with nothing taken when the reservation cannot be had, and
 // FatalError (or what check throws) with the reservation held in lock after.
 void lockAndRecover(const std::string& prefix, std::optional<DataDirLock>& lock,
                     const RefusalCheck& check = {});
-// As lockAndRecover, but only where the lock file is there already (or the
-// reservation was handed over): elsewhere no program has been, nothing is
-// made, taken or recovered, and the answer is false.
+// As lockAndRecover (the data directory refused the same way), but only
+// where the lock file is there already (or the reservation was handed over):
+// elsewhere no program has been, nothing is made, taken or recovered, and the
+// answer is false.
 bool lockAndRecoverIfPresent(const std::string& prefix, std::optional<DataDirLock>& lock);
 
 // What stands between the data set and a change, once it is recovered: a

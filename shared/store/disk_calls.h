@@ -51,13 +51,46 @@ int makeDirectory(const std::string& path, mode_t mode);
 inline constexpr int kStoppedAtDiskCall = 86;
 void stopAtDiskCall(long n);
 
+// Power-cut tests: with a stop chosen (stopAtDiskCall), what had not reached
+// the disk when the process stops there is lost as a power failure loses it.
+// The seam keeps what it takes to undo each change not yet flushed: a file's
+// bytes before its first write (or truncation) since its last flush, each
+// creation, rename, removal and new directory until its directory's flush
+// (the target's directory, for a rename). At the stop the undo is made with
+// plain system calls, none of them counted, and the process ends.
+enum class PowerCutKind {
+  // Nothing is kept that was not flushed: each file goes back to its bytes
+  // at its last flush (or at the first change the seam saw of it), and each
+  // creation, rename or removal in a directory not flushed since is undone,
+  // the last first (a rename's target gets back what it held, a file
+  // created goes, a file removed comes back with the bytes it last had on
+  // the disk).
+  LoseUnflushed,
+  // A file system that makes a creation, rename or removal lasting at once
+  // while a file's bytes wait for its own flush: every name change stays,
+  // every file's unflushed writes are lost (a file renamed into place before
+  // its bytes were flushed comes back empty, or with its older bytes).
+  KeepRenames,
+};
+inline constexpr PowerCutKind kPowerCutKinds[] = {PowerCutKind::LoseUnflushed,
+                                                  PowerCutKind::KeepRenames};
+// "a power cut losing what was not flushed" ...: for the messages of tests.
+std::string_view powerCutName(PowerCutKind kind);
+// From now on in this process (a crash test's child), until
+// clearDiskCallFaults. A flush is then not made: the seam alone decides
+// what reached the disk.
+void simulatePowerCut(PowerCutKind kind);
+// The power cut now, in a run that was not stopped: what was not flushed by
+// its end is lost as at a stop. The simulation then ends.
+void cutPowerNow();
+
 // Fault tests: the nth call of the kind from now fails with err (ENOSPC,
 // EIO ...) and is not made; every other call is. One fault at a time: a new
 // one takes the place of the last.
 void failDiskCall(DiskCall call, long nth, int err);
 // Whether the call chosen by failDiskCall was reached and failed.
 bool diskCallFailed();
-// No stop and no fault any more; the counts go on.
+// No stop, no fault and no power cut any more; the counts go on.
 void clearDiskCallFaults();
 
 }  // namespace orvante

@@ -13,6 +13,8 @@
 #include "shared/store/data_dir.h"
 #include "shared/store/disk_calls.h"
 #include "shared/store/job_ids.h"
+#include "shared/store/undo_log.h"
+#include "shared/text/shown_value.h"
 
 namespace orvante {
 
@@ -147,12 +149,13 @@ std::string FutureFile::readBytes(int n) {
   std::string bytes(kFutureRecordSize, ' ');
   std::size_t got = readAllAt(fd_.get(), bytes.data(), bytes.size(), offsetOf(n), path_);
   if (got < bytes.size()) {
-    throw FatalError(path_ + ": " + recordName(n) + " is beyond the end of the file.");
+    throw FatalError(shownValue(path_) + ": " + recordName(n) + " is beyond the end of the file.");
   }
   return bytes;
 }
 
-void FutureFile::writeBytes(int n, const std::string& bytes) {
+void FutureFile::writeBytes(int n, const std::string& bytes, UndoStep step) {
+  recordFileWrite(path_, FileWrite{kFutureFileName, false, offsetOf(n), bytes}, step);
   writeAllAt(fd_.get(), bytes, offsetOf(n), path_);
   flushToDisk(fd_.get(), path_);
 }
@@ -166,18 +169,18 @@ bool FutureFile::hasVersionTag() {
 FutureFileHeader FutureFile::takeHeader() {
   FutureFileHeader header = readHeader();
   if (header.lastRecord < 1 || header.lastRecord > kMaxFutureRecords) {
-    throw FatalError(path_ + ", record 1: the last record number is " +
+    throw FatalError(shownValue(path_) + ", record 1: the last record number is " +
                      std::to_string(header.lastRecord) + "; it must be 1 to 100.");
   }
   if (header.deletedCount < 0) {
-    throw FatalError(path_ + ", record 1: the count of deleted records is " +
+    throw FatalError(shownValue(path_) + ", record 1: the count of deleted records is " +
                      std::to_string(header.deletedCount) + "; it cannot be negative.");
   }
   struct stat st {};
   if (::fstat(fd_.get(), &st) != 0) throw FatalError(fileErrorText(path_, "cannot read", errno));
   if (st.st_size < offsetOf(header.lastRecord + 1)) {
-    throw FatalError(path_ + ", record 1: the header names " + std::to_string(header.lastRecord) +
-                     " records but the file holds only " +
+    throw FatalError(shownValue(path_) + ", record 1: the header names " +
+                     std::to_string(header.lastRecord) + " records but the file holds only " +
                      std::to_string(st.st_size / kFutureRecordSize) + ".");
   }
   lastRecord_ = header.lastRecord;
@@ -189,7 +192,7 @@ FutureFileHeader FutureFile::takeHeader() {
 
 void takeCheckedHeader(FutureFile& file) {
   if (!file.hasVersionTag()) {
-    throw FatalError(file.path() + ": not a future-jobs file of this version (no \"" +
+    throw FatalError(shownValue(file.path()) + ": not a future-jobs file of this version (no \"" +
                      std::string(kFutureVersionTag) + "\" tag), which nothing converts. " +
                      kSetAsideRemedy);
   }
@@ -201,7 +204,7 @@ FutureFileHeader FutureFile::readHeader() {
 }
 
 void FutureFile::writeHeader(const FutureFileHeader& header) {
-  writeBytes(1, encodeFutureHeader(header));
+  writeBytes(1, encodeFutureHeader(header), UndoStep::FollowsTheLast);
 }
 
 FutureJobRecord FutureFile::readRecord(int n) {
@@ -209,7 +212,7 @@ FutureJobRecord FutureFile::readRecord(int n) {
 }
 
 void FutureFile::writeRecord(int n, const FutureJobRecord& record) {
-  writeBytes(n, encodeFutureRecord(record));
+  writeBytes(n, encodeFutureRecord(record), UndoStep::NewChange);
 }
 
 std::vector<FutureJobRecord> FutureFile::readAllRecords() {
@@ -219,7 +222,7 @@ std::vector<FutureJobRecord> FutureFile::readAllRecords() {
   std::size_t got =
       readAllAt(fd_.get(), bytes.data(), bytes.size(), offsetOf(kFirstFutureJobRecord), path_);
   if (got < bytes.size()) {
-    throw FatalError(path_ + ": " +
+    throw FatalError(shownValue(path_) + ": " +
                      recordName(kFirstFutureJobRecord + static_cast<int>(got / kFutureRecordSize)) +
                      " is beyond the end of the file.");
   }
@@ -318,6 +321,7 @@ void replaceWithIds(const std::string& path, const std::string& image, JobIds af
   ChangeSet change;
   change.replaceWhole(kFutureFileName, image);
   change.replaceWhole(kJobIdsFileName, jobIdsBytes(after));
+  change.setUndoNote(UndoNote{UndoStep::FollowsTheLast});
   try {
     commitChanges(prefix, change);
   } catch (const ChangePending&) {
@@ -356,7 +360,7 @@ MaintenanceResult maintainFutureFile(FutureFile& file, JobIds* ids) {
     DateKey key = dateKeyOf(record.effectiveDate);
     if (key == kNoDateKey) {
       record.effectiveDate = kNoDateText;
-      file.writeRecord(r, record);
+      file.writeBytes(r, encodeFutureRecord(record), UndoStep::FollowsTheLast);
     }
     if (key <= candidate.key) candidate = Candidate{record.effectiveDate, key, r - shift};
     if (result.compacted) {
@@ -383,6 +387,8 @@ MaintenanceResult maintainFutureFile(FutureFile& file, JobIds* ids) {
     if (ids) {
       replaceWithIds(file.path_, image, idsAfterSqueeze(*ids, keptFrom), *ids);
     } else {
+      recordFileWrite(file.path_, FileWrite{kFutureFileName, true, 0, image},
+                      UndoStep::FollowsTheLast);
       replaceFileAtomically(file.path_, image);
     }
     file.reopen();

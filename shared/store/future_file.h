@@ -101,6 +101,8 @@ class FutureFile {
   FutureFileHeader takeHeader();
 
   FutureFileHeader readHeader();
+  // The header is upkeep: the undo log keeps its change with the change
+  // before it.
   void writeHeader(const FutureFileHeader& header);
   // Record n, 2 or more. Throws FatalError when the file does not hold it.
   FutureJobRecord readRecord(int n);
@@ -138,7 +140,8 @@ class FutureFile {
   friend MaintenanceResult maintainFutureFile(FutureFile& file, JobIds* ids);
   FutureFile(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
   std::string readBytes(int n);
-  void writeBytes(int n, const std::string& bytes);
+  // The undo log keeps what the record held first, as step says.
+  void writeBytes(int n, const std::string& bytes, UndoStep step);
   void reopen();
 
   UniqueFd fd_;

@@ -12,6 +12,8 @@
 #include "shared/store/current_jobs.h"
 #include "shared/store/data_dir.h"
 #include "shared/store/disk_calls.h"
+#include "shared/store/undo_log.h"
+#include "shared/text/shown_value.h"
 
 namespace orvante {
 
@@ -23,8 +25,8 @@ constexpr int kDescriptionAt = 8;
 constexpr int kFunctionAt = 63;
 constexpr int kHeaderFillerAt = 2;  // bytes 3-8, spaces with every L
 constexpr int kHeaderFillerLength = 6;
-constexpr int kMarkerAt = 8;  // byte 9, then 54 spaces up to byte 63
-constexpr int kMarkerFieldLength = 55;
+constexpr int kMarkerAt = kArchiveMarkAt;
+constexpr int kMarkerFieldLength = kArchiveMarkLength;
 constexpr int kCarriedAt = 63;  // bytes 64-69
 constexpr int kCarriedLength = 6;
 constexpr mode_t kNewFileMode = 0666;
@@ -97,14 +99,14 @@ HistoryFile HistoryFile::OpenHistory(const std::string& path) {
   }
   file.lastRecord_ = lastRecordOf(header);
   if (file.lastRecord_ < 1) {
-    throw FatalError(path + ", record 1: the last record number is " +
+    throw FatalError(shownValue(path) + ", record 1: the last record number is " +
                      std::to_string(file.lastRecord_) + "; it must be 1 to 32767.");
   }
   // An append goes right after the last record: one counted beyond the end
   // of the file would leave a gap of made-up records before it.
   int held = file.recordsHeld();
   if (held < file.lastRecord_) {
-    throw FatalError(path + ", record 1: the last record number is " +
+    throw FatalError(shownValue(path) + ", record 1: the last record number is " +
                      std::to_string(file.lastRecord_) + ", but the file holds only " +
                      std::to_string(held) + (held == 1 ? " record." : " records."));
   }
@@ -178,7 +180,9 @@ std::string HistoryFile::readRecordBlock(int first, int count) {
 }
 
 void HistoryFile::rewriteRecord(int n, const HistoryRecord& record) {
-  writeBytes(n, encodeHistoryRecord(record));
+  std::string bytes = encodeHistoryRecord(record);
+  recordFileWrite(path_, FileWrite{kHistoryFileName, false, offsetOf(n), bytes});
+  writeBytes(n, bytes);
 }
 
 void HistoryFile::prepareRewrite(int n, const HistoryRecord& record, ChangeSet& change) const {

@@ -20,6 +20,9 @@ inline constexpr int kMaxHistoryRecord = 32767;  // the largest 16-bit last-reco
 inline constexpr int kHistoryFunctionLength = 6;
 inline constexpr char kArchiveCurrentMarker = '#';
 inline constexpr char kArchiveStaleMarker = '%';
+// Where the marker stands in the header (byte 9, then 54 spaces up to byte 63).
+inline constexpr int kArchiveMarkAt = 8;
+inline constexpr int kArchiveMarkLength = 55;
 
 struct HistoryHeader {
   int lastRecord = 1;  // L: jobs are in records 2..L; 0 for a file without record 1

@@ -11,16 +11,18 @@
 #include "shared/store/future_file.h"
 #include "shared/store/history_file.h"
 #include "shared/store/job_ids.h"
+#include "shared/store/requests.h"
 #include "shared/store/sync_pending.h"
+#include "shared/store/undo_log.h"
 
 namespace orvante {
 
 namespace {
 
-constexpr std::array<SuiteFileName, 10> kSuiteFiles = {{
+constexpr std::array<SuiteFileName, 13> kSuiteFiles = {{
     {kCurrentFileName, true, true},
     {kFutureFileName, true, true},
-    {kHistoryFileName, false, false},
+    {kHistoryFileName, true, false},  // appended and written in place; an undo replaces it
     {kArchiveFileName, true, false},
     {kLockFileName, false, false},
     {kJournalFileName, false, false},
@@ -28,6 +30,9 @@ constexpr std::array<SuiteFileName, 10> kSuiteFiles = {{
     {kJobIdsFileName, true, false},
     {kSyncPendingFileName, true, false},
     {kJobFilesMarkerName, false, false},
+    {kUndoLogFileName, true, false},
+    {kRequestFolderName, false, false},  // a folder: its files are the session's requests
+    {kRequestsMadeFileName, true, false},
 }};
 
 bool isLetterOrDigit(char c) {

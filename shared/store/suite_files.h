@@ -1,6 +1,7 @@
 // Every name the suite gives a file of its own in the data directory: the
-// data files, the reservation, the journal, the sync state, and the working
-// copies of saves. The clean-up of cut-off saves, the recovery of an
+// data files, the reservation, the journal, the sync state, the undo log,
+// the requests a shell hands to the orv session (requests.h), and the
+// working copies of saves. The clean-up of cut-off saves, the recovery of an
 // interrupted save and the refusal of a name typed for a list file all read
 // this one table, so that a new working name is known to each of them.
 #pragma once

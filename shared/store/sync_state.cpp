@@ -13,6 +13,7 @@
 #include "shared/store/data_dir.h"
 #include "shared/store/disk_calls.h"
 #include "shared/text/percent_escape.h"
+#include "shared/text/shown_value.h"
 
 namespace orvante {
 namespace {
@@ -23,7 +24,10 @@ constexpr const char* kHistoryWord = "HISTORY ";
 constexpr const char* kItemsWord = "ITEMS ";
 constexpr const char* kLineEnd = "\r\n";
 constexpr char kSeparator = '\t';
-constexpr int kPairFields = 10;
+constexpr std::size_t kPairFields = 10;
+constexpr std::size_t kJobFields = 7;
+constexpr const char* kBeforeWord = "BEFORE";
+constexpr const char* kDoneWord = "DONE";
 constexpr int kItemFields = 8;
 constexpr int kPrintDigits = 16;
 constexpr int kNanosecondDigits = 9;
@@ -128,9 +132,45 @@ bool isItemFileName(std::string_view name) {
   return ends && plain;
 }
 
+// The seven fields of a job, from parts[at].
+SyncedJob jobOf(const std::vector<std::string_view>& parts, std::size_t at) {
+  SyncedJob job;
+  if (parts[at] != "C" && parts[at] != "F") throw LineFault{"a kind other than C or F"};
+  job.kind = parts[at] == "C" ? JobKind::Current : JobKind::Future;
+  job.priority = number(parts[at + 1], "priority");
+  job.function = unescaped(parts[at + 2]);
+  job.entered = dateField(unescaped(parts[at + 3]));
+  job.description = unescaped(parts[at + 4]);
+  job.effective = dateField(unescaped(parts[at + 5]));
+  job.recurrence = number(parts[at + 6], "recurrence");
+  return job;
+}
+
+std::string jobFields(const SyncedJob& job) {
+  return std::string(job.kind == JobKind::Current ? "C" : "F") + kSeparator +
+         std::to_string(job.priority) + kSeparator + escaped(job.function) + kSeparator +
+         escaped(job.entered) + kSeparator + escaped(job.description) + kSeparator +
+         escaped(job.effective) + kSeparator + std::to_string(job.recurrence);
+}
+
+// The groups after a pair's ten fields: BEFORE and a job, DONE and a date.
+void readGroups(const std::vector<std::string_view>& parts, SyncPair& pair) {
+  for (std::size_t at = kPairFields; at < parts.size();) {
+    if (parts[at] == kBeforeWord && !pair.before && at + kJobFields < parts.size()) {
+      pair.before = jobOf(parts, at + 1);
+      at += 1 + kJobFields;
+    } else if (parts[at] == kDoneWord && !pair.doneHere && at + 1 < parts.size()) {
+      pair.doneHere = dateField(unescaped(parts[at + 1]));
+      at += 2;
+    } else {
+      throw LineFault{"not ten fields, nor BEFORE and a job or DONE and a date after them"};
+    }
+  }
+}
+
 SyncPair pairOf(std::string_view line) {
   std::vector<std::string_view> parts = fields(line);
-  if (static_cast<int>(parts.size()) != kPairFields) throw LineFault{"not ten fields"};
+  if (parts.size() < kPairFields) throw LineFault{"not ten fields"};
   SyncPair pair;
   pair.uid = unescaped(parts[0]);
   pair.fileName = unescaped(parts[1]);
@@ -140,14 +180,8 @@ SyncPair pairOf(std::string_view line) {
                     "\" is no plain name ending in .ics in the vdir"};
   }
   pair.itemPrint = fingerprint(parts[2]);
-  if (parts[3] != "C" && parts[3] != "F") throw LineFault{"a kind other than C or F"};
-  pair.job.kind = parts[3] == "C" ? JobKind::Current : JobKind::Future;
-  pair.job.priority = number(parts[4], "priority");
-  pair.job.function = unescaped(parts[5]);
-  pair.job.entered = dateField(unescaped(parts[6]));
-  pair.job.description = unescaped(parts[7]);
-  pair.job.effective = dateField(unescaped(parts[8]));
-  pair.job.recurrence = number(parts[9], "recurrence");
+  pair.job = jobOf(parts, 3);
+  readGroups(parts, pair);
   return pair;
 }
 
@@ -284,7 +318,8 @@ SyncState readSyncState(const std::string& path) {
     state.items.reserve(count);
     for (++at; at < lines.size(); ++at) state.items.push_back(seenItemOf(lines[at]));
   } catch (const LineFault& fault) {
-    throw FatalError(path + ": line " + std::to_string(at + 1) + " is damaged: " + fault.what +
+    throw FatalError(shownValue(path) + ": line " + std::to_string(at + 1) +
+                     " is damaged: " + fault.what +
                      ". Remove the file to pair the jobs with the vdir's items by their content.");
   }
   return state;
@@ -294,13 +329,13 @@ std::string syncStateBytes(const SyncState& state) {
   std::string out = std::string(kFirstLine) + kLineEnd + kHistoryWord +
                     std::to_string(state.historySeen) + kLineEnd;
   for (const SyncPair& pair : state.pairs) {
-    const SyncedJob& job = pair.job;
     std::string line = escaped(pair.uid) + kSeparator + escaped(pair.fileName) + kSeparator;
     appendPrint(line, pair.itemPrint);
-    line += kSeparator + std::string(job.kind == JobKind::Current ? "C" : "F") + kSeparator +
-            std::to_string(job.priority) + kSeparator + escaped(job.function) + kSeparator +
-            escaped(job.entered) + kSeparator + escaped(job.description) + kSeparator +
-            escaped(job.effective) + kSeparator + std::to_string(job.recurrence);
+    line += kSeparator + jobFields(pair.job);
+    if (pair.before)
+      line += kSeparator + std::string(kBeforeWord) + kSeparator + jobFields(*pair.before);
+    if (pair.doneHere)
+      line += kSeparator + std::string(kDoneWord) + kSeparator + escaped(*pair.doneHere);
     out += line + kLineEnd;
   }
   out += kItemsWord + std::to_string(state.items.size()) + kLineEnd;

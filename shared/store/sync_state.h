@@ -11,17 +11,22 @@
 // n" and n lines of the items the merge read and left as they were. A
 // pair's line has tab-separated fields: UID, file name, fingerprint (16 hex
 // digits), kind (C current, F future), priority, function, entry date,
-// description, effective date, recurrence. An item's line has: file name,
-// size, modification time (seconds, ".", nine digits of nanoseconds), inode,
-// type (T to-do, E event, J journal, U unreadable, N no UID), status (O
-// open, C completed, X cancelled), UID, fingerprint. Texts are code page 437
-// with bytes below 33, "%" and bytes above 126 written as %XX (so no blank
-// is in a pair's line). A file name is a plain name of the vdir ending in
-// ".ics": one with a "/", or not ending so, is damage. A file of the first
-// version ("ORVSYNC 1": no ITEMS line, no items) is read too.
+// description, effective date, recurrence. Two groups may follow: "BEFORE"
+// and the seven job fields again (the job as the item held it before orv
+// last changed the item, while that change may not have reached the server
+// yet), and "DONE" and a date (the day the job was completed here, for an
+// item orv sent out completed; its job is in the history). An item's line
+// has: file name, size, modification time (seconds, ".", nine digits of
+// nanoseconds), inode, type (T to-do, E event, J journal, U unreadable, N no
+// UID), status (O open, C completed, X cancelled), UID, fingerprint. Texts
+// are code page 437 with bytes below 33, "%" and bytes above 126 written as
+// %XX (so no blank is in a pair's line). A file name is a plain name of the
+// vdir ending in ".ics": one with a "/", or not ending so, is damage. A file
+// of the first version ("ORVSYNC 1": no ITEMS line, no items) is read too.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +66,12 @@ struct SyncPair {
   std::string fileName;  // in the vdir
   std::uint64_t itemPrint = 0;
   SyncedJob job;
+  // Until vdirsyncer has carried orv's last change of the item: the job as
+  // the item held it before, which the server may still hold.
+  std::optional<SyncedJob> before = std::nullopt;
+  // The day the job was completed here, when orv sent its item out
+  // completed and vdirsyncer has not carried it since.
+  std::optional<DateText> doneHere = std::nullopt;
 
   bool operator==(const SyncPair&) const = default;
 };

@@ -25,6 +25,40 @@ constexpr std::array<char32_t, 128> kHighGlyphs = {
     0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
+// The capitals of Latin-1 (U+00C0-U+00DE, without the multiplication sign)
+// and of Greek (U+0391-U+03A9, without the gap at U+03A2) lie this far below
+// their small letters, as A-Z do.
+constexpr char32_t kCaseDistance = 0x20;
+constexpr char32_t kFirstLatinCapital = 0x00C0;
+constexpr char32_t kLastLatinCapital = 0x00DE;
+constexpr char32_t kMultiplicationSign = 0x00D7;
+constexpr char32_t kFirstGreekCapital = 0x0391;
+constexpr char32_t kLastGreekCapital = 0x03A9;
+constexpr char32_t kGreekCapitalGap = 0x03A2;
+
+bool isCapital(char32_t codePoint) {
+  if (codePoint >= 'A' && codePoint <= 'Z') return true;
+  if (codePoint >= kFirstLatinCapital && codePoint <= kLastLatinCapital) {
+    return codePoint != kMultiplicationSign;
+  }
+  if (codePoint >= kFirstGreekCapital && codePoint <= kLastGreekCapital) {
+    return codePoint != kGreekCapitalGap;
+  }
+  return false;
+}
+
+std::array<std::uint8_t, 256> lowerCaseTable() {
+  std::array<std::uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    auto byte = static_cast<std::uint8_t>(c);
+    char32_t codePoint = cp437ToUnicode(byte);
+    std::optional<std::uint8_t> lower;
+    if (c >= 32 && isCapital(codePoint)) lower = unicodeToCp437(codePoint + kCaseDistance);
+    table[static_cast<std::size_t>(c)] = lower.value_or(byte);
+  }
+  return table;
+}
+
 }  // namespace
 
 char32_t cp437ToUnicode(std::uint8_t c) {
@@ -103,6 +137,17 @@ std::string utf8ToCp437(std::string_view utf8) {
     }
   }
   return out;
+}
+
+std::uint8_t cp437LowerCase(std::uint8_t c) {
+  static const std::array<std::uint8_t, 256> kLowerCase = lowerCaseTable();
+  return kLowerCase[c];
+}
+
+std::string cp437LowerCase(std::string_view bytes) {
+  std::string lower(bytes);
+  for (char& c : lower) c = static_cast<char>(cp437LowerCase(static_cast<std::uint8_t>(c)));
+  return lower;
 }
 
 }  // namespace orvante

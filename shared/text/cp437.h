@@ -24,4 +24,11 @@ std::string utf8ToCp437(std::string_view utf8);
 std::string cp437TextToUtf8(std::string_view bytes);
 void appendUtf8(std::string& out, char32_t codePoint);
 
+// The byte in lower case: a capital letter code page 437 holds (A-Z, the
+// accented Latin capitals such as E acute, the Greek capitals sigma and phi)
+// becomes its small letter where code page 437 has that too; every other
+// byte stays. A text in lower case, byte by byte.
+std::uint8_t cp437LowerCase(std::uint8_t c);
+std::string cp437LowerCase(std::string_view bytes);
+
 }  // namespace orvante

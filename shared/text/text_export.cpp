@@ -1,5 +1,6 @@
 #include "shared/text/text_export.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
@@ -145,7 +146,7 @@ std::string csvField(std::string_view text) {
 }
 
 void writeCsv(std::ostream& out, const ExportTable& table) {
-  ExportWriter writer(out, ExportFormat::Csv, table.columns);
+  ExportWriter writer(out, ExportFormat::Csv, table.columns, table.numberColumns);
   for (const auto& row : table.rows) writer.row(row);
   writer.finish();
 }
@@ -185,13 +186,18 @@ std::string jsonString(std::string_view text) {
 }
 
 void writeJson(std::ostream& out, const ExportTable& table) {
-  ExportWriter writer(out, ExportFormat::Json, table.columns);
+  ExportWriter writer(out, ExportFormat::Json, table.columns, table.numberColumns);
   for (const auto& row : table.rows) writer.row(row);
   writer.finish();
 }
 
-ExportWriter::ExportWriter(std::ostream& out, ExportFormat format, std::vector<std::string> columns)
+ExportWriter::ExportWriter(std::ostream& out, ExportFormat format, std::vector<std::string> columns,
+                           const std::vector<std::string>& numberColumns)
     : out_(out), format_(format), columns_(std::move(columns)) {
+  for (const std::string& column : columns_) {
+    isNumber_.push_back(std::find(numberColumns.begin(), numberColumns.end(), column) !=
+                        numberColumns.end());
+  }
   if (format_ == ExportFormat::Csv) {
     appendCsvLine(pending_, {columns_.begin(), columns_.end()});
   } else {
@@ -208,7 +214,11 @@ void ExportWriter::row(const ExportRow& fields) {
       if (i > 0) pending_ += ", ";
       pending_ += jsonString(columns_[i]);
       pending_ += ": ";
-      pending_ += fields[i] ? jsonString(*fields[i]) : "null";
+      if (!fields[i]) {
+        pending_ += "null";
+      } else {
+        pending_ += isNumber_[i] ? *fields[i] : jsonString(*fields[i]);
+      }
     }
     pending_ += '}';
   }

@@ -31,10 +31,12 @@ std::string textToCodePage437(std::string_view utf8);
 std::string_view trimRight(std::string_view text);
 
 // Records of named fields; a field without a value is an empty CSV field and
-// a JSON null. Texts are UTF-8.
+// a JSON null. Texts are UTF-8. The fields of the number columns (named in
+// numberColumns, their values whole numbers in digits) are JSON numbers.
 struct ExportTable {
   std::vector<std::string> columns;
   std::vector<std::vector<std::optional<std::string>>> rows;
+  std::vector<std::string> numberColumns = {};
 };
 
 using ExportRow = std::vector<std::optional<std::string>>;
@@ -57,7 +59,8 @@ enum class ExportFormat { Csv, Json };
 // rest. Nothing is held but the column names and one chunk.
 class ExportWriter {
  public:
-  ExportWriter(std::ostream& out, ExportFormat format, std::vector<std::string> columns);
+  ExportWriter(std::ostream& out, ExportFormat format, std::vector<std::string> columns,
+               const std::vector<std::string>& numberColumns = {});
   void row(const ExportRow& fields);
   void finish();
 
@@ -67,6 +70,7 @@ class ExportWriter {
   void sendPending();
 
   std::vector<std::string> columns_;
+  std::vector<bool> isNumber_;  // by column
   std::string pending_;
   bool anyRow_ = false;
 };

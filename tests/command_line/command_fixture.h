@@ -28,6 +28,12 @@ inline constexpr const char* kStamp = "19870722T100000Z";
 // The distribution's own python3, where python3-icalendar lives.
 inline constexpr const char* kSystemPython = "/usr/bin/python3";
 
+// Where the runs of a test keep what the next run needs (the job numbers
+// listed): beside the data files, gone with them.
+inline std::string runStateDirectoryOf(const TempDataDir& dir) {
+  return dir.file("run-state");
+}
+
 struct CommandResult {
   int status = 0;
   std::string out;
@@ -41,6 +47,7 @@ inline CommandResult runCommandLine(const TempDataDir& dir, Program program,
                                     const std::string& date = kSystemDate) {
   std::ostringstream out, err;
   CommandContext context{dir.prefix(), date, kSystemTime, kStamp, out, err};
+  context.runStateDirectory = runStateDirectoryOf(dir);
   CommandResult result;
   result.status = program == Program::Orv ? runOrvCommandLine(arguments, context)
                                           : runOrvhistCommandLine(arguments, context);

@@ -12,7 +12,8 @@
 namespace orvante::test {
 namespace {
 
-const std::string kBashFile = std::string(ORVANTE_SOURCE_DIR) + "/completion/orvante.bash";
+const std::string kCompletionDir = std::string(ORVANTE_SOURCE_DIR) + "/completion";
+const std::string kBashFile = kCompletionDir + "/orvante.bash";
 
 class BashCompletion : public testing::Test {
  protected:
@@ -57,14 +58,20 @@ TEST_F(BashCompletion, EveryProgramIsCompletedByTheFunction) {
 TEST_F(BashCompletion, OptionsValuesAndFunctionNames) {
   const struct {
     std::vector<std::string> words;
-    const char* offered;
+    std::string offered;
   } cases[] = {
-      {{"orv", "--f"}, "--function|--future|--format|--functions|"},
+      {{"orv", "--f"}, "--function|--future|--format|--find|--functions|"},
       {{"orv", ""},
-       "--add|--priority|--function|--due|--list|--future|--format|--days|--ical|--sync|--remind|"
-       "--functions|-h|--help|--version|"},
-      {{"orv", "--d"}, "--due|--days|"},
+       "--add|--priority|--function|--due|--list|--future|--format|--days|--find|--ical|--sync|"
+       "--remind|--functions|--import|--done|--delete|--edit|--text|--defer|--new-function|--undo|"
+       "-h|--help|--version|"},
+      {{"orv", "--d"}, "--due|--days|--done|--delete|--defer|"},
+      {{"orv", "--n"}, "--new-function|"},
+      {{"orv", "--done", ""}, "|"},
+      {{"orv", "--edit", "2", "--text", ""}, "|"},
+      {{"orv", "--edit", "2", "--function", "W"}, "Work|"},
       {{"orv", "--r"}, "--remind|"},
+      {{"orv", "--u"}, "--undo|"},
       {{"orv", "--list", "--future", "--days", ""}, "|"},
       {{"orvhist", "--"}, "--export|--from|--to|--function|--help|--version|"},
       {{"orvseq", "-"}, "-h|--help|--version|"},
@@ -78,6 +85,11 @@ TEST_F(BashCompletion, OptionsValuesAndFunctionNames) {
       {{"orv", "--add", "x", "--function", "M"}, "My\\ car|"},
       {{"orvhist", "--export", "csv", "--function", "W"}, "Work|"},
       {{"orv", "--add", ""}, "|"},
+      {{"orv", "--find", ""}, "|"},
+      {{"orv", "--find", "x", "--format", "j"}, "json|"},
+      {{"orv", "--i"}, "--ical|--import|"},
+      {{"orv", "--import", kCompletionDir + "/orvante.b"}, kCompletionDir + "/orvante.bash|"},
+      {{"orv", "--import", "=", kCompletionDir + "/_o"}, kCompletionDir + "/_orvante|"},
   };
   for (const auto& c : cases) {
     std::string line;
@@ -107,11 +119,16 @@ TEST(ZshCompletion, OptionsValuesAndFunctionNames) {
     const char* typed;
     const char* offered;
   } cases[] = {
-      {"orv --f", "--format|--function|--functions|--future"},
+      {"orv --f", "--find|--format|--function|--functions|--future"},
+      {"orv --find x --format ", "csv|json|text"},
       {"orv --list --format ", "csv|json|text"},
       {"orv --list --format=c", "csv"},
-      {"orv --d", "--days|--due"},
+      {"orv --d", "--days|--defer|--delete|--done|--due"},
+      {"orv --edit 2 --t", "--text"},
+      {"orv --new", "--new-function"},
       {"orv --r", "--remind"},
+      {"orv --remind --f", "--format|--function|--future"},  // one command at a time
+      {"orv --u", "--undo"},
       {"orv --add x --priority ", "A|B|C|D|E"},
       {"orv --add x --function ", "Home|My\\ car|Work"},  // quoted for the shell
       {"orvhist --export csv --function W", "Work"},
@@ -119,6 +136,8 @@ TEST(ZshCompletion, OptionsValuesAndFunctionNames) {
       {"orvseq --", "--help|--version"},
       {"orvfix -", "--help|--version|--yes|-h"},
       {"orvseq -", "--help|--version|-h"},
+      {"orv --i", "--ical|--import"},
+      {"orv --import " ORVANTE_SOURCE_DIR "/completion/orvante.b", "orvante.bash"},  // a file name
   };
   std::vector<std::string> command = {
       "timeout",

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/text/shown_value.h"
 #include "tests/command_line/command_fixture.h"
 #include "tests/support/tmux_session.h"
 
@@ -16,11 +17,10 @@ namespace {
 class ConfigFileRun : public testing::Test {
  protected:
   ConfigFileRun() {
-    std::filesystem::create_directories(home.file("config/orvante"));
     writeStore(data, storeWith({"Home"}, {{1, 2, "Water the plants"}}));
     writeFuture(data, {});
   }
-  void writeConfig(const std::string& text) const { home.write("config/orvante/config", text); }
+  void writeConfig(const std::string& text) const { writeConfigFile(configPath(), text); }
   std::string configPath() const { return home.file("config/orvante/config"); }
 
   // The program run with CAL, NO_COLOR and the printer variables unset and
@@ -119,6 +119,40 @@ TEST_F(ConfigFileRun, ABadLineStopsEveryProgramBeforeItStarts) {
   std::string help = run("orv", {"--help"}, &status);
   EXPECT_EQ(status, 0);
   EXPECT_NE(help.find("Config file: " + fault), std::string::npos) << help;
+}
+
+TEST_F(ConfigFileRun, ControlCharactersAndHugeValuesAreShownSafely) {
+  const std::string dataDir = data.path() + "/in\x1b[2Jside\tdir";
+  const std::string huge = "/srv/" + std::string(300, 'q') + "/end";
+  writeConfig("data = " + dataDir + "\nprinter = file:/tmp/out\x1b]0;x\x07\nvdir = " + huge + "\n");
+  const std::string dataShown = data.path() + "/in\\x1b[2Jside\\tdir";
+  const std::string hugeShown =
+      huge.substr(0, kShownValueHead) + "..." + huge.substr(huge.size() - kShownValueTail);
+  for (const char* program : {"orv", "orvhist", "orvseq", "orvfix"}) {
+    SCOPED_TRACE(program);
+    int status = -1;
+    std::string help = run(program, {"--help"}, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(help.find('\x1b'), std::string::npos) << help;
+    EXPECT_NE(help.find("Data files now: " + dataShown + "CURDAT.OVT"), std::string::npos) << help;
+    EXPECT_NE(help.find("Calendar directory now: " + hugeShown + " (from "), std::string::npos)
+        << help;
+    if (std::string(program) == "orv" || std::string(program) == "orvhist") {
+      EXPECT_NE(help.find("Printer now: file:/tmp/out\\x1b]0;x\\x07 (from "), std::string::npos)
+          << help;
+    }
+  }
+  // A message naming a data file of that directory shows it the same way.
+  int status = -1;
+  std::string listed = run("orv", {"--list"}, &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(listed.find('\x1b'), std::string::npos) << listed;
+  EXPECT_NE(listed.find(dataShown + "CURDAT.OVT"), std::string::npos) << listed;
+  // And so does the message about a bad value.
+  writeConfig("color = \x1b[31mred\n");
+  EXPECT_EQ(run("orv", {}, &status),
+            "orv: " + configPath() + ", line 1: color is 'auto' or 'never', not '\\x1b[31mred'\n");
+  EXPECT_EQ(status, 2);
 }
 
 }  // namespace

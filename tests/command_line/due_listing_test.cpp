@@ -3,6 +3,8 @@
 // against the whole future listing of the same file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,11 +32,25 @@ std::string linesOf(const std::string& text, const std::vector<std::string>& des
   return kept;
 }
 
-// The descriptions of the JSON array, one a line, read by python's parser.
+// The lines with the blanks before their numbers taken away.
+std::string unpadded(const std::string& text) {
+  std::string lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start) + 1;
+    std::size_t first = std::min(text.find_first_not_of(' ', start), end);
+    lines += text.substr(first, end - first);
+    start = end;
+  }
+  return lines;
+}
+
+// The numbers, days and descriptions of the JSON array, one a line, read by
+// python's parser (a number as JSON writes it: 3, not "3").
 constexpr const char* kJsonDescriptions = R"(
 import json, sys
 for row in json.load(open(sys.argv[1], encoding="utf-8")):
-    print(row["effective"], row["description"])
+    print(json.dumps(row["id"]), row["effective"], row["description"])
 )";
 
 class DueListing : public testing::Test {
@@ -54,6 +70,8 @@ class DueListing : public testing::Test {
   }
   TempDataDir dir;
 };
+
+constexpr std::size_t kIsoDate = 10;  // YYYY-MM-DD
 
 struct DueCase {
   const char* today;  // MM-DD-YYYY
@@ -106,12 +124,15 @@ TEST_F(DueListing, OnlyTheJobsDueWithinTheDaysInEveryFormat) {
       std::string expected;
       for (const std::string& description : c.due) {
         std::string line = linesOf(allText, {description});
-        expected += line.substr(0, 10) + " " + description + "\n";
+        std::size_t number = line.find_first_not_of(' ');
+        std::size_t gap = line.find("  ", number);
+        expected += line.substr(number, gap - number) + " " + line.substr(gap + 2, kIsoDate) + " " +
+                    description + "\n";
       }
       EXPECT_EQ(runPython(kJsonDescriptions, dir.file("due.json")), expected);
     }
   }
-  EXPECT_NE(allText.find("1988-02-29  Monthly      Home    1987-07-01  Month end\n"),
+  EXPECT_NE(allText.find("5  1988-02-29  Monthly      Home    1987-07-01  Month end\n"),
             std::string::npos)
       << allText;
   EXPECT_EQ(dir.read(kCurrentFileName) + dir.read(kFutureFileName), files) << "it only reads";
@@ -128,6 +149,49 @@ TEST_F(DueListing, NothingDuePrintsNothingInAnyFormat) {
   }
 }
 
+// The rows shown are numbered among themselves from 1, the text's column as
+// wide as their count needs, CSV and JSON alike; being the first rows of the
+// whole future listing, they keep its numbers.
+TEST(DueListingNumbers, NumberedByTheirRowsAmongThoseShown) {
+  TempDataDir dir;
+  writeStore(dir, storeWith({"Home"}, {}));
+  std::vector<FutureJobRecord> jobs;
+  for (int day = 31; day >= 20; --day) {  // 12 jobs, the latest first in the file
+    jobs.push_back(futureJob(" 7-" + std::to_string(day) + "-87", "Job " + std::to_string(day)));
+  }
+  writeFuture(dir, jobs);
+  const char* const today = "07-22-1987";
+  const std::string all = orv(dir, {"--list", "--future"}).out;
+  ASSERT_EQ(all.substr(0, 4), " 1  ") << all;
+  const std::vector<std::string> due = {"Job 20", "Job 21", "Job 22", "Job 23"};
+
+  CommandResult text = orv(dir, {"--list", "--future", "--days", "1"}, today);
+  EXPECT_EQ(text.status, kExitOk) << text.err;
+  EXPECT_EQ(text.out,
+            "1  1987-07-20  One-time     Home    1987-07-01  Job 20\n"
+            "2  1987-07-21  One-time     Home    1987-07-01  Job 21\n"
+            "3  1987-07-22  One-time     Home    1987-07-01  Job 22\n"
+            "4  1987-07-23  One-time     Home    1987-07-01  Job 23\n");
+  EXPECT_EQ(text.out, unpadded(linesOf(all, due)));
+
+  CommandResult csv = orv(dir, {"--list", "--future", "--days", "1", "--format", "csv"}, today);
+  EXPECT_EQ(csv.status, kExitOk) << csv.err;
+  EXPECT_EQ(csv.out,
+            "id,effective,recurrence,function,description,entered\r\n"
+            "1,1987-07-20,One-time,Home,Job 20,1987-07-01\r\n"
+            "2,1987-07-21,One-time,Home,Job 21,1987-07-01\r\n"
+            "3,1987-07-22,One-time,Home,Job 22,1987-07-01\r\n"
+            "4,1987-07-23,One-time,Home,Job 23,1987-07-01\r\n");
+
+  if (!std::filesystem::exists(kSystemPython)) return;
+  CommandResult json = orv(dir, {"--list", "--future", "--days", "1", "--format", "json"}, today);
+  EXPECT_EQ(json.status, kExitOk) << json.err;
+  dir.write("due.json", json.out);
+  EXPECT_EQ(runPython(kJsonDescriptions, dir.file("due.json")),
+            "1 1987-07-20 Job 20\n2 1987-07-21 Job 21\n3 1987-07-22 Job 22\n"
+            "4 1987-07-23 Job 23\n");
+}
+
 TEST_F(DueListing, DaysGoOnlyWithTheFutureListingAndTakeZeroToACentury) {
   struct Refusal {
     std::vector<std::string> arguments;
@@ -137,6 +201,7 @@ TEST_F(DueListing, DaysGoOnlyWithTheFutureListingAndTakeZeroToACentury) {
       {{"--list", "--days", "3"}, "--days goes with --future"},
       {{"--add", "Buy stamps", "--days", "3"}, "--days goes with --list"},
       {{"--ical", "--days", "3"}, "--days goes with --list"},
+      {{"--find", "x", "--days", "3"}, "--days goes with --list"},
       {{"--list", "--future", "--days", "-1"},
        "--days '-1': give a number of days from 0 to 36500"},
       {{"--list", "--future", "--days", "36501"},

@@ -27,21 +27,21 @@ TEST_F(JobListing, TextInTheSavedOrderOfTheScreen) {
   CommandResult byPriority = orv(dir, {"--list"});
   EXPECT_EQ(byPriority.status, kExitOk) << byPriority.err;
   EXPECT_EQ(byPriority.out,
-            "A  Home    1987-07-01  Fix the tap\n"
-            "A  xxxxxx  1987-07-01  Old business\n"
-            "B          1987-07-01  Say \"hi\", then go\n"
-            "B  Home    1987-07-01  Caf\xc3\xa9 au lait\n"
-            "C  Work    1987-07-01  Send the report\n");
+            "1  A  Home    1987-07-01  Fix the tap\n"
+            "2  A  xxxxxx  1987-07-01  Old business\n"
+            "3  B          1987-07-01  Say \"hi\", then go\n"
+            "4  B  Home    1987-07-01  Caf\xc3\xa9 au lait\n"
+            "5  C  Work    1987-07-01  Send the report\n");
 
   store.sortOption = ListOrder::ByFunction;
   writeStore(dir, store);
   CommandResult byFunction = orv(dir, {"--list"});
   EXPECT_EQ(byFunction.out,
-            "A  Home    1987-07-01  Fix the tap\n"
-            "B  Home    1987-07-01  Caf\xc3\xa9 au lait\n"
-            "C  Work    1987-07-01  Send the report\n"
-            "B          1987-07-01  Say \"hi\", then go\n"
-            "A  xxxxxx  1987-07-01  Old business\n");
+            "1  A  Home    1987-07-01  Fix the tap\n"
+            "2  B  Home    1987-07-01  Caf\xc3\xa9 au lait\n"
+            "3  C  Work    1987-07-01  Send the report\n"
+            "4  B          1987-07-01  Say \"hi\", then go\n"
+            "5  A  xxxxxx  1987-07-01  Old business\n");
   // The same order as the list screen builds.
   JobView view = orderedJobs(store, ListOrder::ByFunction);
   ASSERT_EQ(view.count, 5);
@@ -55,24 +55,26 @@ TEST_F(JobListing, CsvQuotesCommasQuotesAndEdgeSpaces) {
   CommandResult result = orv(dir, {"--list", "--format", "csv"});
   EXPECT_EQ(result.status, kExitOk);
   EXPECT_EQ(result.out,
-            "priority,function,description,entered\r\n"
-            "A,Home,\" Leading space\",1987-07-01\r\n"
-            "A,,Old business,1987-07-01\r\n"
-            "B,,\"Say \"\"hi\"\", then go\",1987-07-01\r\n"
-            "B,Home,Caf\xc3\xa9 au lait,1987-07-01\r\n"
-            "C,Work,Send the report,1987-07-01\r\n");
+            "id,priority,function,description,entered\r\n"
+            "1,A,Home,\" Leading space\",1987-07-01\r\n"
+            "2,A,,Old business,1987-07-01\r\n"
+            "3,B,,\"Say \"\"hi\"\", then go\",1987-07-01\r\n"
+            "4,B,Home,Caf\xc3\xa9 au lait,1987-07-01\r\n"
+            "5,C,Work,Send the report,1987-07-01\r\n");
   EXPECT_EQ(csvField("a\nb"), "\"a\nb\"");
   EXPECT_EQ(csvField(""), "");
 }
 
 // Reads the JSON array of objects with python's parser and writes one line
-// per object: its keys and values in order, separated by "|", None for null.
+// per object: its keys and values in order, separated by "|", None for null,
+// a number as #N.
 constexpr const char* kJsonDump = R"(
 import json, sys
 rows = json.load(open(sys.argv[1], encoding="utf-8"))
 assert isinstance(rows, list)
+shown = lambda v: "#%d" % v if isinstance(v, int) else v
 for row in rows:
-    print("|".join("%s=%s" % (k, v) for k, v in row.items()))
+    print("|".join("%s=%s" % (k, shown(v)) for k, v in row.items()))
 )";
 
 TEST_F(JobListing, JsonIsReadBackByAParser) {
@@ -83,11 +85,11 @@ TEST_F(JobListing, JsonIsReadBackByAParser) {
   ASSERT_EQ(result.status, kExitOk);
   dir.write("list.json", result.out);
   EXPECT_EQ(runPython(kJsonDump, dir.file("list.json")),
-            "priority=A|function=Home|description=Fix the tap|entered=None\n"
-            "priority=A|function=|description=Old business|entered=1987-07-01\n"
-            "priority=B|function=|description=Say \"hi\", then go|entered=1987-07-01\n"
-            "priority=B|function=Home|description=Caf\xc3\xa9 au lait|entered=1987-07-01\n"
-            "priority=C|function=Work|description=Send the report|entered=1987-07-01\n");
+            "id=#1|priority=A|function=Home|description=Fix the tap|entered=None\n"
+            "id=#2|priority=A|function=|description=Old business|entered=1987-07-01\n"
+            "id=#3|priority=B|function=|description=Say \"hi\", then go|entered=1987-07-01\n"
+            "id=#4|priority=B|function=Home|description=Caf\xc3\xa9 au lait|entered=1987-07-01\n"
+            "id=#5|priority=C|function=Work|description=Send the report|entered=1987-07-01\n");
 
   writeStore(dir, storeWith({"Home"}, {}));
   EXPECT_EQ(orv(dir, {"--list", "--format", "json"}).out, "[]\n");
@@ -108,16 +110,16 @@ TEST_F(JobListing, FutureJobsByDateThenRecord) {
   CommandResult text = orv(dir, {"--list", "--future"});
   EXPECT_EQ(text.status, kExitOk) << text.err;
   EXPECT_EQ(text.out,
-            "1987-08-15  Monthly      Home    1987-06-03  Monthly, on the 15th\n"
-            "1987-08-15  Weekly       Work    1987-07-01  Weekly\n"
-            "1987-09-01  One-time     Work    1987-07-01  Second on the 1st\n"
-            "1987-09-01  Annual       Home    1987-07-01  Third on the 1st\n"
-            "1988-02-29  Monthly              1987-07-01  Monthly from January 31\n"
-            "2000-01-05  Quarterly    Home    1987-07-01  Quarterly in 2000\n");
+            "1  1987-08-15  Monthly      Home    1987-06-03  Monthly, on the 15th\n"
+            "2  1987-08-15  Weekly       Work    1987-07-01  Weekly\n"
+            "3  1987-09-01  One-time     Work    1987-07-01  Second on the 1st\n"
+            "4  1987-09-01  Annual       Home    1987-07-01  Third on the 1st\n"
+            "5  1988-02-29  Monthly              1987-07-01  Monthly from January 31\n"
+            "6  2000-01-05  Quarterly    Home    1987-07-01  Quarterly in 2000\n");
   CommandResult csv = orv(dir, {"--list", "--future", "--format=csv"});
   EXPECT_TRUE(
-      csv.out.starts_with("effective,recurrence,function,description,entered\r\n"
-                          "1987-08-15,Monthly,Home,\"Monthly, on the 15th\",1987-06-03\r\n"))
+      csv.out.starts_with("id,effective,recurrence,function,description,entered\r\n"
+                          "1,1987-08-15,Monthly,Home,\"Monthly, on the 15th\",1987-06-03\r\n"))
       << csv.out;
 }
 
@@ -135,7 +137,7 @@ TEST_F(JobListing, AnInterruptedSequencerSaveIsReadAsItWillBeFinished) {
 
   CommandResult text = orv(dir, {"--list", "--future"});
   EXPECT_EQ(text.status, kExitOk) << text.err;
-  EXPECT_EQ(text.out, "1987-09-01  One-time     Work    1987-07-01  Renew the passport\n");
+  EXPECT_EQ(text.out, "1  1987-09-01  One-time     Work    1987-07-01  Renew the passport\n");
   CommandResult calendar = orv(dir, {"--ical"});
   EXPECT_EQ(calendar.status, kExitOk) << calendar.err;
   EXPECT_NE(calendar.out.find("CATEGORIES:Work"), std::string::npos) << calendar.out;

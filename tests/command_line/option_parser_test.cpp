@@ -27,6 +27,30 @@ TEST(OptionParser, ReadsValuesFlagsAndRepeats) {
   EXPECT_EQ(parseOptions(std::vector<std::string>{"--name="}, kTable).value("name"), "");
 }
 
+// An option of several values takes the words after its value up to the
+// next option (or the end); the words after "--" are still refused.
+TEST(OptionParser, SeveralValuesUpToTheNextOption) {
+  constexpr std::array<OptionSpec, 2> kNumbers = {{{"done", true, false, true}, {"flag"}}};
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> values;
+  } cases[] = {
+      {{"--done", "3"}, {"3"}},
+      {{"--done", "3", "5", "8"}, {"3", "5", "8"}},
+      {{"--done=3", "5", "--flag"}, {"3", "5"}},
+      {{"--done", "-1", "5"}, {"-1", "5"}},
+  };
+  for (const auto& c : cases) {
+    ParsedOptions options = parseOptions(c.args, kNumbers);
+    EXPECT_EQ(options.values("done"), c.values) << c.args.size();
+  }
+  EXPECT_TRUE(
+      parseOptions(std::vector<std::string>{"--done", "1", "--flag"}, kNumbers).has("flag"));
+  EXPECT_THROW(parseOptions(std::vector<std::string>{"--done", "1", "--", "2"}, kNumbers),
+               UsageError);
+  EXPECT_THROW(parseOptions(std::vector<std::string>{"--flag", "2"}, kTable), UsageError);
+}
+
 // The GNU conventions: -h is --help, a beginning of one option's name is
 // that option, and "--" ends the options.
 TEST(OptionParser, ShortHelpAbbreviationsAndTheEndOfOptions) {
@@ -93,13 +117,18 @@ TEST_F(CommandRefusal, OrvRefusesWrongArgumentsAndWritesNothing) {
   } cases[] = {
       {"no command",
        {"--future"},
-       "give one of --add, --list, --ical, --sync, --functions or --remind"},
+       "give one of --add, --list, --find, --ical, --sync, --functions, --remind, --import, "
+       "--done, --delete, --edit, --defer, --new-function or --undo"},
       {"two commands",
        {"--list", "--ical"},
-       "--add, --list, --ical, --sync, --functions and --remind go one at a time"},
+       "--add, --list, --find, --ical, --sync, --functions, --remind, --import, --done, --delete, "
+       "--edit, --defer, --new-function and --undo go one at a time"},
+      {"find and remind", {"--find", "x", "--remind"}, "go one at a time"},
       {"priority without add", {"--list", "--priority", "A"}, "--priority goes with --add"},
       {"due without add", {"--ical", "--due", "2027-01-01"}, "--due goes with --add"},
-      {"format without list", {"--add", "x", "--format", "csv"}, "--format goes with --list"},
+      {"format without list or find",
+       {"--add", "x", "--format", "csv"},
+       "--format goes with --list or --find"},
       {"future without list", {"--ical", "--future"}, "--future goes with --list"},
       {"bad format", {"--list", "--format", "xml"}, "--format 'xml': give text, csv or json"},
       {"priority F", {"--add", "x", "--priority", "F"}, "--priority 'F': give A to E or 1 to 5"},
@@ -137,7 +166,8 @@ TEST_F(CommandRefusal, OrvRefusesWrongArgumentsAndWritesNothing) {
       {"extra word", {"--add", "Buy", "milk"}, "unexpected argument 'milk'"},
       {"beginning of several",
        {"--f", "x"},
-       "option '--f' is ambiguous: --function, --future, --format, --functions"},
+       "option '--f' is ambiguous: --function, --future, --format, --find, --functions"},
+      {"beginning of due and days", {"--d", "3"}, "option '--d' is ambiguous: --due, --days"},
       {"misspelt command", {"--icl"}, "unknown option '--icl'; did you mean --ical?"},
       {"value to a command without one", {"--sync=now"}, "--sync takes no value"},
   };
@@ -160,10 +190,18 @@ TEST(OrvCommandLine, HelpShowsEachCommandAndOption) {
             "Without the screen (for a shell prompt, scripts and cron):\n"
             "  orv --add TEXT [--priority P] [--function NAME] [--due YYYY-MM-DD]\n"
             "  orv --list [--future] [--format text|csv|json] [--days N]\n"
+            "  orv --find TEXT [--format text|csv|json]\n"
             "  orv --ical\n"
             "  orv --sync\n"
             "  orv --functions\n"
             "  orv --remind\n"
+            "  orv --import FILE\n"
+            "  orv --done N...\n"
+            "  orv --delete N...\n"
+            "  orv --edit N [--priority P] [--function NAME] [--text TEXT]\n"
+            "  orv --defer N --due YYYY-MM-DD\n"
+            "  orv --new-function NAME\n"
+            "  orv --undo\n"
             "\n"
             "  --add TEXT          add a current job with this description; one longer\n"
             "                      than 55 characters is cut, with a warning\n"
@@ -172,14 +210,21 @@ TEST(OrvCommandLine, HelpShowsEachCommandAndOption) {
             "                      (no function when not given)\n"
             "  --due YYYY-MM-DD    a day after today makes it a one-time future job that\n"
             "                      orv brings in on that day, asking its priority then;\n"
-            "                      today or earlier adds a current job at once\n"
-            "  --list              the current jobs in the saved list order: priority,\n"
-            "                      function, entry date, description\n"
-            "  --future            the future jobs instead, by date: effective date,\n"
+            "                      today or earlier adds a current job at once; with\n"
+            "                      --defer the day, after today, the job comes back\n"
+            "  --list              the current jobs in the saved list order, each after its\n"
+            "                      number (its row): priority, function, entry date,\n"
+            "                      description\n"
+            "  --future            the future jobs instead, by date, numbered on their own\n"
+            "                      (not the current jobs' numbers): effective date,\n"
             "                      recurrence, function, entry date, description\n"
             "  --format F          text (the default), csv or json\n"
             "  --days N            with --future: only the jobs due within N days (0 to\n"
-            "                      36500; 0 is today, with the overdue ones), soonest first\n"
+            "                      36500; 0 is today, with the overdue ones), soonest first,\n"
+            "                      numbered by their rows among those shown\n"
+            "  --find TEXT         the current, future and history jobs whose description\n"
+            "                      holds the text, in any case: kind, function, date\n"
+            "                      (entered, due or completed), recurrence, description\n"
             "  --ical              the future jobs as an iCalendar file (RFC 5545), one\n"
             "                      to-do each, for import into a calendar program\n"
             "  --sync              merge the jobs with the vdir ORVANTE_VDIR names (a folder\n"
@@ -190,9 +235,32 @@ TEST(OrvCommandLine, HelpShowsEachCommandAndOption) {
             "  --remind            a desktop notification of the future jobs due today (and\n"
             "                      the overdue ones), once a day; without a session bus the\n"
             "                      same lines on standard output (for cron)\n"
+            "  --import FILE       bring in the to-dos of an iCalendar file (.ics, as calcurse\n"
+            "                      -x ical writes it) or a Taskwarrior export (task export):\n"
+            "                      open ones as current or future jobs, completed ones into\n"
+            "                      the history; what is there already is not brought in again\n"
+            "  --done N...         the current jobs of these numbers into the history,\n"
+            "                      completed today, as H on the screen does\n"
+            "  --delete N...       the current jobs of these numbers deleted, as D does\n"
+            "  --edit N            correct the current job of this number: its text,\n"
+            "                      priority or function, as given\n"
+            "  --text TEXT         its new description (cut at 55 characters, with a warning)\n"
+            "  --defer N           the current job of this number to a one-time future job\n"
+            "                      on the --due day, as Defer does\n"
+            "  --new-function NAME name a new function (up to 6 characters) in a free slot\n"
+            "  --undo              take back the last change of the jobs, made by any program\n"
+            "                      of the suite on the screen or from the shell; run again,\n"
+            "                      the one before, up to the last 20 (an undo itself is not\n"
+            "                      taken back). Refused while another program works on the\n"
+            "                      data directory, and when a file was changed since\n"
             "\n"
-            "Dates are YYYY-MM-DD; text is UTF-8. --add waits for no one: while another\n"
-            "program of the suite works on the data directory it is refused, as is --sync.\n"
+            "Dates are YYYY-MM-DD; text is UTF-8. While orv is open on the data directory\n"
+            "in another terminal, --add and --sync go to it, which saves and shows the\n"
+            "change; while orvhist, orvseq or orvfix works on it they are refused, as are\n"
+            "--done, --delete, --edit, --defer, --new-function and --undo while any other\n"
+            "program of the suite does. A job's number is its row in the list --list\n"
+            "showed last, refused once another job stands there (list again); before any\n"
+            "--list, its row in the list as it stands.\n"
             "Exit status: 0 done, 1 refused or failed (nothing written), 2 wrong arguments.\n");
 }
 

@@ -115,9 +115,9 @@ TEST_F(Programs, StatusesOfRefusalsAndFailures) {
 TEST_F(Programs, HelpNamesEveryOption) {
   ProgramOutput orvHelp = runProgram(dir, "orv", "--help");
   EXPECT_EQ(orvHelp.status, 0);
-  for (const char* option :
-       {"--add TEXT", "--priority P", "--function NAME", "--due YYYY-MM-DD", "--list", "--future",
-        "--format F", "--ical", "--sync", "--functions", "-h, --help", "--version"}) {
+  for (const char* option : {"--add TEXT", "--priority P", "--function NAME", "--due YYYY-MM-DD",
+                             "--list", "--future", "--format F", "--find TEXT", "--ical", "--sync",
+                             "--functions", "-h, --help", "--version"}) {
     EXPECT_NE(orvHelp.out.find("  " + std::string(option)), std::string::npos) << option;
   }
   ProgramOutput orvhistHelp = runProgram(dir, "orvhist", "--help");
@@ -157,9 +157,9 @@ TEST_F(Programs, GnuOptionConventions) {
       {"orvfix", "--yse", 2,
        "orvfix: unknown option '--yse'; did you mean --yes? (see orvfix --help)\n"},
       {"orv", "--f csv --list", 2,
-       "orv: option '--f' is ambiguous: --function, --future, --format, --functions (see orv "
-       "--help)\n"},
-      {"orv", "--lis --form=csv", 0, "priority,function,description,entered\r\n"},
+       "orv: option '--f' is ambiguous: --function, --future, --format, --find, --functions "
+       "(see orv --help)\n"},
+      {"orv", "--lis --form=csv", 0, "id,priority,function,description,entered\r\n"},
       {"orv", "--list --", 0, nullptr},
       {"orv", "--list -- extra", 2,
        "orv: unexpected argument 'extra' (a text with spaces goes in quotes after its option) "
@@ -177,30 +177,57 @@ TEST_F(Programs, GnuOptionConventions) {
   }
 }
 
-TEST_F(Programs, AddIsRefusedWhileOrvRunsAndListingGoesOn) {
+// orv open in a terminal: an add from a shell goes to its session, whose
+// list shows the job (polled for), saved once; listing goes on beside it.
+TEST_F(Programs, AddWhileOrvRunsGoesToItsSessionAndListingGoesOn) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   // A future job that is not due, so that orv goes straight to its menu (the
-  // job of 1999 would be entered first); its start brings the header of the
-  // file written here up to date, so the files are taken once it is up.
+  // job of 1999 would be entered first).
   writeFuture(dir, {futureJob(" 8- 1-84", "Renew the passport", 7)});
-  std::string before;
   {
     TmuxSession running(suiteProgram("orv"), dir.prefix());
     ASSERT_TRUE(running.waitFor("COMMANDS")) << running.screen();
-    before = dir.read(kCurrentFileName) + dir.read(kFutureFileName);
-    ProgramOutput refused = runProgram(dir, "orv", "--add 'Call the plumber'");
-    EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.out.find("is in use by another ORVANTE program"), std::string::npos)
-        << refused.out;
-    EXPECT_EQ(runProgram(dir, "orv", "--add later --due 2084-01-01", ">/dev/null 2>&1").status, 1);
-    EXPECT_EQ(dir.read(kCurrentFileName) + dir.read(kFutureFileName), before);
+    running.press({"Enter"});  // the list of all jobs
+    ASSERT_TRUE(running.waitFor("Water the plants")) << running.screen();
+    ProgramOutput handed = runProgram(dir, "orv", "--add 'Call the plumber' --priority A");
+    EXPECT_EQ(handed.status, 0) << handed.out;
+    EXPECT_EQ(handed.out,
+              "Added a current job, priority A, function none: Call the plumber (handed to the "
+              "orv session open on this data set)\n");
+    EXPECT_TRUE(running.waitFor("Call the plumber")) << running.screen();
+    ProgramOutput later = runProgram(dir, "orv", "--add later --due 2084-01-01");
+    EXPECT_EQ(later.status, 0) << later.out;
     ProgramOutput listed = runProgram(dir, "orv", "--list");
     EXPECT_EQ(listed.status, 0);
     EXPECT_NE(listed.out.find("Water the plants"), std::string::npos);
+    EXPECT_NE(listed.out.find("Call the plumber"), std::string::npos) << "saved at once";
     running.type("x");
     EXPECT_EQ(running.waitForExit(), 0) << running.screen();
   }
-  EXPECT_EQ(runProgram(dir, "orv", "--add 'Call the plumber'").status, 0);
+  std::string jobs = runProgram(dir, "orv", "--list").out;
+  EXPECT_EQ(jobs.find("Call the plumber"), jobs.rfind("Call the plumber")) << "once: " << jobs;
+  EXPECT_NE(jobs.find("Call the plumber"), std::string::npos) << jobs;
+  std::string future = runProgram(dir, "orv", "--list --future").out;
+  EXPECT_NE(future.find("later"), std::string::npos) << future;
+  EXPECT_EQ(future.find("later"), future.rfind("later")) << "once: " << future;
+  EXPECT_EQ(runProgram(dir, "orv", "--add 'Fix the gate'").status, 0) << "free once orv ends";
+}
+
+// orvhist open in a terminal: the add is refused, saying to leave orvhist,
+// and nothing is written.
+TEST_F(Programs, AddWhileOrvhistRunsIsRefusedSayingToLeaveIt) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  TmuxSession viewer(suiteProgram("orvhist"), dir.prefix());
+  ASSERT_TRUE(viewer.waitFor("SEARCH HISTORY FILE")) << viewer.screen();
+  std::string before = dir.read(kCurrentFileName) + dir.read(kFutureFileName);
+  ProgramOutput refused = runProgram(dir, "orv", "--add 'Call the plumber'");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.out.find("is in use by another ORVANTE program"), std::string::npos)
+      << refused.out;
+  EXPECT_NE(refused.out.find("leave orvhist, and give the command again"), std::string::npos)
+      << refused.out;
+  EXPECT_EQ(dir.read(kCurrentFileName) + dir.read(kFutureFileName), before);
+  EXPECT_FALSE(dir.exists("ORVANTE.REQ")) << "nothing handed to orvhist";
 }
 
 }  // namespace

@@ -267,7 +267,8 @@ TEST_F(QuickCapture, RefusedOnATodayThatIsNoDate) {
 TEST_F(QuickCapture, ADirectoryThatCannotBeFlushedIsAWarning) {
   std::ostringstream out, err;
   CommandContext context{dir.prefix(), kSystemDate, kSystemTime, kStamp, out, err};
-  DiskFault directoryFlush(DiskCall::Flush, 2, EIO);  // the new copy's, then the directory
+  // The undo log's, the new copy's, then the directory.
+  DiskFault directoryFlush(DiskCall::Flush, 3, EIO);
   EXPECT_EQ(runOrvCommandLine(std::vector<std::string>{"--add", "Call the plumber"}, context),
             kExitOk);
   EXPECT_EQ(out.str(), "Added a current job, priority E, function none: Call the plumber\n");
@@ -443,6 +444,7 @@ TEST_F(QuickCapture, EveryCommandMakesTheJournalsChangesBeforeItReads) {
       {{"--list", "--future"}, ""},
       {{"--functions"}, "Garden"},
       {{"--ical"}, "BEGIN:VCALENDAR"},
+      {{"--find", "lawn"}, "Mow the lawn"},
   };
   const CurrentJobs journaled = storeWith({"Garden"}, {{1, 1, "Mow the lawn"}});
   for (const auto& c : commands) {

@@ -57,8 +57,7 @@ TEST(ColorSetting, NoColorOverTheConfigFilesColorKey) {
     SCOPED_TRACE(c.name);
     TempDataDir home;
     if (c.config != nullptr) {
-      std::filesystem::create_directories(home.file("orvante"));
-      home.write("orvante/config", c.config);
+      writeConfigFile(home.file("orvante/config"), c.config);
     }
     ScopedVariable config("XDG_CONFIG_HOME", home.path());
     ScopedVariable noColor("NO_COLOR", c.noColor);

@@ -10,6 +10,9 @@
 // once with EIO. The program must say which file and why, end or go on as it
 // does on such a failure (never die of it), and leave the same files a crash
 // there would.
+//
+// The power-cut column: the same stops, with what had not been flushed by
+// then lost (see simulatePowerCut), for each kind of file system.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,12 +23,16 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "orv/cli/orv_command_line.h"
 #include "orv/orv.h"
 #include "orvseq/orvseq.h"
+#include "shared/settings/data_prefix.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
 #include "shared/store/data_set.h"
@@ -33,6 +40,7 @@
 #include "shared/store/future_file.h"
 #include "shared/store/history_file.h"
 #include "shared/store/job_ids.h"
+#include "tests/crash/failures_so_far.h"
 #include "tests/orvseq/sequencer_fixture.h"
 #include "tests/support/future_fixture.h"
 #include "tests/support/history_fixture.h"
@@ -183,9 +191,47 @@ void checkFutureIntoHistory(const Files& files) {
             1);
 }
 
+// orv --undo as a scenario's program: its output is what the run leaves to
+// be printed.
+int runUndo(Console& console) {
+  std::ostringstream out, err;
+  CommandContext context{dataPrefix(console.environmentLookup()).prefix,
+                         console.systemDate(),
+                         console.systemTime(),
+                         "19870722T100000Z",
+                         out,
+                         err};
+  int status = runOrvCommandLine(std::vector<std::string>{"--undo"}, context);
+  console.setExitMessage(out.str() + err.str());
+  return status;
+}
+
+// The removal into the history made by a whole run first, for an undo.
+void removeIntoTheHistory(const TempDataDir& dir) {
+  writeStoreAndFuture(dir, {});
+  HeadlessBackend backend = backendFor(dir, "<Enter>4<Enter>HX");
+  runProgram(runOrv, backend);
+  forgetHandedOverReservation();
+}
+
 void checkAdded(const Files& files) {
   EXPECT_LE(timesCurrent(files, "Buy stamps"), 1);
   EXPECT_EQ(timesCurrent(files, "Call the printer man"), 1);
+}
+
+// orv --done 1 from a shell prompt on the data directory the console's CAL
+// names; what it said is left as the run's last message.
+int doneFromTheShell(Console& console) {
+  std::ostringstream out, err;
+  CommandContext context{console.lookupEnvironment("CAL").value_or(""),
+                         console.systemDate(),
+                         console.systemTime(),
+                         "19870722T100000Z",
+                         out,
+                         err};
+  int status = runOrvCommandLine(std::vector<std::string>{"--done", "1"}, context);
+  console.setExitMessage(out.str() + err.str());
+  return status;
 }
 
 std::vector<Scenario> scenarios() {
@@ -204,18 +250,27 @@ std::vector<Scenario> scenarios() {
        checkFutureIntoHistory},
       {"the save after an add", runOrv, "2Buy stamps<Enter><Esc>cX",
        [](const TempDataDir& dir) { writeStoreAndFuture(dir, {}); }, checkAdded},
+      {"orv --done from the shell", doneFromTheShell, "",
+       [](const TempDataDir& dir) { writeStoreAndFuture(dir, {}); }, checkRemovedIntoHistory},
+      // The job is current again (undone) or stays in the history, once.
+      {"an undo of a removal into the history", runUndo, "", removeIntoTheHistory,
+       checkRemovedIntoHistory},
   };
 }
 
-// Runs the scenario in a child stopped at disk call n (0: never); true when
-// it was stopped there, false when it ran to its end first.
-bool stoppedAt(const Scenario& scenario, const TempDataDir& dir, long n) {
+// Runs the scenario in a child stopped at disk call n (0: never), with what
+// was not flushed lost there when a power cut is chosen; true when it was
+// stopped there, false when it ran to its end first.
+bool stoppedAt(const Scenario& scenario, const TempDataDir& dir, long n,
+               std::optional<PowerCutKind> powerCut = std::nullopt) {
   pid_t pid = ::fork();
   if (pid == 0) {
     forgetHandedOverReservation();
     HeadlessBackend backend = backendFor(dir, scenario.keys);
+    if (powerCut) simulatePowerCut(*powerCut);
     stopAtDiskCall(n);
     runProgram(scenario.program, backend);
+    if (powerCut) cutPowerNow();  // the power fails once the run is over
     ::_exit(0);
   }
   int status = 0;
@@ -225,7 +280,8 @@ bool stoppedAt(const Scenario& scenario, const TempDataDir& dir, long n) {
 }
 
 const std::set<std::string> kDataFiles = {"CURDAT.OVT",  "FUTDAT.OVT",  "HISTORY.OVT",
-                                          "HISTARK.OVT", "ORVANTE.LCK", "ORVJOBS.IDS"};
+                                          "HISTARK.OVT", "ORVANTE.LCK", "ORVJOBS.IDS",
+                                          "ORVUNDO.LOG"};
 
 std::set<std::string> leftOver(const TempDataDir& dir) {
   std::set<std::string> others;
@@ -380,23 +436,43 @@ int checkEveryFault(const Scenario& scenario,
   return made;
 }
 
+// Every stop of the scenario's run, then the next start's recovery and the
+// scenario's invariants; stops at the first stop that went wrong.
+void checkEveryStop(const Scenario& scenario, std::optional<PowerCutKind> powerCut) {
+  const int failuresBefore = failuresSoFar();
+  long n = 1;
+  for (; n <= kMostDiskCalls; ++n) {
+    SCOPED_TRACE("stopped at disk call " + std::to_string(n));
+    TempDataDir dir;
+    scenario.setUp(dir);
+    bool stopped = stoppedAt(scenario, dir, n, powerCut);
+    recoverDataDirectory(dir.prefix());  // what the next start does first
+    EXPECT_EQ(leftOver(dir), std::set<std::string>{});
+    scenario.check(readFiles(dir));
+    checkIdentitiesAgree(dir);
+    if (!stopped || failuresSoFar() > failuresBefore) break;
+  }
+  if (failuresSoFar() > failuresBefore) return;
+  EXPECT_GT(n, 3) << "the scenario made hardly any disk call";
+  EXPECT_LE(n, kMostDiskCalls) << "the scenario never ran to its end";
+}
+
 TEST(CrashPoints, EveryJobExactlyOnceAfterACrashAtAnyDiskCall) {
   for (const Scenario& scenario : scenarios()) {
     SCOPED_TRACE(scenario.name);
-    long n = 1;
-    for (; n <= kMostDiskCalls; ++n) {
-      SCOPED_TRACE("stopped at disk call " + std::to_string(n));
-      TempDataDir dir;
-      scenario.setUp(dir);
-      bool stopped = stoppedAt(scenario, dir, n);
-      recoverDataDirectory(dir.prefix());  // what the next start does first
-      EXPECT_EQ(leftOver(dir), std::set<std::string>{});
-      scenario.check(readFiles(dir));
-      checkIdentitiesAgree(dir);
-      if (!stopped || testing::Test::HasFailure()) break;
+    checkEveryStop(scenario, std::nullopt);
+  }
+}
+
+// The power-cut column: the same stops, with all that was not flushed there
+// lost, as each kind of file system loses it.
+TEST(CrashPoints, EveryJobExactlyOnceAfterAPowerCutAtAnyDiskCall) {
+  for (PowerCutKind powerCut : kPowerCutKinds) {
+    SCOPED_TRACE(powerCutName(powerCut));
+    for (const Scenario& scenario : scenarios()) {
+      SCOPED_TRACE(scenario.name);
+      checkEveryStop(scenario, powerCut);
     }
-    EXPECT_GT(n, 3) << "the scenario made hardly any disk call";
-    EXPECT_LE(n, kMostDiskCalls) << "the scenario never ran to its end";
   }
 }
 
@@ -420,6 +496,11 @@ TEST(CrashPoints, EachScenarioRunToItsEndMakesItsChange) {
       [](const Files& f) { EXPECT_EQ(liveFuture(f, "Call the printer man").size(), 1u); },
       [](const Files& f) { EXPECT_EQ(timesInHistory(f, "Clean the pond"), 1); },
       [](const Files& f) { EXPECT_EQ(timesCurrent(f, "Buy stamps"), 1); },
+      [](const Files& f) { EXPECT_EQ(timesInHistory(f, "Call the printer man"), 1); },
+      [](const Files& f) {
+        EXPECT_EQ(timesCurrent(f, "Call the printer man"), 1);
+        EXPECT_EQ(timesInHistory(f, "Call the printer man"), 0);
+      },
   };
   ASSERT_EQ(all.size(), done.size());
   for (std::size_t i = 0; i < all.size(); ++i) {
@@ -431,40 +512,72 @@ TEST(CrashPoints, EachScenarioRunToItsEndMakesItsChange) {
   }
 }
 
-// The sequencer's save of both job files: both old or both new, whatever
-// the call it was stopped at.
-TEST(CrashPoints, TheSequencersSaveLeavesBothOldOrBothNewFiles) {
-  const Scenario save{
-      "the sequencer's save", runOrvseq, "<Up>0<F10><F5>",
-      [](const TempDataDir& dir) {
-        dir.write("CURDAT.OVT", orvStore(kFiveFunctions, {liveJob(3, "Plant tulips")}));
-        dir.write("FUTDAT.OVT",
-                  futureFile(" 8- 1-87", 2, 0,
-                             {futureRecord({" 8- 1-87", 3, " 6- 1-87", "Clean the pond", 1})}));
-      },
-      nullptr};
-  TempDataDir before;
-  save.setUp(before);
-  TempDataDir after;
-  save.setUp(after);
-  ASSERT_FALSE(stoppedAt(save, after, 0));
-  ASSERT_NE(after.read("CURDAT.OVT"), before.read("CURDAT.OVT")) << "the save changed nothing";
-  auto bothOldOrBothNew = [&](const TempDataDir& dir) {
-    const bool old = dir.read("CURDAT.OVT") == before.read("CURDAT.OVT");
-    EXPECT_EQ(dir.read("CURDAT.OVT"), (old ? before : after).read("CURDAT.OVT"));
-    EXPECT_EQ(dir.read("FUTDAT.OVT"), (old ? before : after).read("FUTDAT.OVT"));
-  };
+// The sequencer's save of both job files.
+Scenario sequencerSave() {
+  return {"the sequencer's save", runOrvseq, "<Up>0<F10><F5>",
+          [](const TempDataDir& dir) {
+            dir.write("CURDAT.OVT", orvStore(kFiveFunctions, {liveJob(3, "Plant tulips")}));
+            dir.write("FUTDAT.OVT",
+                      futureFile(" 8- 1-87", 2, 0,
+                                 {futureRecord({" 8- 1-87", 3, " 6- 1-87", "Clean the pond", 1})}));
+          },
+          nullptr};
+}
+
+// The files before the sequencer's save and after it, and the check that a
+// directory holds both old or both new ones.
+class BothOldOrBothNew {
+ public:
+  BothOldOrBothNew() {
+    sequencerSave().setUp(before_);
+    sequencerSave().setUp(after_);
+    EXPECT_FALSE(stoppedAt(sequencerSave(), after_, 0));
+    EXPECT_NE(after_.read("CURDAT.OVT"), before_.read("CURDAT.OVT")) << "the save changed nothing";
+  }
+  void operator()(const TempDataDir& dir) const {
+    const bool old = dir.read("CURDAT.OVT") == before_.read("CURDAT.OVT");
+    EXPECT_EQ(dir.read("CURDAT.OVT"), (old ? before_ : after_).read("CURDAT.OVT"));
+    EXPECT_EQ(dir.read("FUTDAT.OVT"), (old ? before_ : after_).read("FUTDAT.OVT"));
+  }
+
+ private:
+  TempDataDir before_, after_;
+};
+
+// Every stop of the sequencer's save (with a power cut there, if chosen),
+// then the recovery: both files old or both new.
+void checkEverySequencerStop(const BothOldOrBothNew& bothOldOrBothNew,
+                             std::optional<PowerCutKind> powerCut) {
+  const int failuresBefore = failuresSoFar();
   for (long n = 1; n <= kMostDiskCalls; ++n) {
     SCOPED_TRACE("stopped at disk call " + std::to_string(n));
     TempDataDir dir;
-    save.setUp(dir);
-    bool stopped = stoppedAt(save, dir, n);
+    sequencerSave().setUp(dir);
+    bool stopped = stoppedAt(sequencerSave(), dir, n, powerCut);
     recoverDataDirectory(dir.prefix());
     EXPECT_EQ(leftOver(dir), std::set<std::string>{});
     bothOldOrBothNew(dir);
-    if (!stopped || testing::Test::HasFailure()) break;
+    if (!stopped || failuresSoFar() > failuresBefore) break;
   }
-  EXPECT_GT(checkEveryFault(save, bothOldOrBothNew), 3) << "the save made hardly any disk call";
+}
+
+// The sequencer's save of both job files: both old or both new, whatever
+// the call it was stopped at.
+TEST(CrashPoints, TheSequencersSaveLeavesBothOldOrBothNewFiles) {
+  const BothOldOrBothNew bothOldOrBothNew;
+  ASSERT_FALSE(testing::Test::HasFailure());
+  checkEverySequencerStop(bothOldOrBothNew, std::nullopt);
+  EXPECT_GT(checkEveryFault(sequencerSave(), std::cref(bothOldOrBothNew)), 3)
+      << "the save made hardly any disk call";
+}
+
+TEST(CrashPoints, TheSequencersSaveLeavesBothOldOrBothNewFilesAfterAPowerCut) {
+  const BothOldOrBothNew bothOldOrBothNew;
+  ASSERT_FALSE(testing::Test::HasFailure());
+  for (PowerCutKind powerCut : kPowerCutKinds) {
+    SCOPED_TRACE(powerCutName(powerCut));
+    checkEverySequencerStop(bothOldOrBothNew, powerCut);
+  }
 }
 
 }  // namespace

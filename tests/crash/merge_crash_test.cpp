@@ -3,7 +3,9 @@
 // after a save. Whatever the stop, the next start's recovery and the next
 // merge leave the data files and the vdir as a run that was never stopped:
 // every job once on both sides, the history holding only what was
-// completed, and a further merge with nothing to change.
+// completed, and a further merge with nothing to change. The same holds
+// after a power cut at any of those calls, with what was not flushed by then
+// lost (see simulatePowerCut).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include "orv/orv.h"
 #include "shared/store/data_set.h"
 #include "shared/store/disk_calls.h"
+#include "tests/crash/failures_so_far.h"
 #include "tests/orv_startup/sample_data.h"
 #include "tests/support/program_run.h"
 #include "tests/sync/sync_fixture.h"
@@ -134,13 +137,16 @@ constexpr int kFaultNotReached = 3;  // the child's status when the run made few
 // The child: the run, stopped at disk call n (0: never), or with the nth
 // call of a kind failing; returns the child's exit status.
 int runInChild(const MergeRun& run, const SyncWorld& world, long stopAt,
-               std::optional<std::pair<DiskCall, long>> fault = std::nullopt, int err = 0) {
+               std::optional<std::pair<DiskCall, long>> fault = std::nullopt, int err = 0,
+               std::optional<PowerCutKind> powerCut = std::nullopt) {
   pid_t pid = ::fork();
   if (pid == 0) {
     forgetHandedOverReservation();
     if (fault) failDiskCall(fault->first, fault->second, err);
+    if (powerCut) simulatePowerCut(*powerCut);
     stopAtDiskCall(stopAt);
     run.run(world);
+    if (powerCut) cutPowerNow();  // the power fails once the run is over
     ::_exit(fault && !diskCallFailed() ? kFaultNotReached : 0);
   }
   int status = 0;
@@ -149,8 +155,10 @@ int runInChild(const MergeRun& run, const SyncWorld& world, long stopAt,
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool stoppedAt(const MergeRun& run, const SyncWorld& world, long n) {
-  return runInChild(run, world, n) == kStoppedAtDiskCall;
+// With what was not flushed lost at the stop when a power cut is chosen.
+bool stoppedAt(const MergeRun& run, const SyncWorld& world, long n,
+               std::optional<PowerCutKind> powerCut = std::nullopt) {
+  return runInChild(run, world, n, std::nullopt, 0, powerCut) == kStoppedAtDiskCall;
 }
 
 Sides cleanSides(const MergeRun& run) {
@@ -167,27 +175,49 @@ void checkTheCleanRun(const Sides& clean) {
   EXPECT_LE(clean.added, 1);
 }
 
+// Every stop of the run (with a power cut there, if chosen), then the next
+// start and merge: both sides as after the clean run. Stops at the first stop
+// that went wrong.
+void checkEveryStop(const MergeRun& run, const Sides& clean, std::optional<PowerCutKind> powerCut) {
+  const int failuresBefore = failuresSoFar();
+  long n = 1;
+  for (; n <= kMostDiskCalls; ++n) {
+    SCOPED_TRACE("stopped at disk call " + std::to_string(n));
+    SyncWorld world;
+    workBothWays(world);
+    bool stopped = stoppedAt(run, world, n, powerCut);
+    Sides after = afterTheNextMerge(world);
+    EXPECT_EQ(after.current, clean.current) << printed(after);
+    EXPECT_EQ(after.history, clean.history) << printed(after);
+    EXPECT_EQ(after.items, clean.items) << printed(after);
+    EXPECT_LE(after.added, 1);
+    EXPECT_EQ(after.added, after.addedItems) << "the added job on one side only";
+    if (!stopped || failuresSoFar() > failuresBefore) break;
+  }
+  if (failuresSoFar() > failuresBefore) return;
+  EXPECT_GT(n, 10) << "the run made hardly any disk call";
+  EXPECT_LE(n, kMostDiskCalls) << "the run never came to its end";
+}
+
 TEST(MergeCrashPoints, EveryJobOnceOnBothSidesAfterAStopAtAnyDiskCall) {
   for (const MergeRun& run : mergeRuns()) {
     SCOPED_TRACE(run.name);
     const Sides clean = cleanSides(run);
     checkTheCleanRun(clean);
-    long n = 1;
-    for (; n <= kMostDiskCalls; ++n) {
-      SCOPED_TRACE("stopped at disk call " + std::to_string(n));
-      SyncWorld world;
-      workBothWays(world);
-      bool stopped = stoppedAt(run, world, n);
-      Sides after = afterTheNextMerge(world);
-      EXPECT_EQ(after.current, clean.current) << printed(after);
-      EXPECT_EQ(after.history, clean.history) << printed(after);
-      EXPECT_EQ(after.items, clean.items) << printed(after);
-      EXPECT_LE(after.added, 1);
-      EXPECT_EQ(after.added, after.addedItems) << "the added job on one side only";
-      if (!stopped || testing::Test::HasFailure()) break;
+    checkEveryStop(run, clean, std::nullopt);
+  }
+}
+
+// The power-cut column: the same stops, with all that was not flushed there
+// lost, as each kind of file system loses it.
+TEST(MergeCrashPoints, EveryJobOnceOnBothSidesAfterAPowerCutAtAnyDiskCall) {
+  for (const MergeRun& run : mergeRuns()) {
+    SCOPED_TRACE(run.name);
+    const Sides clean = cleanSides(run);
+    for (PowerCutKind powerCut : kPowerCutKinds) {
+      SCOPED_TRACE(powerCutName(powerCut));
+      checkEveryStop(run, clean, powerCut);
     }
-    EXPECT_GT(n, 10) << "the run made hardly any disk call";
-    EXPECT_LE(n, kMostDiskCalls) << "the run never came to its end";
   }
 }
 

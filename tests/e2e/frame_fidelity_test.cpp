@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <clocale>
-#include <cwchar>
 #include <map>
 #include <string>
 #include <thread>
@@ -21,6 +20,7 @@
 #include "shared/text/cp437.h"
 #include "tests/support/orv_fixture.h"
 #include "tests/support/program_run.h"
+#include "tests/support/terminal_screen.h"
 #include "tests/support/tmux_session.h"
 
 namespace orvante::test {
@@ -29,12 +29,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kJobs = 40;
-constexpr int kMostReported = 12;                   // differences told in a failure
-constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // PC colours 0-7 as the terminal numbers them
-
-// None: a terminal without colours (reverse video, bold for the bright
-// colours); NotWanted: NO_COLOR (bold also for every other colour but white).
-enum class Colors { Sixteen, EightAndBold, None, NotWanted };
 
 struct Terminal {
   const char* term;
@@ -52,160 +46,6 @@ constexpr Step kSteps[] = {
     {"Home", "<Home>"},     {"4", "4"},         {"Down", "<Down>"},     {"Down", "<Down>"},
     {"Escape", "<Esc>"},    {"8", "8"},         {"PageDown", "<PgDn>"}, {"Up", "<Up>"},
 };
-
-// A cell as the terminal shows it: its text and its attributes.
-struct ShownCell {
-  std::string text = " ";
-  int foreground = -1;  // -1: the terminal's default
-  int background = -1;
-  bool bold = false, blink = false, reverse = false;
-};
-
-void applyGraphicRendition(const std::string& parameters, ShownCell& pen) {
-  std::vector<int> values;
-  std::size_t at = 0;
-  while (at <= parameters.size()) {
-    std::size_t end = parameters.find(';', at);
-    if (end == std::string::npos) end = parameters.size();
-    values.push_back(end > at ? std::stoi(parameters.substr(at, end - at)) : 0);
-    at = end + 1;
-  }
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    int v = values[i];
-    if (v == 0) {
-      pen = ShownCell{};
-    } else if (v == 1) {
-      pen.bold = true;
-    } else if (v == 5) {
-      pen.blink = true;
-    } else if (v == 7) {
-      pen.reverse = true;
-    } else if (v == 22) {
-      pen.bold = false;
-    } else if (v == 25) {
-      pen.blink = false;
-    } else if (v == 27) {
-      pen.reverse = false;
-    } else if (v >= 30 && v <= 37) {
-      pen.foreground = v - 30;
-    } else if (v == 39) {
-      pen.foreground = -1;
-    } else if (v >= 40 && v <= 47) {
-      pen.background = v - 40;
-    } else if (v == 49) {
-      pen.background = -1;
-    } else if (v >= 90 && v <= 97) {
-      pen.foreground = v - 90 + 8;
-    } else if (v >= 100 && v <= 107) {
-      pen.background = v - 100 + 8;
-    } else if ((v == 38 || v == 48) && i + 2 < values.size() && values[i + 1] == 5) {
-      (v == 38 ? pen.foreground : pen.background) = values[i + 2];
-      i += 2;
-    }
-  }
-}
-
-// The rows of tmux's capture with its escapes, cell by cell. The capture
-// sends an attribute only where it changes, from one row to the next too.
-std::vector<std::vector<ShownCell>> shownCells(const std::string& capture) {
-  std::vector<std::vector<ShownCell>> rows(1);
-  ShownCell pen;
-  for (std::size_t at = 0; at < capture.size();) {
-    unsigned char c = static_cast<unsigned char>(capture[at]);
-    if (c == '\n') {
-      rows.emplace_back();
-      ++at;
-    } else if (c == 0x1b && at + 1 < capture.size() && capture[at + 1] == '[') {
-      std::size_t end = capture.find_first_of("ABCDEFGHJKSTfmhlr", at + 2);
-      if (end == std::string::npos) break;
-      if (capture[end] == 'm') applyGraphicRendition(capture.substr(at + 2, end - at - 2), pen);
-      at = end + 1;
-    } else if (c == 0x1b) {
-      at += 2;
-    } else {
-      std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-      ShownCell cell = pen;
-      cell.text = capture.substr(at, length);
-      rows.back().push_back(cell);
-      at += length;
-    }
-  }
-  return rows;
-}
-
-// How the page's cell must look on the terminal; describe() says it for a
-// failure.
-struct Expected {
-  std::string text;
-  bool blank;
-  ShownCell look;
-};
-
-Expected expectedCell(const TextPage& page, int row, int column, Colors colors) {
-  std::uint8_t c = page.character(row, column);
-  std::uint8_t attribute = page.attribute(row, column);
-  Expected e;
-  e.blank = c == 0 || c == ' ' || c == 255;
-  char32_t glyph = e.blank ? U' ' : cp437ToUnicode(c);
-  if (::wcwidth(static_cast<wchar_t>(glyph)) != 1) glyph = U'?';  // an ASCII stand-in: not compared
-  appendUtf8(e.text, glyph);
-  int foreground = attribute & 0x0F;
-  int background = (attribute >> 4) & 0x07;
-  e.look.blink = (attribute & 0x80) != 0;
-  switch (colors) {
-    case Colors::Sixteen:
-      e.look.foreground = kAnsi[foreground & 7] + (foreground & 8);
-      e.look.background = kAnsi[background];
-      break;
-    case Colors::EightAndBold:
-      e.look.foreground = kAnsi[foreground & 7];
-      e.look.background = kAnsi[background];
-      e.look.bold = (foreground & 8) != 0;
-      break;
-    case Colors::None:
-    case Colors::NotWanted:
-      e.look.reverse = background != 0;
-      e.look.bold = (foreground & 8) != 0 ||
-                    (colors == Colors::NotWanted && (foreground & 7) != 7 && (foreground & 7) != 0);
-      break;
-  }
-  return e;
-}
-
-// The differences between the terminal's cells and the page, one line each.
-std::string differences(const std::string& capture, const TextPage& page, Colors colors) {
-  std::vector<std::vector<ShownCell>> rows = shownCells(capture);
-  std::string found;
-  int count = 0;
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) {
-      Expected e = expectedCell(page, row, column, colors);
-      const std::vector<ShownCell>& cells =
-          rows.size() >= static_cast<std::size_t>(row) ? rows[row - 1] : std::vector<ShownCell>{};
-      // tmux's capture leaves out a row's blanks after its last character,
-      // whatever their background: those can only be told to be blank.
-      bool pastEnd = static_cast<std::size_t>(column) > cells.size();
-      ShownCell shown = pastEnd ? ShownCell{} : cells[column - 1];
-      bool textRight = e.text == "?" || shown.text == e.text;
-      // A blank shows only its background (reverse video without colours).
-      bool lookRight =
-          pastEnd   ? e.blank
-          : e.blank ? shown.background == e.look.background && shown.reverse == e.look.reverse
-                    : shown.foreground == e.look.foreground &&
-                          shown.background == e.look.background && shown.bold == e.look.bold &&
-                          shown.blink == e.look.blink && shown.reverse == e.look.reverse;
-      if (textRight && lookRight) continue;
-      if (++count > kMostReported) return found + "...\n";
-      found += "row " + std::to_string(row) + " column " + std::to_string(column) + ": '" +
-               shown.text + "' fg " + std::to_string(shown.foreground) + " bg " +
-               std::to_string(shown.background) + (shown.bold ? " bold" : "") +
-               (shown.reverse ? " reverse" : "") + ", the page has '" + e.text + "' fg " +
-               std::to_string(e.look.foreground) + " bg " + std::to_string(e.look.background) +
-               (e.look.bold ? " bold" : "") + (e.look.reverse ? " reverse" : "") + "\n";
-    }
-  }
-  return found;
-}
 
 // The page as text, one line per row, blanks at a row's end left out (as
 // tmux's capture leaves them out).
@@ -287,8 +127,9 @@ TEST_P(FrameFidelity, EveryKeyLeavesTheTerminalShowingThePageInMemory) {
     std::string shown;
     for (char c : capture.substr(0, 600))
       shown += c == '\x1b' ? std::string("\\E") : std::string(1, c);
-    EXPECT_EQ(differences(capture, page, GetParam().colors), "") << step << " (key " << i << ")\n"
-                                                                 << shown;
+    EXPECT_EQ(differences(shownCells(capture), page, GetParam().colors), "")
+        << step << " (key " << i << ")\n"
+        << shown;
   }
 }
 

@@ -113,9 +113,12 @@ TEST_F(JobRoad, AddListEditRemoveIntoHistoryExitAndRestart) {
     EXPECT_TRUE(contains(orv.rowWithColors(4), std::string(kPriorityBColor) + "   BBB"))
         << orv.rowWithColors(4);
 
+    // The blanks before BBB show no foreground, and may keep the one they had.
     orv.type("8");
     EXPECT_TRUE(eventually([&] {
-      return contains(orv.rowWithColors(4), std::string(kFirstFunctionColor) + "   BBB");
+      std::string row = orv.rowWithColors(4);
+      return contains(row, std::string(kFirstFunctionColor) + "   BBB") ||
+             contains(row, "   " + std::string(kFirstFunctionColor) + "BBB");
     })) << orv.rowWithColors(4);
     EXPECT_EQ(orv.row(4), jobRow("BBB", "Home", "Paint the fence")) << orv.screen();
 

@@ -140,8 +140,8 @@ TEST_F(PrintInATerminal, TheSpoolerOnPathGetsTheSheetAsUtf8TextUnderItsTitle) {
 TEST_F(PrintInATerminal, TheConfigFileNamesTheQueueAndOrvPrinterWinsOverIt) {
   const std::string bin = dir_.file("bin");
   writeStandInSpooler(dir_, bin);
-  std::filesystem::create_directories(dir_.file("config/orvante"));
-  dir_.write("config/orvante/config", "# the office printer\nprinter = office-laser\n");
+  writeConfigFile(dir_.file("config/orvante/config"),
+                  "# the office printer\nprinter = office-laser\n");
   std::ofstream(dir_.file("gate")) << "open\n";
   const std::map<std::string, std::string> environment = {
       {"TZ", "UTC"}, {"PATH", bin + ":/usr/bin:/bin"}, {"XDG_CONFIG_HOME", dir_.file("config")}};

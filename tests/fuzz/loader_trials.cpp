@@ -3,16 +3,23 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 
+#include "orv/sync/vdir_item.h"
+#include "shared/console/console.h"
+#include "shared/console/headless_backend.h"
+#include "shared/settings/user_settings.h"
 #include "shared/store/archive_file.h"
 #include "shared/store/change_journal.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
 #include "shared/store/future_file.h"
 #include "shared/store/history_file.h"
+#include "shared/store/suite_files.h"
+#include "shared/store/sync_state.h"
 
 namespace orvante::fuzz {
 namespace {
@@ -21,6 +28,10 @@ constexpr std::size_t kLargestTrial = 100000;
 constexpr const char* kSavedDate = "07-22-1987";
 constexpr const char* kSavedTime = "12:00:00";
 constexpr const char* kAppendedDate = " 7-22-87";
+constexpr const char* kItemFileName = "fuzzed-item.ics";
+constexpr const char* kConfigFile = "orvante/config";  // under XDG_CONFIG_HOME
+constexpr const char* kUtcStamp = "19870722T120000Z";
+constexpr CalendarDate kCompletionDay{1987, 7, 22};
 
 // ---- Files ----
 
@@ -272,6 +283,227 @@ TrialOutcome tryArchive(const std::string& path, const std::string& bytes) {
   return accepted(compareArchives(*list, readArchivedFunctions(path)));
 }
 
+// ---- A vdir's item ----
+
+// A text as an item can hold it: control characters (but the tab), which an
+// iCalendar text may not hold, are read from a damaged item as they stand
+// and left out when it is written.
+std::string asItemText(std::string text) {
+  constexpr unsigned char kDelete = 0x7f;
+  std::erase_if(text, [](char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return (byte < ' ' && c != '\t') || byte == kDelete;
+  });
+  return text;
+}
+
+std::string compareItems(const VdirItem& a, const VdirItem& b) {
+  if (a.type != b.type) return "the item's type changed";
+  if (a.uid != b.uid) return "its UID changed";
+  if (asItemText(a.summary) != asItemText(b.summary)) return "its summary changed";
+  if (asItemText(a.category) != asItemText(b.category)) return "its category changed";
+  if (a.priority != b.priority) return "its priority changed";
+  if (a.due != b.due) return "its due day changed";
+  if (a.created != b.created) return "its creation day changed";
+  if (a.rule != b.rule || a.ruleKind != b.ruleKind || a.ruleDay != b.ruleDay) {
+    return "its recurrence changed";
+  }
+  if (a.hasDates != b.hasDates) return "its dates changed";
+  return "";
+}
+
+// An item is taken when it is a to-do with a UID; marked completed (as a
+// merge marks it) and read again, it is the same to-do, completed that day.
+TrialOutcome tryVdirItem(const std::string& path, const std::string& bytes) {
+  VdirItem item = readVdirItem(kItemFileName, readWholeFile(path));
+  if (readVdirItem(kItemFileName, bytes).print != item.print) {
+    return {item.type == ItemType::Todo, "the same text read twice has two prints"};
+  }
+  if (item.type != ItemType::Todo) return refused(path, bytes, "a refused item was changed");
+  if (readBack(path) != bytes) return accepted("reading the item changed it");
+  VdirItem completed =
+      readVdirItem(kItemFileName, completedItemText(item.text, kCompletionDay, kUtcStamp));
+  if (std::string fault = compareItems(item, completed); !fault.empty()) {
+    return accepted("marked completed, " + fault);
+  }
+  if (completed.status != ItemStatus::Completed || completed.completedDay != kCompletionDay) {
+    return accepted("the item marked completed does not read completed that day");
+  }
+  return accepted("");
+}
+
+// ---- The sync state ----
+
+std::string compareStates(const SyncState& a, const SyncState& b) {
+  if (a.historySeen != b.historySeen) return "the history seen changed";
+  if (a.pairs.size() != b.pairs.size()) return "the number of pairs changed";
+  for (std::size_t i = 0; i < a.pairs.size(); ++i) {
+    const SyncPair& x = a.pairs[i];
+    const SyncPair& y = b.pairs[i];
+    std::string at = "pair " + std::to_string(i + 1) + ": ";
+    if (x.uid != y.uid || x.fileName != y.fileName) return at + "its item changed";
+    if (x.itemPrint != y.itemPrint) return at + "its print changed";
+    if (!(x.job == y.job)) return at + "its job changed";
+  }
+  return "";
+}
+
+TrialOutcome trySyncState(const std::string& path, const std::string& bytes) {
+  SyncState state;
+  try {
+    state = readSyncState(path);
+  } catch (const FatalError&) {
+    return refused(path, bytes, "a refused sync state was changed");
+  }
+  if (readBack(path) != bytes) return accepted("reading the sync state changed it");
+  std::string copy = path + "-rewritten";
+  try {
+    writeSyncState(copy, state);
+    SyncState again = readSyncState(copy);
+    std::filesystem::remove(copy);
+    if (!again.found) return accepted("the rewritten sync state is not found");
+    return accepted(compareStates(state, again));
+  } catch (const FatalError& error) {
+    return accepted(std::string("the rewritten sync state is refused: ") + error.what());
+  }
+}
+
+// ---- The journal ----
+
+// The data files a journal may write, as a trial starts with them.
+std::map<std::string, std::string> journalTargets();
+
+// The files as the changes leave them, made one write after another.
+std::map<std::string, std::string> afterChanges(std::map<std::string, std::string> files,
+                                                const std::vector<ChangeSet>& changes) {
+  for (const ChangeSet& change : changes) {
+    for (const FileWrite& write : change.writes()) {
+      std::string& file = files[write.fileName];
+      if (write.whole) {
+        file = write.bytes;
+        continue;
+      }
+      std::size_t end = static_cast<std::size_t>(write.offset) + write.bytes.size();
+      if (file.size() < end) file.resize(end, '\0');
+      file.replace(static_cast<std::size_t>(write.offset), write.bytes.size(), write.bytes);
+    }
+  }
+  return files;
+}
+
+std::string compareFiles(const std::string& prefix,
+                         const std::map<std::string, std::string>& expected) {
+  for (const char* name : {kCurrentFileName, kFutureFileName, kHistoryFileName}) {
+    std::string path = dataPath(prefix, name);
+    auto wanted = expected.find(name);
+    bool exists = std::filesystem::exists(path);
+    if (wanted == expected.end() ? exists : !exists || readBack(path) != wanted->second) {
+      return std::string(name) + " is not as the changes leave it";
+    }
+  }
+  return "";
+}
+
+// The journal is taken when it holds a complete change. The changes read,
+// written out again, are the journal's first bytes; finishing the journal
+// makes exactly them in the files (none, the files left as they were, when
+// it holds none) and removes it.
+TrialOutcome tryJournal(const std::string& prefix, const std::string& bytes) {
+  std::map<std::string, std::string> before = journalTargets();
+  for (const auto& [name, content] : before) writeFile(dataPath(prefix, name), content);
+  std::vector<ChangeSet> changes = decodeJournal(bytes);
+  bool taken = !changes.empty();
+  std::string encoded;
+  for (const ChangeSet& change : changes) encoded += encodeChange(change);
+  if (bytes.compare(0, encoded.size(), encoded) != 0) {
+    return {taken, "the changes read are not the journal's first bytes"};
+  }
+  int made = 0;
+  try {
+    made = finishJournal(prefix);
+  } catch (const FatalError& error) {
+    return {taken, std::string("the journal could not be finished: ") + error.what()};
+  }
+  if (made != static_cast<int>(changes.size())) return {taken, "not every change read was made"};
+  if (std::filesystem::exists(dataPath(prefix, kJournalFileName))) {
+    return {taken, "the finished journal is still there"};
+  }
+  std::string fault = compareFiles(prefix, afterChanges(before, changes));
+  if (!taken && !fault.empty()) fault = "a journal without a change changed the files: " + fault;
+  return {taken, fault};
+}
+
+// ---- The config file ----
+
+std::vector<std::string_view> linesOfText(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    lines.push_back(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+  return lines;
+}
+
+// The setting stands on the line its origin names, as the key and its
+// value (a path from the home directory as "~").
+std::string checkSetting(const char* key, const std::optional<FileSetting>& setting,
+                         const std::string& text, const std::string& path,
+                         const std::string& home) {
+  if (!setting) return "";
+  std::string lead = path + ", line ";
+  if (setting->origin.rfind(lead, 0) != 0) return std::string(key) + ": no line named";
+  std::size_t number = std::stoul(setting->origin.substr(lead.size()));
+  std::vector<std::string_view> lines = linesOfText(text);
+  if (number < 1 || number > lines.size()) return std::string(key) + ": no such line";
+  std::string line(lines[number - 1]);
+  std::string value = setting->value;
+  std::string fromHome = value;
+  if (std::size_t at = fromHome.find(home); at != std::string::npos) {
+    fromHome.replace(at, home.size(), "~");
+  }
+  if (line.find(key) == std::string::npos ||
+      (line.find(value) == std::string::npos && line.find(fromHome) == std::string::npos)) {
+    return std::string(key) + ": its value is not on the line named";
+  }
+  return "";
+}
+
+// The config file is taken when it is read without an error; every setting
+// it gives stands on its line, and the settings in use take it too.
+TrialOutcome tryConfig(const std::string& prefix, const std::string& path,
+                       const std::string& bytes) {
+  std::string home = prefix.substr(0, prefix.size() - 1);
+  EnvironmentLookup environment = [home](const std::string& name) -> std::optional<std::string> {
+    if (name == kXdgConfigHomeVariable || name == "HOME") return home;
+    return std::nullopt;
+  };
+  if (configFilePath(environment) != path)
+    return {false, "the config file is looked for elsewhere"};
+  ConfigFile file;
+  try {
+    file = readConfigFile(environment);
+  } catch (const SettingsError&) {
+    return refused(path, bytes, "a refused config file was changed");
+  }
+  if (readBack(path) != bytes) return accepted("reading the config file changed it");
+  if (!file.found) return accepted("the config file is not found");
+  for (auto [key, setting] : {std::pair{"data", &file.data}, std::pair{"printer", &file.printer},
+                              std::pair{"vdir", &file.vdir}, std::pair{"color", &file.color}}) {
+    if (std::string fault = checkSetting(key, *setting, bytes, path, home); !fault.empty()) {
+      return accepted(fault);
+    }
+  }
+  try {
+    if (readUserSettings(environment).color != file.colorValue()) {
+      return accepted("the colour in use is not the file's");
+    }
+  } catch (const SettingsError& error) {
+    return accepted(std::string("the settings in use refuse the file: ") + error.what());
+  }
+  return accepted("");
+}
+
 // ---- Seeds ----
 
 std::string field(std::string text, std::size_t width) {
@@ -321,6 +553,69 @@ std::string historySeed() {
 
 std::string archiveSeed() {
   return archiveLine("OLD") + archiveLine("GARDEN") + archiveLine("x");
+}
+
+// A future job's item as orv writes it: dates, a monthly rule, a category.
+std::string orvItemSeed() {
+  SyncedJob job{JobKind::Future, 0, "HOME", " 7- 1-87", "Renew the car insurance", " 8- 1-87", 4};
+  return vtodoText(job, "orvante-fuzz-1", kUtcStamp);
+}
+
+// An item of another client's: escapes, a folded line, UTF-8, extra dates.
+std::string otherClientItemSeed() {
+  return "BEGIN:VCALENDAR\r\n"
+         "VERSION:2.0\r\n"
+         "PRODID:-//Example//Tasks 1.0//EN\r\n"
+         "BEGIN:VTODO\r\n"
+         "UID:5b1c0e2a-7f3d-4c8e-9a61-0d2f3e4a5b6c\r\n"
+         "DTSTAMP:19870722T093000Z\r\n"
+         "CREATED:19870701T080000Z\r\n"
+         "SUMMARY:Buy paint\\, brushes and tape for the k\r\n"
+         " itchen \xe2\x80\x94 caf\xc3\xa9 colours\r\n"
+         "CATEGORIES:HOME,DIY\r\n"
+         "PRIORITY:2\r\n"
+         "DUE;VALUE=DATE:19870731\r\n"
+         "RDATE;VALUE=DATE:19870815,19870901\r\n"
+         "STATUS:IN-PROCESS\r\n"
+         "PERCENT-COMPLETE:40\r\n"
+         "END:VTODO\r\n"
+         "END:VCALENDAR\r\n";
+}
+
+std::string syncStateSeed() {
+  SyncState state;
+  state.found = true;
+  state.historySeen = 4;
+  state.pairs.push_back({"orvante-fuzz-1", "orvante-fuzz-1.ics", 0x0123456789abcdefULL,
+                         SyncedJob{JobKind::Current, 2, "HOME", " 7-20-87",
+                                   "Call the bank about the loan", kNoDateText, 0}});
+  state.pairs.push_back({"5b1c 0e%2a", "5b1c.ics", 0xfedcba9876543210ULL,
+                         SyncedJob{JobKind::Future, 0, "", "06-30-87",
+                                   "Deferred, \"quoted\" text \x81\x82", " 8- 1-87", 3}});
+  return syncStateBytes(state);
+}
+
+std::map<std::string, std::string> journalTargets() {
+  return {{kCurrentFileName, currentSeed(true)}, {kHistoryFileName, historySeed()}};
+}
+
+// Two changes: the job list replaced and a record written into the
+// history, then the history's header.
+std::string journalSeed() {
+  ChangeSet first;
+  first.replaceWhole(kCurrentFileName, currentSeed(false));
+  first.writeAt(kHistoryFileName, 4 * kHistoryRecordSize,
+                encodeHistoryRecord({" 7-22-87", "Called the plumber", "HOME"}));
+  ChangeSet second;
+  second.writeAt(kHistoryFileName, 0, std::string("\x05\x00", 2));
+  return encodeChange(first) + encodeChange(second);
+}
+
+std::string configSeed(bool crLf) {
+  std::string end = crLf ? "\r\n" : "\n";
+  return "# orvante settings" + end + "data = ~/orvante-data" + end + end +
+         "printer = file:~/printout.txt" + end + "vdir = /home/ann/.calendars/tasks" + end +
+         "  color = never  " + end;
 }
 
 // ---- Mutations ----
@@ -436,6 +731,14 @@ const char* formatName(Format format) {
       return "history";
     case Format::Archive:
       return "archive";
+    case Format::VdirItem:
+      return "vdir-item";
+    case Format::SyncState:
+      return "sync-state";
+    case Format::Journal:
+      return "journal";
+    case Format::Config:
+      return "config";
   }
   return "";
 }
@@ -450,6 +753,14 @@ const char* fileName(Format format) {
       return kHistoryFileName;
     case Format::Archive:
       return kArchiveFileName;
+    case Format::VdirItem:
+      return kItemFileName;
+    case Format::SyncState:
+      return kSyncStateFileName;
+    case Format::Journal:
+      return kJournalFileName;
+    case Format::Config:
+      return kConfigFile;
   }
   return "";
 }
@@ -457,7 +768,10 @@ const char* fileName(Format format) {
 std::vector<Trial> seedFiles() {
   return {{Format::CurrentJobs, currentSeed(false)}, {Format::CurrentJobs, currentSeed(true)},
           {Format::FutureJobs, futureSeed(1)},       {Format::FutureJobs, futureSeed(11)},
-          {Format::History, historySeed()},          {Format::Archive, archiveSeed()}};
+          {Format::History, historySeed()},          {Format::Archive, archiveSeed()},
+          {Format::VdirItem, orvItemSeed()},         {Format::VdirItem, otherClientItemSeed()},
+          {Format::SyncState, syncStateSeed()},      {Format::Journal, journalSeed()},
+          {Format::Config, configSeed(false)},       {Format::Config, configSeed(true)}};
 }
 
 std::string mutate(std::string bytes, std::mt19937& rng) {
@@ -472,6 +786,7 @@ std::string mutate(std::string bytes, std::mt19937& rng) {
 TrialOutcome tryFile(Format format, const std::string& bytes, const std::string& prefix) {
   emptyDirectory(prefix);
   std::string path = dataPath(prefix, fileName(format));
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   writeFile(path, bytes);
   switch (format) {
     case Format::CurrentJobs:
@@ -482,6 +797,14 @@ TrialOutcome tryFile(Format format, const std::string& bytes, const std::string&
       return tryHistory(path, prefix, bytes);
     case Format::Archive:
       return tryArchive(path, bytes);
+    case Format::VdirItem:
+      return tryVdirItem(path, bytes);
+    case Format::SyncState:
+      return trySyncState(path, bytes);
+    case Format::Journal:
+      return tryJournal(prefix, bytes);
+    case Format::Config:
+      return tryConfig(prefix, path, bytes);
   }
   return {};
 }

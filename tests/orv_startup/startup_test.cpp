@@ -412,7 +412,8 @@ TEST_F(StartedOrv, AFaultThatEndsTheRunSavesTheCurrentJobsFirst) {
 // the file holds the run's changes, so nobody types the jobs in again.
 TEST_F(StartedOrv, AFailedDirectoryFlushAfterTheSaveSaysTheChangesAreInTheFile) {
   identifyJobs(state);
-  DiskFault directoryFlush(DiskCall::Flush, 2, EIO);  // the new copy's, then the directory
+  // The undo log's, the new copy's, then the directory.
+  DiskFault directoryFlush(DiskCall::Flush, 3, EIO);
   state.jobs.sortOption = ListOrder::ByFunction;
   state.jobs.unsavedChanges = true;
   std::string message;

@@ -281,8 +281,8 @@ TEST_F(Orvfix, HoldsTheReservationFromTheAnswerYesUntilOrvStarts) {
 TEST(OrvfixConfigFile, TheDataKeyNamesTheDataSetAndTheHeadingSaysSo) {
   forgetHandedOverReservation();
   TempDataDir dir;
-  std::filesystem::create_directories(dir.file("config/orvante"));
-  dir.write("config/orvante/config", "# mine\ndata = " + dir.file("jobs/work-") + "\n");
+  writeConfigFile(dir.file("config/orvante/config"),
+                  "# mine\ndata = " + dir.file("jobs/work-") + "\n");
   HeadlessBackend backend = backendFor(dir, "<snap:asked>y ");
   backend.unsetEnv("CAL");
   backend.setEnv("XDG_CONFIG_HOME", dir.file("config"));

@@ -436,6 +436,7 @@ TEST_F(ListOutput, ListFileNamesThatWouldHarmADataFileAreRefused) {
       {"orvante.lck", "orvante.lck is a data file of ORVANTE"},
       {"ORVANTE.JNL", "ORVANTE.JNL is a data file of ORVANTE"},
       {"orvsync.sta", "orvsync.sta is a data file of ORVANTE"},
+      {"OrvUndo.log", "OrvUndo.log is a data file of ORVANTE"},
       {"JOBFILES.NEW", "JOBFILES.NEW is ORVANTE's own: please choose another name."},
       {"jobfiles.new", "jobfiles.new is ORVANTE's own: please choose another name."},
       // The working copies of saves: put in place of, or removed beside, the

@@ -252,6 +252,10 @@ TEST_F(ViewerRun, ArchiveOfTwentyLinesGivesSixteenNamesAndStaysAsItIs) {
 // Sixteen names and then a gigabyte (a sparse file): the viewer reads the
 // names within a quarter of that in memory.
 TEST_F(ViewerRun, AHugeArchiveFileIsReadOnlyAsFarAsItsSixteenNames) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the address sanitizer's shadow memory does not fit in the address space "
+                  "this test allows";
+#endif
   std::vector<std::string> names;
   for (int i = 1; i <= 16; ++i) names.push_back("ARK" + std::to_string(100 + i).substr(1));
   write({"CALLS"}, {{"07-01-87", "Called", "CALLS"}}, '#', names);

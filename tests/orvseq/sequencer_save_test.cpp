@@ -37,6 +37,9 @@ std::string shownText(const TextPage& page) {
 }
 
 const std::set<std::string> kOnlyTheDataFiles = {"CURDAT.OVT", "FUTDAT.OVT", "ORVANTE.LCK"};
+// After a save: the undo log keeps what it replaced.
+const std::set<std::string> kDataFilesAndUndoLog = {"CURDAT.OVT", "FUTDAT.OVT", "ORVANTE.LCK",
+                                                    "ORVUNDO.LOG"};
 
 using SequencerSave = SequencerTest;
 
@@ -63,7 +66,7 @@ TEST_F(SequencerSave, WithoutAResortF5WritesEverySlotAsItWas) {
     expectBackInOrv(outcome);
     EXPECT_EQ(dir.read("CURDAT.OVT"), sequencedStore(kFiveFunctions, jobs, 1));
     EXPECT_EQ(dir.read("FUTDAT.OVT"), future);
-    EXPECT_EQ(filesIn(dir), kOnlyTheDataFiles);
+    EXPECT_EQ(filesIn(dir), kDataFilesAndUndoLog);
     const TextPage& page = backend.lastPage();
     EXPECT_ROW(page, 25, std::string(22, ' ') + "Saving and revising files...");
     EXPECT_ATTRIBUTES(page, 25, 1, 79, 0x17);
@@ -112,7 +115,7 @@ TEST_F(SequencerSave, EveryJobFollowsItsFunctionToItsNewSlot) {
   };
   // The header and the record beyond the last one are as they were.
   EXPECT_EQ(dir.read("FUTDAT.OVT"), futureFile(moved, 1) + beyondTheLastRecord);
-  EXPECT_EQ(filesIn(dir), kOnlyTheDataFiles);
+  EXPECT_EQ(filesIn(dir), kDataFilesAndUndoLog);
 }
 
 // A new order of the functions changes no job: every job keeps the

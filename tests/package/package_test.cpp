@@ -2,6 +2,7 @@
 // package that cpack makes, unpacked and run.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,11 +26,25 @@ bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-// A program without its debugging information and symbol table.
+// A program without its debugging information, symbol table and the
+// compiler's note (.comment).
 bool stripped(const std::string& path) {
   std::string sections = runCommand({"readelf", "-S", "-W", path});
   return contains(sections, ".text") && !contains(sections, ".debug_info") &&
-         !contains(sections, ".symtab");
+         !contains(sections, ".symtab") && !contains(sections, ".comment");
+}
+
+// A program built hardened: a position-independent executable whose
+// relocations are read-only and bound at start, with stack protection and
+// the fortified libc calls.
+void expectHardened(const std::string& path) {
+  std::string dynamic = runCommand({"readelf", "-d", "-W", path});
+  EXPECT_TRUE(contains(dynamic, "BIND_NOW")) << dynamic;
+  EXPECT_TRUE(contains(dynamic, "PIE")) << dynamic;
+  EXPECT_TRUE(contains(runCommand({"readelf", "-l", "-W", path}), "GNU_RELRO"));
+  std::string symbols = runCommand({"readelf", "--dyn-syms", "-W", path});
+  EXPECT_TRUE(contains(symbols, "__stack_chk_fail"));
+  EXPECT_TRUE(contains(symbols, "_chk@"));  // __snprintf_chk and the like
 }
 
 // The merge with a vdir, a module in the suite's folder of the libraries
@@ -71,6 +86,7 @@ void expectInstalledSuite(const std::string& root) {
               std::string(program) + " (ORVANTE) 4.06\n");
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(stripped(binary));
+    if (ORVANTE_RELEASE_BUILD) expectHardened(binary);
     EXPECT_TRUE(std::filesystem::exists(root + "/share/man/man1/" + program + ".1.gz"));
   }
   EXPECT_TRUE(std::filesystem::exists(root + "/share/doc/orvante/README.md"));
@@ -162,7 +178,32 @@ std::string buildPackage(const TempDataDir& work) {
   return package;
 }
 
-TEST(DebianPackage, PassesLintianWithNoErrorAndNoWarning) {
+// The one tag lintian may give, down to its pedantic notes: the spelling
+// note on "anothe" in orv, the first 16 bytes of its message ".  Select
+// another name." that the compiler keeps as a piece of its own (the screen
+// shows the message as it stands).
+constexpr const char* kAllowedTag = "I: orvante: spelling-error-in-binary anothe another ";
+
+// The tags of a lintian report ("E: ", "W: ", "I: ", "P: ", "X: ", ...)
+// other than the allowed one; with notes allowed, its errors and warnings.
+std::string unexpectedTags(const std::string& report, bool notesAllowed) {
+  std::string found;
+  std::size_t start = 0;
+  while (start < report.size()) {
+    std::size_t end = report.find('\n', start);
+    if (end == std::string::npos) end = report.size();
+    std::string line = report.substr(start, end - start);
+    start = end + 1;
+    bool tag = line.size() > 3 && std::isupper(static_cast<unsigned char>(line[0])) &&
+               line.compare(1, 2, ": ") == 0;
+    bool allowed =
+        line.rfind(kAllowedTag, 0) == 0 || (notesAllowed && line[0] != 'E' && line[0] != 'W');
+    if (tag && !allowed) found += line + "\n";
+  }
+  return found;
+}
+
+TEST(DebianPackage, PassesLintianDownToItsPedanticNotesButOneSpelling) {
   if (!runs({"dpkg-deb", "--version"})) {
     GTEST_SKIP() << "dpkg-deb is not installed: no Debian package can be built here";
   }
@@ -174,13 +215,13 @@ TEST(DebianPackage, PassesLintianWithNoErrorAndNoWarning) {
   ASSERT_FALSE(package.empty());
   int status = -1;
   // Its temporary files go into the test's directory, removed with it.
-  std::string report = runCommand(
-      {"env", "TMPDIR=" + work.path(), "lintian", "--no-tag-display-limit", package}, &status);
+  std::string report = runCommand({"env", "TMPDIR=" + work.path(), "lintian", "-I", "--pedantic",
+                                   "--no-tag-display-limit", package},
+                                  &status);
   EXPECT_EQ(status, 0) << report;
-  // Its notes ("I:", "P:", "N:") may stand.
-  for (const char* severity : {"\nE: ", "\nW: "}) {
-    EXPECT_FALSE(contains("\n" + report, severity)) << report;
-  }
+  // A build not hardened (Debug, or with the sanitizers) makes no package to
+  // ship: its notes (the hardening missing) may stand.
+  EXPECT_EQ(unexpectedTags(report, !ORVANTE_RELEASE_BUILD), "") << report;
 }
 
 TEST(DebianPackage, UnpacksToASuiteThatRunsWithItsManualPages) {

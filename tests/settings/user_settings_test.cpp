@@ -90,10 +90,7 @@ TEST(ConfigFile, EveryFaultNamesTheFileTheLineAndTheKey) {
 // the test around it.
 class UserSettingsTest : public testing::Test {
  protected:
-  void writeConfig(const std::string& text) {
-    std::filesystem::create_directories(dir.file("config/orvante"));
-    dir.write("config/orvante/config", text);
-  }
+  void writeConfig(const std::string& text) { writeConfigFile(configPath(), text); }
   EnvironmentLookup lookup() const {
     return [this](const std::string& name) -> std::optional<std::string> {
       auto found = variables.find(name);
@@ -211,6 +208,7 @@ TEST_F(UserSettingsTest, APathFromNeitherRootNorHomeIsAFault) {
 TEST_F(UserSettingsTest, AFileThatCannotBeReadIsAFault) {
   variables["XDG_CONFIG_HOME"] = dir.file("config");
   std::filesystem::create_directories(configPath());  // a directory where the file belongs
+  std::filesystem::permissions(dir.file("config/orvante"), std::filesystem::perms::owner_all);
   try {
     readUserSettings(lookup());
     ADD_FAILURE() << "accepted";

@@ -157,7 +157,8 @@ TEST(DataDir, APlainFileReplacementReplacesALinkAndNeverWritesThroughIt) {
 TEST(DataDir, RemovesOnlyTheCopiesOfInterruptedSaves) {
   TempDataDir dir;
   const std::vector<std::string> leftOvers = {
-      "CURDAT.OVT.saving-a1B2c3", "FUTDAT.OVT.saving-ZZ09zz", "HISTARK.OVT.saving-x0x0x0"};
+      "CURDAT.OVT.saving-a1B2c3", "FUTDAT.OVT.saving-ZZ09zz", "HISTARK.OVT.saving-x0x0x0",
+      "HISTORY.OVT.saving-abcdef"};  // the history is replaced whole by an undo
   const std::vector<std::string> others = {"CURDAT.OVT",
                                            "CURDAT.OVT.NEW",
                                            "FUTDAT.OVT.NEW",
@@ -168,7 +169,6 @@ TEST(DataDir, RemovesOnlyTheCopiesOfInterruptedSaves) {
                                            "CURDAT.OVT.saving-abcdefg",
                                            "CURDAT.OVT.saving-ab-def",
                                            "CURDAT.OVTxsaving-abcdef",
-                                           "HISTORY.OVT.saving-abcdef",
                                            "NOTES.TXT.saving-abcdef",
                                            "p-CURDAT.OVT.saving-abcdef"};
   for (const std::string& name : leftOvers) dir.write(name, "x");

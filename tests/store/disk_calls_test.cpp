@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "shared/store/unique_fd.h"
 #include "tests/support/disk_fault.h"
@@ -142,6 +144,185 @@ TEST(DiskCalls, TheStopEndsTheProcessBeforeItsNthCall) {
   EXPECT_EQ(WEXITSTATUS(status), kStoppedAtDiskCall);
   EXPECT_EQ(dir.read("F"), "made");
   EXPECT_FALSE(dir.exists("G"));
+}
+
+// The steps of the power-cut cases, each through the seam.
+void makeFile(const TempDataDir& dir, const std::string& name, const std::string& bytes,
+              int flags = O_CREAT) {
+  UniqueFd fd(disk::open(dir.file(name), O_WRONLY | O_CLOEXEC | flags, 0600));
+  disk::write(fd.get(), bytes.data(), bytes.size(), 0);
+}
+
+void flushFile(const TempDataDir& dir, const std::string& name) {
+  UniqueFd fd(::open(dir.file(name).c_str(), O_RDONLY | O_CLOEXEC));
+  disk::flush(fd.get());
+}
+
+void flushDirectory(const TempDataDir& dir) {
+  UniqueFd fd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  disk::flush(fd.get());
+}
+
+void rename(const TempDataDir& dir, const std::string& from, const std::string& to) {
+  disk::rename(dir.file(from), dir.file(to));
+}
+
+// What the directory holds: each file's bytes, "<dir>" for a directory.
+std::map<std::string, std::string> entriesOf(const TempDataDir& dir) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    std::string name = entry.path().filename().string();
+    entries[name] = entry.is_directory() ? "<dir>" : dir.read(name);
+  }
+  return entries;
+}
+
+using Entries = std::map<std::string, std::string>;
+
+// Steps made on a directory holding F ("old"), then a power cut; what each
+// kind of cut leaves.
+struct PowerCutCase {
+  const char* name;
+  std::function<void(const TempDataDir&)> steps;
+  Entries unflushedLost, renamesKept;
+};
+
+const std::vector<PowerCutCase>& powerCutCases() {
+  static const std::vector<PowerCutCase> cases = {
+      {"a write not flushed",
+       [](const TempDataDir& dir) { makeFile(dir, "F", "new", 0); },
+       {{"F", "old"}},
+       {{"F", "old"}}},
+      {"a write flushed",
+       [](const TempDataDir& dir) {
+         makeFile(dir, "F", "new!", 0);
+         flushFile(dir, "F");
+         makeFile(dir, "F", "NEW", 0);  // after the flush: lost
+       },
+       {{"F", "new!"}},
+       {{"F", "new!"}}},
+      {"a truncation and an O_TRUNC not flushed",
+       [](const TempDataDir& dir) {
+         UniqueFd fd(::open(dir.file("F").c_str(), O_WRONLY | O_CLOEXEC));
+         disk::truncate(fd.get(), 1);
+         makeFile(dir, "F", "x", O_TRUNC);
+       },
+       {{"F", "old"}},
+       {{"F", "old"}}},
+      {"a file made and flushed, its directory not",
+       [](const TempDataDir& dir) {
+         makeFile(dir, "G", "new");
+         flushFile(dir, "G");
+       },
+       {{"F", "old"}},
+       {{"F", "old"}, {"G", "new"}}},
+      {"a file made and flushed, and its directory",
+       [](const TempDataDir& dir) {
+         makeFile(dir, "G", "new");
+         flushFile(dir, "G");
+         flushDirectory(dir);
+       },
+       {{"F", "old"}, {"G", "new"}},
+       {{"F", "old"}, {"G", "new"}}},
+      {"a new copy flushed, renamed into place, the directory not flushed",
+       [](const TempDataDir& dir) {
+         makeFile(dir, "T", "new");
+         flushFile(dir, "T");
+         rename(dir, "T", "F");
+       },
+       {{"F", "old"}},
+       {{"F", "new"}}},
+      {"a new copy renamed into place before its flush",
+       [](const TempDataDir& dir) {
+         makeFile(dir, "T", "new");
+         rename(dir, "T", "F");
+         flushDirectory(dir);
+       },
+       {{"F", ""}},
+       {{"F", ""}}},
+      {"a new copy renamed into place, nothing flushed",
+       [](const TempDataDir& dir) {
+         makeFile(dir, "T", "new");
+         rename(dir, "T", "F");
+       },
+       {{"F", "old"}},
+       {{"F", ""}}},
+      {"a file written, then removed, nothing flushed",
+       [](const TempDataDir& dir) {
+         makeFile(dir, "F", "new", 0);
+         disk::unlink(dir.file("F"));
+       },
+       {{"F", "old"}},
+       {}},
+      {"a removal flushed",
+       [](const TempDataDir& dir) {
+         disk::unlink(dir.file("F"));
+         flushDirectory(dir);
+       },
+       {},
+       {}},
+      {"a directory made, its parent not flushed",
+       [](const TempDataDir& dir) { disk::makeDirectory(dir.file("D"), 0700); },
+       {{"F", "old"}},
+       {{"D", "<dir>"}, {"F", "old"}}},
+  };
+  return cases;
+}
+
+// The cut at a stop, or at once in a run that was not stopped (after which
+// the simulation has ended and the next change stays).
+TEST(DiskCalls, APowerCutLosesWhatWasNotFlushed) {
+  for (const PowerCutCase& c : powerCutCases()) {
+    for (PowerCutKind kind : kPowerCutKinds) {
+      for (bool atAStop : {true, false}) {
+        SCOPED_TRACE(std::string(c.name) + ", " + std::string(powerCutName(kind)) +
+                     (atAStop ? ", at a stop" : ", at once"));
+        TempDataDir dir;
+        dir.write("F", "old");
+        pid_t pid = ::fork();
+        if (pid == 0) {
+          simulatePowerCut(kind);
+          c.steps(dir);
+          if (atAStop) {
+            stopAtDiskCall(1);
+            disk::unlink(dir.file("nothing"));
+          }
+          cutPowerNow();
+          makeFile(dir, "after", "kept");
+          ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), atAStop ? kStoppedAtDiskCall : 0);
+        if (!atAStop) {
+          EXPECT_EQ(dir.read("after"), "kept");
+          std::filesystem::remove(dir.file("after"));
+        }
+        EXPECT_EQ(entriesOf(dir),
+                  kind == PowerCutKind::LoseUnflushed ? c.unflushedLost : c.renamesKept);
+      }
+    }
+  }
+}
+
+// Without a stop the simulation changes nothing: every call is made.
+TEST(DiskCalls, APowerCutSimulatedButNeverReachedChangesNothing) {
+  TempDataDir dir;
+  dir.write("F", "old");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    simulatePowerCut(PowerCutKind::LoseUnflushed);
+    makeFile(dir, "T", "new");
+    rename(dir, "T", "F");
+    disk::makeDirectory(dir.file("D"), 0700);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(entriesOf(dir), (Entries{{"D", "<dir>"}, {"F", "new"}}));
 }
 
 // The owner closes its descriptor when it goes or takes another, and gives

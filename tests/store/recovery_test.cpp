@@ -31,6 +31,8 @@ std::set<std::string> filesIn(const TempDataDir& dir) {
 }
 
 const std::set<std::string> kJobFiles = {"CURDAT.OVT", "FUTDAT.OVT"};
+// After a save: the job files, and the undo log keeping what it replaced.
+const std::set<std::string> kJobFilesAndUndoLog = {"CURDAT.OVT", "FUTDAT.OVT", "ORVUNDO.LOG"};
 
 TEST(SequenceSave, ReplacesBothFilesKeepingTheirModesAndLeavesNothingElse) {
   TempDataDir dir;
@@ -41,7 +43,7 @@ TEST(SequenceSave, ReplacesBothFilesKeepingTheirModesAndLeavesNothingElse) {
   replaceJobFilesTogether(dir.prefix(), kNewStore, kNewFuture);
   EXPECT_EQ(dir.read("CURDAT.OVT"), kNewStore);
   EXPECT_EQ(dir.read("FUTDAT.OVT"), kNewFuture);
-  EXPECT_EQ(filesIn(dir), kJobFiles);
+  EXPECT_EQ(filesIn(dir), kJobFilesAndUndoLog);
   struct stat st {};
   stat(dir.file("CURDAT.OVT").c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0640u);

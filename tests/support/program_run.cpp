@@ -39,6 +39,19 @@ bool TempDataDir::exists(const std::string& name) const {
   return std::filesystem::exists(file(name));
 }
 
+void writeConfigFile(const std::string& path, const std::string& text) {
+  namespace fs = std::filesystem;
+  const fs::path directory = fs::path(path).parent_path();
+  fs::create_directories(directory);
+  fs::permissions(directory, fs::perms::owner_all);
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) throw std::runtime_error("cannot write " + path);
+  }
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+}
+
 RunOutcome runProgram(const std::function<int(Console&)>& program, HeadlessBackend& backend) {
   Console console(backend);
   RunOutcome outcome;

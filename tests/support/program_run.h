@@ -32,6 +32,10 @@ class TempDataDir {
   std::string path_;
 };
 
+// Writes a config file (its directories made) that only its user can change,
+// whatever the umask: the programs refuse one that another user could.
+void writeConfigFile(const std::string& path, const std::string& text);
+
 struct RunOutcome {
   int status = 0;
   bool scriptEnded = false;  // the run was still waiting for keys

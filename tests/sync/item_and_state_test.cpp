@@ -385,6 +385,17 @@ TEST(SyncStateFile, RoundTripOfEveryByte) {
        "9086 faf1@vm.ics",
        0,
        {JobKind::Future, 0, "", " 7- 1-87", every, " 2-31-88", 4}},
+      {"u3",
+       "u3.ics",
+       7,
+       {JobKind::Current, 2, "Work", "07-01-87", "Sent, not carried yet", kNoDateText, 0},
+       SyncedJob{JobKind::Future, 0, "Home", "07-01-87", "As the server has it", " 8- 3-87", 2}},
+      {"u4",
+       "u4.ics",
+       8,
+       {JobKind::Current, 1, "", "07-01-87", "Completed here", kNoDateText, 0},
+       std::nullopt,
+       " 7-22-87"},
   };
   state.items = {
       {"orvante-0123456789abcdef.ics",
@@ -402,13 +413,17 @@ TEST(SyncStateFile, RoundTripOfEveryByte) {
   EXPECT_TRUE(read.found);
   EXPECT_EQ(read.historySeen, 32767);
   EXPECT_EQ(read.items, state.items);
-  ASSERT_EQ(read.pairs.size(), 2u);
-  for (std::size_t i = 0; i < 2; ++i) {
+  ASSERT_EQ(read.pairs.size(), state.pairs.size());
+  for (std::size_t i = 0; i < state.pairs.size(); ++i) {
     EXPECT_EQ(read.pairs[i].uid, state.pairs[i].uid);
     EXPECT_EQ(read.pairs[i].fileName, state.pairs[i].fileName);
     EXPECT_EQ(read.pairs[i].itemPrint, state.pairs[i].itemPrint);
     EXPECT_EQ(read.pairs[i].job, state.pairs[i].job);
+    EXPECT_EQ(read.pairs[i].before, state.pairs[i].before);
+    EXPECT_EQ(read.pairs[i].doneHere, state.pairs[i].doneHere);
   }
+  // A pair without either group is the ten fields alone.
+  EXPECT_NE(syncStateBytes(state).find("\t4\r\nu3\t"), std::string::npos);
   EXPECT_FALSE(readSyncState(dir.file("none")).found);
 }
 
@@ -446,6 +461,12 @@ TEST(SyncStateFile, DamageNamesTheFileAndTheLine) {
       {"ORVSYNC 1\r\nHISTORY "
        "1\r\nu\tx%00.ics\t0123456789abcdef\tC\t1\tH\t07-01-87\td\t00-00-00\t0\r\n",
        "the item file name \"x%00.ics\" is no plain name"},
+      {"ORVSYNC 1\r\nHISTORY "
+       "1\r\nu\tu.ics\t0123456789abcdef\tC\t1\tH\t07-01-87\td\t00-00-00\t0\tDONE\r\n",
+       "line 3 is damaged: not ten fields, nor BEFORE and a job or DONE and a date after them"},
+      {"ORVSYNC 1\r\nHISTORY 1\r\nu\tu.ics\t0123456789abcdef\tC\t1\tH\t07-01-87\td\t00-00-00\t0"
+       "\tBEFORE\tX\t1\tH\t07-01-87\td\t00-00-00\t0\r\n",
+       "line 3 is damaged: a kind other than C or F"},
       // The items of the second version.
       {"ORVSYNC 2\r\nHISTORY 1\r\n", "line 3 is damaged: no ITEMS line"},
       {"ORVSYNC 2\r\nHISTORY 1\r\nITEMS 2\r\n", "line 3 is damaged: not as many item lines"},

@@ -46,6 +46,30 @@ void removeFirstJob(CurrentJobs& jobs) {
   jobs.job(jobs.count--) = JobRecord{};
 }
 
+// The first job removed into the history here.
+void completedHere(SyncWorld& w) {
+  changeJobs(w, removeFirstJob);
+  writeHistory(w.dir, {{" 7-22-87", fitDescription("Water the plants"), "Home  "}});
+}
+
+// A change here sent out by a merge; then vdirsyncer's conflict resolution
+// ("b wins") puts the server's version of the first job's item in its
+// place, with a line of it changed on the phone meanwhile.
+std::function<void(SyncWorld&)> sentThenReplaced(const std::function<void(SyncWorld&)>& here,
+                                                 const std::string& from, const std::string& to) {
+  return [=](SyncWorld& w) {
+    std::string file = w.fileOf("Water the plants");
+    std::string server = w.readItem(file);
+    here(w);
+    CommandResult sent = w.sync();
+    ASSERT_EQ(sent.status, kExitOk) << sent.err;
+    ASSERT_NE(w.readItem(file), server) << sent.out;
+    std::size_t at = server.find(from + "\r\n");
+    ASSERT_NE(at, std::string::npos) << server;
+    w.writeItem(file, server.replace(at, from.size(), to));
+  };
+}
+
 struct MergeCase {
   const char* name;
   std::function<void(SyncWorld&)> change;
@@ -388,17 +412,65 @@ std::vector<MergeCase> mergeCases() {
        kFuture,
        {},
        {kPassport, kReport, kMeeting, "Water the ferns|Home|P9|-|open"}},
+      // Each side changed another part: both changes in the one job and
+      // its item.
       {"EditedOnBothSides",
        [](SyncWorld& w) {
          changeJobs(w, [](CurrentJobs& jobs) { jobs.job(1).priority = 2; });
          w.editItem("Water the plants", "SUMMARY:Water the plants", "SUMMARY:Water the cactus");
        },
-       {"conflict: \"Water the plants\" was changed here and elsewhere"},
-       {"B Home Water the plants", "B Work Send the report", "A Home Water the cactus"},
+       {"conflict: \"Water the plants\" was changed here and elsewhere: both changes kept, in one "
+        "job \"Water the cactus\""},
+       {"B Home Water the cactus", "B Work Send the report"},
        kFuture,
        {},
-       {kPassport, kReport, kMeeting, "Water the cactus|Home|P1|-|open",
+       {kPassport, kReport, kMeeting, "Water the cactus|Home|P3|-|open"}},
+      // Both changed the priority: nothing is lost, the other version comes
+      // in as a second job.
+      {"OnePartEditedOnBothSides",
+       [](SyncWorld& w) {
+         changeJobs(w, [](CurrentJobs& jobs) { jobs.job(1).priority = 2; });
+         w.editItem("Water the plants", "PRIORITY:1", "PRIORITY:9");
+       },
+       {"conflict: \"Water the plants\" was changed here and elsewhere: kept here, the other "
+        "version comes in as a second job"},
+       {"B Home Water the plants", "B Work Send the report", "D Home Water the plants"},
+       kFuture,
+       {},
+       {kPassport, kReport, kMeeting, "Water the plants|Home|P9|-|open",
         "Water the plants|Home|P3|-|open"}},
+      // orv sent its change out; vdirsyncer's conflict resolution then put
+      // the server's version, changed on the phone, in its place: what orv
+      // sent goes out again over it.
+      {"SentChangeReplacedByTheServersVersion",
+       sentThenReplaced(
+           [](SyncWorld& w) { changeJobs(w, [](CurrentJobs& jobs) { jobs.job(1).priority = 2; }); },
+           "SUMMARY:Water the plants", "SUMMARY:Water the cactus"),
+       {"conflict: \"Water the plants\" was changed here and elsewhere: both changes kept, in one "
+        "job \"Water the cactus\""},
+       {"B Home Water the cactus", "B Work Send the report"},
+       kFuture,
+       {},
+       {kPassport, kReport, kMeeting, "Water the cactus|Home|P3|-|open"}},
+      {"SentCompletionReplacedByTheServersVersion",
+       sentThenReplaced(completedHere, "SUMMARY:Water the plants", "SUMMARY:Water the ferns"),
+       {"conflict: \"Water the plants\" was completed here on 1987-07-22 and changed elsewhere: "
+        "sent out as completed, with the changes made elsewhere"},
+       {"B Work Send the report"},
+       kFuture,
+       {" 7-22-87 Home Water the plants"},
+       {kPassport, kReport, kMeeting, "Water the ferns|Home|P1|-|completed 1987-07-22"}},
+      {"CompletedHereChangedElsewhere",
+       [](SyncWorld& w) {
+         completedHere(w);
+         w.editItem("Water the plants", "SUMMARY:Water the plants", "SUMMARY:Water the ferns");
+       },
+       {"conflict: \"Water the plants\" was completed here on 1987-07-22 and changed elsewhere: "
+        "sent out as completed, with the changes made elsewhere"},
+       {"B Work Send the report"},
+       kFuture,
+       {" 7-22-87 Home Water the plants"},
+       {kPassport, kReport, kMeeting, "Water the ferns|Home|P1|-|completed 1987-07-22"}},
       {"DeletedHere",
        [](SyncWorld& w) { changeJobs(w, removeFirstJob); },
        {"deleted: \"Water the plants\" (deleted here, its item removed)"},

@@ -1,0 +1,45 @@
+// The orv session's side of the changes a shell hands over while orv is
+// open (the protocol: shared/store/requests.h; the command's side:
+// orv/cli/session_handover.h). The command loop asks takeSessionRequests
+// while it waits for a key on the list or the menu; each request is made
+// on the session's own state, saved through its journal together with the
+// record that it was made, and answered.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "orv/orv_state.h"
+#include "shared/command_line.h"
+#include "shared/store/change_journal.h"
+
+namespace orvante {
+
+// What a command's change works with in the session.
+struct SessionRun {
+  OrvState& state;
+  const ParsedOptions& options;
+  const std::map<std::string, std::string>& settings;  // the command's own ("vdir")
+  // The command's day, time and stamp; out and err take its answer.
+  CommandContext& context;
+  // Commits the change (see commitChange) together with the record that the
+  // request is made, with what out and err hold now as its answer: the one
+  // commit of a request's change, made after the answer is written. A
+  // change decided but not made in full counts as made (the next start
+  // finishes it). Throws ChangeNotMade when nothing of it was made.
+  std::function<void(const ChangeSet&)> commit;
+};
+
+// A command's change made in the session, as the command makes it without
+// one: refusals thrown as UsageError or FatalError before anything changes
+// (the session's state then as it was); returns the exit status.
+using SessionCommand = int (*)(SessionRun& run);
+
+// Takes every request waiting in the folder, makes it and answers it.
+// Returns whether one was taken (the jobs may have changed). Never throws: a
+// request that cannot be taken or answered stays for the next start to
+// settle.
+bool takeSessionRequests(OrvState& state);
+
+}  // namespace orvante

@@ -1,0 +1,260 @@
+// A command of a shell while orv is open on the same data: the session
+// takes the change while it waits for a key, saves it and shows it; the
+// command prints the session's answer and ends with its status. While
+// another program holds the data the command is refused, saying which
+// program to leave.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "orv/orv.h"
+#include "shared/store/requests.h"
+#include "tests/command_line/command_fixture.h"
+#include "tests/support/command_in_child.h"
+#include "tests/support/held_reservation.h"
+#include "tests/support/screen.h"
+
+namespace orvante::test {
+namespace {
+
+constexpr const char* kHanded = " (handed to the orv session open on this data set)";
+
+void writeDataSet(const TempDataDir& dir) {
+  writeStore(dir, storeWith({"Home"}, {{1, 2, "Water the plants"}}));
+  writeFuture(dir, {});
+}
+
+int timesCurrent(const TempDataDir& dir, const std::string& description) {
+  CurrentJobs jobs = loadCurrentJobs(dir.file(kCurrentFileName));
+  int times = 0;
+  for (int slot = 1; slot <= jobs.count; ++slot) {
+    times += jobs.job(slot).description == fitDescription(description);
+  }
+  return times;
+}
+
+int timesFuture(const TempDataDir& dir, const std::string& description) {
+  FutureFile future = FutureFile::openForReading(dir.file(kFutureFileName));
+  future.takeHeader();
+  int times = 0;
+  for (const FutureJobRecord& record : future.readAllRecords()) {
+    times += !record.isDeleted() && record.description == fitDescription(description);
+  }
+  return times;
+}
+
+// The names in the request folder.
+std::set<std::string> requestFiles(const TempDataDir& dir) {
+  std::set<std::string> names;
+  if (!dir.exists(kRequestFolderName)) return names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.file(kRequestFolderName))) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// Waits (polling) until a request waits in the folder.
+bool requestSubmitted(const TempDataDir& dir) {
+  for (int poll = 0; poll < 2000; ++poll) {
+    for (const std::string& name : requestFiles(dir)) {
+      if (name.ends_with(kRequestSuffix)) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+class SessionHandover : public testing::Test {
+ protected:
+  SessionHandover() {
+    ::unsetenv(kLockFdVariable);
+    writeDataSet(dir);
+  }
+  TempDataDir dir;
+};
+
+struct HandedCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int status;
+  std::string out;          // the whole standard output
+  std::string errContains;  // empty: nothing on standard error
+  const char* current;      // in CURDAT.OVT once and on the list, or nullptr
+  const char* future;       // in FUTDAT.OVT once, or nullptr
+};
+
+// The session lists the jobs, then waits for a key while the command, in
+// another process, hands it the change; the list drawn next is the one
+// that follows the change.
+TEST_F(SessionHandover, TheOpenSessionMakesTheChangeAndTheCommandSaysSo) {
+  const std::vector<HandedCase> cases = {
+      {"a current job",
+       {"--add", "Call the plumber", "--function", "Home", "--priority", "B"},
+       kExitOk,
+       std::string("Added a current job, priority B, function Home: Call the plumber") + kHanded +
+           "\n",
+       "",
+       "Call the plumber",
+       nullptr},
+      {"a future job",
+       {"--add", "Renew the passport", "--due", "1987-08-01"},
+       kExitOk,
+       std::string("Added a one-time future job for 1987-08-01, function none: Renew the "
+                   "passport") +
+           kHanded + "\n",
+       "",
+       nullptr,
+       "Renew the passport"},
+      {"a refusal",
+       {"--add", "Mow", "--function", "Garden"},
+       kExitUsage,
+       "",
+       "orv: --function: there is no function 'Garden'; the functions are: Home",
+       nullptr,
+       nullptr},
+  };
+  for (const HandedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDataDir at;
+    writeDataSet(at);
+    CommandInChild command(at, c.arguments);
+    HeadlessBackend backend = backendFor(at, "<Enter><idle><snap:after>X");
+    RunOutcome session = runProgram(runOrv, backend);
+    ChildCommandResult said = command.wait();
+
+    EXPECT_EQ(session.status, kExitOk);
+    EXPECT_FALSE(session.scriptEnded) << "the session never took the request";
+    EXPECT_EQ(said.status, c.status) << said.err;
+    EXPECT_EQ(said.out, c.out);
+    if (c.errContains.empty()) {
+      EXPECT_EQ(said.err, "");
+    } else {
+      EXPECT_NE(said.err.find(c.errContains), std::string::npos) << said.err;
+    }
+    const TextPage& after = backend.snapshot("after");
+    EXPECT_TRUE(screenContains(after, "Water the plants")) << dump(after);
+    if (c.current != nullptr) {
+      EXPECT_TRUE(screenContains(after, c.current)) << dump(after);
+      EXPECT_EQ(timesCurrent(at, c.current), 1);
+    }
+    if (c.future != nullptr) {
+      EXPECT_EQ(timesFuture(at, c.future), 1);
+    }
+    EXPECT_EQ(timesCurrent(at, "Mow"), 0);
+    EXPECT_EQ(requestFiles(at), std::set<std::string>{}) << "every request answered and read";
+  }
+}
+
+// On the menu, the session takes the change as well; the menu drawn again
+// is the one it showed.
+TEST_F(SessionHandover, OnTheMenuTheChangeIsTakenAndTheMenuStaysAsItWas) {
+  CommandInChild command(dir, {"--add", "Call the plumber"});
+  HeadlessBackend backend = backendFor(dir, "<snap:before><idle><snap:after><Enter><snap:list>X");
+  RunOutcome session = runProgram(runOrv, backend);
+  ChildCommandResult said = command.wait();
+  EXPECT_EQ(session.status, kExitOk);
+  EXPECT_EQ(said.status, kExitOk) << said.err;
+  EXPECT_EQ(dump(backend.snapshot("after")), dump(backend.snapshot("before")));
+  EXPECT_TRUE(screenContains(backend.snapshot("list"), "Call the plumber"));
+  EXPECT_EQ(timesCurrent(dir, "Call the plumber"), 1);
+}
+
+// A merge from a shell is made by the session, with the vdir the command
+// names: the session's job goes out to it.
+TEST_F(SessionHandover, ASyncIsMadeByTheSessionWithTheCommandsVdir) {
+  TempDataDir vdir;
+  ::setenv("ORVANTE_VDIR", vdir.path().c_str(), 1);
+  CommandInChild command(dir, {"--sync"});
+  ::unsetenv("ORVANTE_VDIR");
+  HeadlessBackend backend = backendFor(dir, "<Enter><idle>X");
+  RunOutcome session = runProgram(runOrv, backend);
+  ChildCommandResult said = command.wait();
+  EXPECT_EQ(session.status, kExitOk);
+  EXPECT_EQ(said.status, kExitOk) << said.err;
+  EXPECT_NE(said.out.find(": 0 brought in, 1 sent out, 0 completed"), std::string::npos)
+      << said.out;
+  EXPECT_TRUE(said.out.ends_with(std::string(kHanded) + "\n")) << said.out;
+  int items = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(vdir.path())) {
+    items += entry.path().extension() == ".ics";
+  }
+  EXPECT_EQ(items, 1);
+  EXPECT_EQ(requestFiles(dir), std::set<std::string>{});
+}
+
+// A session that ends before it takes the request: the command withdraws
+// it and adds the job itself, under the reservation it can take now.
+TEST_F(SessionHandover, ASessionGoneBeforeItTookTheRequestLeavesTheChangeToTheCommand) {
+  HeldReservation session(dir.prefix(), SuiteProgram::Orv);
+  ASSERT_TRUE(session.held());
+  CommandInChild command(dir, {"--add", "Call the plumber"}, CommandInChild::Start::AtOnce);
+  ASSERT_TRUE(requestSubmitted(dir));
+  session.letGo();
+  ChildCommandResult said = command.wait();
+  EXPECT_EQ(said.status, kExitOk) << said.err;
+  EXPECT_EQ(said.out, "Added a current job, priority E, function none: Call the plumber\n");
+  EXPECT_EQ(timesCurrent(dir, "Call the plumber"), 1);
+  EXPECT_EQ(requestFiles(dir), std::set<std::string>{});
+}
+
+// A session that holds the data but takes nothing (stopped with Ctrl-Z, or
+// in a question of its own): the command withdraws its request at the time
+// limit, and nothing is changed.
+TEST_F(SessionHandover, ARequestNotTakenInTimeIsWithdrawnAndNothingChanges) {
+  HeldReservation session(dir.prefix(), SuiteProgram::Orv);
+  ASSERT_TRUE(session.held());
+  const std::string before = dir.read(kCurrentFileName);
+  CommandResult said = orv(dir, {"--add", "Call the plumber"});
+  EXPECT_EQ(said.status, kExitFailure);
+  EXPECT_NE(said.err.find("did not take the change within 10 seconds"), std::string::npos)
+      << said.err;
+  EXPECT_NE(said.err.find("Nothing was changed"), std::string::npos) << said.err;
+  EXPECT_EQ(said.out, "");
+  EXPECT_EQ(requestFiles(dir), std::set<std::string>{});
+  EXPECT_EQ(dir.read(kCurrentFileName), before);
+}
+
+// Another program of the suite holding the data: refused as ever, and the
+// message says which program to leave; a holder that names none (a command
+// of a shell) is refused as before.
+TEST_F(SessionHandover, WhileAnotherProgramHoldsTheDataTheCommandSaysWhichToLeave) {
+  struct Holder {
+    std::optional<SuiteProgram> program;
+    const char* says;  // nullptr: no program named
+  };
+  const Holder holders[] = {
+      {SuiteProgram::Orvhist, "leave orvhist, and give the command again"},
+      {SuiteProgram::Orvseq, "leave orvseq"},
+      {SuiteProgram::Orvfix, "orvfix has it open"},
+      {std::nullopt, nullptr},
+  };
+  const std::string before = dir.read(kCurrentFileName) + dir.read(kFutureFileName);
+  TempDataDir vdir;
+  ::setenv("ORVANTE_VDIR", vdir.path().c_str(), 1);
+  for (const Holder& holder : holders) {
+    SCOPED_TRACE(holder.says != nullptr ? holder.says : "no program named");
+    HeldReservation other(dir.prefix(), holder.program);
+    ASSERT_TRUE(other.held());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--add", "x"}, std::vector<std::string>{"--sync"}}) {
+      CommandResult said = runCommandLine(dir, Program::Orv, args);
+      EXPECT_EQ(said.status, kExitFailure);
+      EXPECT_NE(said.err.find("is in use by another ORVANTE program"), std::string::npos)
+          << said.err;
+      if (holder.says != nullptr) {
+        EXPECT_NE(said.err.find(holder.says), std::string::npos) << said.err;
+      } else {
+        EXPECT_EQ(said.err.find("leave"), std::string::npos) << said.err;
+      }
+    }
+    EXPECT_EQ(requestFiles(dir), std::set<std::string>{}) << "nothing handed to a program but orv";
+  }
+  ::unsetenv("ORVANTE_VDIR");
+  EXPECT_EQ(dir.read(kCurrentFileName) + dir.read(kFutureFileName), before);
+}
+
+}  // namespace
+}  // namespace orvante::test

@@ -1,0 +1,147 @@
+// A change handed from a shell to the open orv session, with either side
+// stopped dead at each of its own disk calls in turn: once the next start
+// has recovered the data directory, the job is there exactly once when the
+// command said it was added, never when it said nothing was, never twice,
+// and no request is left half taken.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "orv/orv.h"
+#include "shared/store/current_file.h"
+#include "shared/store/data_set.h"
+#include "shared/store/disk_calls.h"
+#include "shared/store/requests.h"
+#include "tests/command_line/command_fixture.h"
+#include "tests/support/command_in_child.h"
+
+namespace orvante::test {
+namespace {
+
+constexpr long kMostDiskCalls = 400;  // far more than either side makes
+constexpr const char* kJob = "Buy stamps";
+
+void setUp(const TempDataDir& dir) {
+  writeStore(dir, storeWith({"Home"}, {{1, 2, "Call the printer man"}}));
+  writeFuture(dir, {});
+}
+
+// The session: the list, then a wait for a key in which it takes the
+// request, then its exit. Stopped at disk call stopAt (0: never).
+pid_t startSession(const TempDataDir& dir, long stopAt) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::unsetenv(kLockFdVariable);
+    HeadlessBackend backend = backendFor(dir, "<Enter><idle>X");
+    stopAtDiskCall(stopAt);
+    runProgram(runOrv, backend);
+    ::_exit(0);
+  }
+  return pid;
+}
+
+// Whether the session was stopped at its disk call (not run to its end).
+bool endedStopped(pid_t session) {
+  int status = 0;
+  ::waitpid(session, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == kStoppedAtDiskCall;
+}
+
+int timesCurrent(const TempDataDir& dir) {
+  CurrentJobs jobs = loadCurrentJobs(dir.file(kCurrentFileName));
+  int times = 0;
+  for (int slot = 1; slot <= jobs.count; ++slot) {
+    times += jobs.job(slot).description == fitDescription(kJob);
+  }
+  return times;
+}
+
+// The request files of one kind in the folder.
+int requestsEndingIn(const TempDataDir& dir, const std::string& suffix) {
+  if (!dir.exists(kRequestFolderName)) return 0;
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.file(kRequestFolderName))) {
+    count += entry.path().filename().string().ends_with(suffix);
+  }
+  return count;
+}
+
+bool requestReachedTheFolder(const TempDataDir& dir) {
+  return requestsEndingIn(dir, kRequestSuffix) + requestsEndingIn(dir, kTakenSuffix) +
+             requestsEndingIn(dir, kAnswerSuffix) >
+         0;
+}
+
+// What the next start finds: the job once when the command said it added
+// it, not at all when it said nothing was; no request left waiting or taken.
+void checkAfterRecovery(const TempDataDir& dir, const ChildCommandResult& said) {
+  recoverDataDirectory(dir.prefix());
+  if (!said.stopped && said.status == kExitOk) {
+    EXPECT_EQ(timesCurrent(dir), 1) << said.out;
+  } else if (!said.stopped) {
+    EXPECT_EQ(timesCurrent(dir), 0) << said.err;
+  }
+  EXPECT_LE(timesCurrent(dir), 1);
+  EXPECT_EQ(requestsEndingIn(dir, kTakenSuffix), 0);
+  EXPECT_FALSE(dir.exists("ORVANTE.JNL"));
+}
+
+TEST(HandoverCrash, TheSessionStoppedAtAnyDiskCallLeavesTheJobOnceOrNotAtAll) {
+  long n = 1;
+  int handed = 0;
+  for (; n <= kMostDiskCalls; ++n) {
+    SCOPED_TRACE("the session stopped at disk call " + std::to_string(n));
+    TempDataDir dir;
+    setUp(dir);
+    pid_t session = startSession(dir, n);
+    if (!waitUntilOrvHolds(dir.prefix(), session)) {
+      // Stopped in its start, before it held the data: nothing to hand to.
+      ::waitpid(session, nullptr, 0);
+      continue;
+    }
+    CommandInChild command(dir, {"--add", kJob}, CommandInChild::Start::AtOnce);
+    bool stopped = endedStopped(session);
+    ChildCommandResult said = command.wait();
+    EXPECT_FALSE(said.stopped);
+    EXPECT_EQ(said.status, kExitOk) << "the session gone, the command adds it: " << said.err;
+    handed += said.out.find("handed to the orv session") != std::string::npos;
+    checkAfterRecovery(dir, said);
+    EXPECT_EQ(requestsEndingIn(dir, kRequestSuffix), 0);
+    if (!stopped || testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(handed, 1) << "the session made the change in some runs";
+  EXPECT_LE(n, kMostDiskCalls) << "the session never ran to its end";
+}
+
+TEST(HandoverCrash, TheCommandStoppedAtAnyDiskCallLeavesTheJobOnceOrNotAtAll) {
+  long n = 1;
+  for (; n <= kMostDiskCalls; ++n) {
+    SCOPED_TRACE("the command stopped at disk call " + std::to_string(n));
+    TempDataDir dir;
+    setUp(dir);
+    pid_t session = startSession(dir, 0);
+    ASSERT_TRUE(waitUntilOrvHolds(dir.prefix(), session));
+    CommandInChild command(dir, {"--add", kJob}, CommandInChild::Start::AtOnce, n);
+    ChildCommandResult said = command.wait();
+    // A command stopped before its request was in place leaves the session
+    // waiting for one in vain: it is ended where it waits, changing nothing.
+    // (A request answered and its answer read leaves no file, but the job.)
+    const bool reached = requestReachedTheFolder(dir);
+    if (said.stopped && !reached && timesCurrent(dir) == 0) ::kill(session, SIGKILL);
+    ::waitpid(session, nullptr, 0);
+    checkAfterRecovery(dir, said);
+    if (reached) {
+      EXPECT_EQ(timesCurrent(dir), 1) << "a request in place is made";
+    }
+    if (!said.stopped || testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(n, 3) << "the command made hardly any disk call";
+  EXPECT_LE(n, kMostDiskCalls) << "the command never ran to its end";
+}
+
+}  // namespace
+}  // namespace orvante::test
