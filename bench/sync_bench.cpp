@@ -6,9 +6,24 @@
 // again and again) and the first merge, which sends every job out.
 // Target: the merge with nothing to change under 50 ms.
 //
+// Then the same merge over vdirs of 100, 1,000 and 10,000 items (50 of them
+// the current jobs', the rest completed elsewhere, every file last changed
+// an hour before), as a process (orv --sync) against the least any merge
+// costs: listing the vdir and taking each item's stamp, as
+// find VDIR -name '*.ics' -printf '%T@%s\n' does, measured in the same run;
+// and at 1,000 items the merge in-process after a save, as a session makes
+// it (one job changed here, sent out over its item; and nothing changed).
+// Targets: at 10,000 items at most 2 times find; each item from 1,000 to
+// 10,000 adding at most 2 times what it adds to find; the merge after a save
+// under 2 ms.
+//
 // Usage: sync_bench [--runs N]
-// Exit status 0 when the target is met, 1 when not.
+// Exit status 0 when every target is met, 1 when not.
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +37,7 @@
 #include <vector>
 
 #include "orv/cli/orv_command_line.h"
+#include "orv/sync/vdir_item.h"
 #include "orv/sync/vdir_sync.h"
 #include "shared/store/current_file.h"
 #include "shared/store/current_jobs.h"
@@ -37,6 +53,15 @@ constexpr int kFutureJobs = 99;
 constexpr int kCompletedElsewhere = 1000;
 constexpr double kTargetMs = 50.0;
 constexpr const char* kToday = "07-22-2026";
+constexpr int kScaleSizes[] = {100, 1000, 10000};
+constexpr int kScaleJobs = 50;  // the current jobs of each vdir of the scale
+constexpr double kMostTimesFloor = 2.0;
+constexpr double kMostSessionMergeMs = 2.0;
+constexpr int kSessionSize = 1000;
+constexpr time_t kAnHourAgo = 3600;
+constexpr long kSomeNanoseconds = 123456789;
+
+extern "C" char** environ;
 
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -71,10 +96,22 @@ void writeDataSet(const std::string& dir) {
   writeFile(dir + "/" + kFutureFileName, bytes);
 }
 
-void writeCompletedElsewhere(const std::string& vdir) {
-  for (int n = 1; n <= kCompletedElsewhere; ++n) {
+void writeCurrentJobs(const std::string& dir, int count) {
+  using namespace orvante;
+  CurrentJobs jobs = emptyCurrentJobs();
+  jobs.functions[1] = "Home";
+  for (int n = 1; n <= count; ++n) {
+    jobs.job(++jobs.count) =
+        JobRecord{kActiveJob, 1, n % 5 + 1, " 7- 1-26", fitDescription(numbered("Current job", n))};
+  }
+  writeCurrentFile(dir + "/" + kCurrentFileName, jobs, kToday, "09:00:00");
+  writeFile(dir + "/" + kFutureFileName, encodeFutureHeader(FutureFileHeader{}));
+}
+
+void writeCompletedElsewhere(const std::string& vdir, int count = kCompletedElsewhere) {
+  for (int n = 1; n <= count; ++n) {
     char uid[64];
-    std::snprintf(uid, sizeof uid, "phone-%04d", n);
+    std::snprintf(uid, sizeof uid, "phone-%05d", n);
     writeFile(vdir + "/" + uid + ".ics",
               std::string("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Phone//Tasks//EN\r\n"
                           "BEGIN:VTODO\r\nUID:") +
@@ -103,6 +140,101 @@ double syncMs(const std::string& prefix, std::string* out) {
   return ms;
 }
 
+double medianOf(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// The median time of a program run with its output thrown away.
+double runMs(const std::vector<std::string>& command, int runs) {
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    pid_t child = 0;
+    Clock::time_point start = Clock::now();
+    if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+      std::perror(argv[0]);
+      std::exit(2);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::cerr << "sync_bench: " << command[0] << " failed\n";
+      std::exit(2);
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return medianOf(times);
+}
+
+// Every item last changed an hour ago, as a vdir synced a while before.
+void ageTheItems(const std::string& vdir) {
+  struct timespec past {
+    ::time(nullptr) - kAnHourAgo, kSomeNanoseconds
+  };
+  struct timespec times[2] = {past, past};
+  for (const auto& entry : fs::directory_iterator(vdir)) {
+    ::utimensat(AT_FDCWD, entry.path().c_str(), times, 0);
+  }
+}
+
+struct ScaleRun {
+  int items = 0;
+  double findMs = 0;
+  double mergeMs = 0;      // orv --sync, a process
+  double inProcessMs = 0;  // the same merge in-process
+};
+
+// A vdir of the size, synced, aged and synced again (the stamps kept), in
+// a new folder under base.
+std::string syncedVdirOf(const std::string& base, int size) {
+  std::string dir = base + "/scale-" + std::to_string(size);
+  fs::create_directories(dir + "/tasks");
+  ::setenv(orvante::kVdirVariable, (dir + "/tasks").c_str(), 1);
+  writeCurrentJobs(dir, kScaleJobs);
+  writeCompletedElsewhere(dir + "/tasks", size - kScaleJobs);
+  syncMs(dir + "/", nullptr);
+  ageTheItems(dir + "/tasks");
+  syncMs(dir + "/", nullptr);
+  return dir;
+}
+
+ScaleRun scaleRun(const std::string& base, int size, int runs) {
+  std::string dir = syncedVdirOf(base, size);
+  std::string vdir = dir + "/tasks";
+  ScaleRun run;
+  run.items = size;
+  run.findMs = runMs({"find", vdir, "-name", "*.ics", "-printf", "%T@%s\n"}, runs);
+  ::setenv("CAL", (dir + "/").c_str(), 1);
+  ::setenv("ORVANTE_DATE", kToday, 1);
+  run.mergeMs = runMs({std::string(ORVANTE_BIN_DIR) + "/orv", "--sync"}, runs);
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) times.push_back(syncMs(dir + "/", nullptr));
+  run.inProcessMs = medianOf(times);
+  return run;
+}
+
+// The merge in-process after a save: the current jobs written again (one
+// job's priority changed, or none), then orv --sync as a session runs it.
+double mergeAfterSaveMs(const std::string& dir, bool changeOne, int runs) {
+  using namespace orvante;
+  ::setenv(kVdirVariable, (dir + "/tasks").c_str(), 1);
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    CurrentJobs jobs = loadCurrentJobs(dir + "/" + kCurrentFileName);
+    if (changeOne) jobs.job(1).priority = jobs.job(1).priority % 5 + 1;
+    writeCurrentFile(dir + "/" + kCurrentFileName, jobs, kToday, "09:00:00");
+    times.push_back(syncMs(dir + "/", nullptr));
+  }
+  return medianOf(times);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,6 +261,39 @@ int main(int argc, char** argv) {
       "over %d runs (target < %.0f ms)\n",
       median, times.front(), times.back(), runs, kTargetMs);
   std::printf("%s", report.c_str());
+  bool met = median < kTargetMs;
+
+  std::printf("\nmerge with nothing to change, as a process, against find (listing and stat):\n");
+  std::vector<ScaleRun> scale;
+  for (int size : kScaleSizes) {
+    ScaleRun run = scaleRun(dir, size, runs);
+    scale.push_back(run);
+    std::printf(
+        "  %6d items: orv --sync %.1f ms (in-process %.1f ms), find %.1f ms: %.2f times find\n",
+        run.items, run.mergeMs, run.inProcessMs, run.findMs, run.mergeMs / run.findMs);
+  }
+  const ScaleRun& thousand = scale[1];
+  const ScaleRun& tenThousand = scale[2];
+  double perItem = (tenThousand.mergeMs - thousand.mergeMs) / (tenThousand.items - thousand.items);
+  double findPerItem =
+      (tenThousand.findMs - thousand.findMs) / (tenThousand.items - thousand.items);
+  std::printf("  at 10,000 items: %.2f times find (target at most %.1f)\n",
+              tenThousand.mergeMs / tenThousand.findMs, kMostTimesFloor);
+  std::printf(
+      "  each item from 1,000 to 10,000: %.2f us, find %.2f us: %.2f times (target at most "
+      "%.1f)\n",
+      perItem * 1000, findPerItem * 1000, perItem / findPerItem, kMostTimesFloor);
+  met = met && tenThousand.mergeMs <= kMostTimesFloor * tenThousand.findMs &&
+        perItem <= kMostTimesFloor * findPerItem;
+
+  std::string sessionDir = dir + "/scale-" + std::to_string(kSessionSize);
+  double afterChange = mergeAfterSaveMs(sessionDir, true, runs);
+  double afterSave = mergeAfterSaveMs(sessionDir, false, runs);
+  std::printf(
+      "merge after a save in a session, %d items, nothing new in the vdir: one job changed "
+      "(sent out) %.2f ms, nothing changed %.2f ms (target under %.0f ms)\n",
+      kSessionSize, afterChange, afterSave, kMostSessionMergeMs);
+  met = met && afterChange < kMostSessionMergeMs && afterSave < kMostSessionMergeMs;
   fs::remove_all(dir);
-  return median < kTargetMs ? 0 : 1;
+  return met ? 0 : 1;
 }

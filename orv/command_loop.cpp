@@ -19,7 +19,7 @@
 #include "orv/print_jobs.h"
 #include "orv/remove_job.h"
 #include "orv/session_requests.h"
-#include "orv/sync/vdir_sync.h"
+#include "orv/sync_module.h"
 #include "orv/terms_screen.h"
 
 namespace orvante {

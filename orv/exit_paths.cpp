@@ -5,7 +5,7 @@
 #include "orv/job_changes.h"
 #include "orv/orv_tables.h"
 #include "orv/startup.h"
-#include "orv/sync/vdir_sync.h"
+#include "orv/sync_module.h"
 #include "shared/store/change_journal.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"

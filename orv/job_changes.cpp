@@ -2,7 +2,7 @@
 
 #include "orv/exit_paths.h"
 #include "orv/orv_tables.h"
-#include "orv/sync/vdir_sync.h"
+#include "orv/sync_module.h"
 #include "shared/console/ending_message.h"
 #include "shared/store/current_file.h"
 

@@ -7,7 +7,7 @@
 #include "orv/exit_paths.h"
 #include "orv/orv_state.h"
 #include "orv/startup.h"
-#include "orv/sync/vdir_sync.h"
+#include "orv/sync_module.h"
 #include "shared/console/ending_message.h"
 #include "shared/store/data_dir.h"
 

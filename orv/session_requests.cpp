@@ -6,7 +6,7 @@
 
 #include "orv/cli/quick_capture.h"
 #include "orv/job_changes.h"
-#include "orv/sync/vdir_sync.h"
+#include "orv/sync_module.h"
 #include "shared/store/requests.h"
 
 namespace orvante {
@@ -20,7 +20,7 @@ struct SessionCommandEntry {
 // The commands a shell may hand to the session.
 constexpr SessionCommandEntry kSessionCommands[] = {
     {"add", addJobInSession},
-    {"sync", syncInSession},
+    {"sync", syncHandedToSession},
 };
 
 SessionCommand sessionCommandNamed(std::string_view name) {

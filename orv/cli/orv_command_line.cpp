@@ -9,13 +9,12 @@
 
 #include "orv/cli/calendar_export.h"
 #include "orv/cli/job_finding.h"
-#include "orv/cli/job_import.h"
 #include "orv/cli/job_listing.h"
 #include "orv/cli/quick_capture.h"
 #include "orv/cli/reminder.h"
 #include "orv/cli/shell_commands.h"
 #include "orv/cli/undo_command.h"
-#include "orv/sync/vdir_sync.h"
+#include "orv/sync_module.h"
 #include "shared/program_main.h"
 
 namespace orvante {
@@ -106,7 +105,7 @@ constexpr OrvOption kOrvOptions[] = {
              "same lines on standard output (for cron)"},
     {.name = "import",
      .value = "FILE",
-     .run = importFromCommandLine,
+     .run = importThroughModule,
      .help = "bring in the to-dos of an iCalendar file (.ics, as calcurse\n"
              "-x ical writes it) or a Taskwarrior export (task export):\n"
              "open ones as current or future jobs, completed ones into\n"

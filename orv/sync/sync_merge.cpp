@@ -389,6 +389,15 @@ class Merge {
     plan_.idsChanged = true;
   }
 
+  // The item whole: one left unread is read now (once); none when it is
+  // gone since the listing.
+  const VdirItem* wholeItem(const VdirItem& item) {
+    if (!item.unread) return &item;
+    auto [at, added] = wholeItems_.try_emplace(item.fileName);
+    if (added) at->second = in_.readWhole(item);
+    return at->second ? &*at->second : nullptr;
+  }
+
   void line(const std::string& text) { plan_.report.push_back(text); }
 
   void keep(const SyncPair& pair) { plan_.state.pairs.push_back(pair); }
@@ -598,8 +607,14 @@ class Merge {
   // its place, and what orv changed then goes out again.
   void mergePair(const SyncPair& pair, LiveJob* job, const VdirItem* item) {
     if (pair.doneHere) {
+      // An item left unread is read now only when it changed.
+      if (item && item->print != pair.itemPrint) item = wholeItem(*item);
       sentCompletion(pair, item);
       return;
+    }
+    // An item left unread is read now unless both sides stay as they are.
+    if (item && (!job || job->content != pair.job || item->print != pair.itemPrint)) {
+      item = wholeItem(*item);
     }
     bool changedThere = !item || item->print != pair.itemPrint;
     const SyncedJob& lastInStep = changedThere && pair.before ? *pair.before : pair.job;
@@ -920,8 +935,10 @@ class Merge {
     if (job.id.empty()) return false;
     for (const VdirItem*& item : unknown) {
       if (!item || item->type != ItemType::Todo || item->uid != job.id) continue;
-      const VdirItem& found = *item;
+      const VdirItem* whole = wholeItem(*item);
       item = nullptr;
+      if (!whole) continue;  // gone since the listing
+      const VdirItem& found = *whole;
       SyncPair pair{found.uid, found.fileName, found.print, job.content};
       if (found.status == ItemStatus::Completed) {
         completeFromElsewhere(pair, job, found);
@@ -1017,6 +1034,7 @@ class Merge {
   std::vector<LiveJob> live_;
   std::vector<LiveJob*> pairedJob_;  // the job of each pair of the state, or none
   std::map<std::string, std::size_t> itemsByUid_;
+  std::map<std::string, std::optional<VdirItem>> wholeItems_;  // the unread ones read since
   std::set<std::string> usedUids_;
   std::set<std::string> pairUids_;
   std::set<std::string> usedNames_;
@@ -1029,12 +1047,36 @@ class Merge {
   int pendingFuture_ = 0;
 };
 
+// What the next merge takes from the state instead of reading the file:
+// every item read from a file and left as it is, but an open to-do with no
+// pair (it may come in, which needs all of it) and the files not read (too
+// big, or links).
+std::vector<SeenItem> seenItems(const SyncInput& input, const SyncPlan& plan) {
+  std::set<std::string> changed(plan.itemRemovals.begin(), plan.itemRemovals.end());
+  for (const ItemWrite& write : plan.itemWrites) changed.insert(write.fileName);
+  std::set<std::string> pairedUids;
+  for (const SyncPair& pair : plan.state.pairs) pairedUids.insert(pair.uid);
+  std::vector<SeenItem> seen;
+  seen.reserve(input.items.size());
+  for (const VdirItem& item : input.items) {
+    bool fromFile = item.stamp.inode != 0;
+    bool read = item.type != ItemType::TooBig && item.type != ItemType::NotPlainFile;
+    bool mayComeIn = item.type == ItemType::Todo && item.status == ItemStatus::Open &&
+                     pairedUids.count(item.uid) == 0;
+    if (fromFile && read && !mayComeIn && changed.count(item.fileName) == 0) {
+      seen.push_back(seenItemOf(item));
+    }
+  }
+  return seen;
+}
+
 }  // namespace
 
 SyncPlan planSync(const SyncInput& input) {
   SyncPlan plan = Merge(input).run();
+  plan.state.items = seenItems(input, plan);
   plan.stateChanged =
-      !input.state.found || syncStateBytes(plan.state) != syncStateBytes(input.state);
+      !input.state.found || input.stampsToRenew || !sameSyncState(plan.state, input.state);
   return plan;
 }
 

@@ -5,6 +5,8 @@
 // its input and writes its plan.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,13 @@ struct SyncInput {
   std::vector<HistoryRecord> newHistory;   // the records after state.historySeen
   std::vector<std::string> newHistoryIds;  // their identities, empty for none
   SyncState state;
-  std::vector<VdirItem> items;  // by file name
+  std::vector<VdirItem> items;  // by file name; some may be left unread (VdirItem::unread)
+  // Reads an item left unread, whole, when the merge needs more of it than
+  // the state keeps; nothing when it is gone. Throws FatalError.
+  std::function<std::optional<VdirItem>(const VdirItem&)> readWhole;
+  // The state is written again even when nothing else changes: an item was
+  // read for its stamp being too new, which a state written now trusts.
+  bool stampsToRenew = false;
   Today today;
   std::string utcStamp;
   // vdirsyncer has just carried the vdir to and from the server (orv --sync,
@@ -59,7 +67,7 @@ struct SyncPlan {
   std::vector<HistoryRecord> historyAppends;
   std::vector<ItemWrite> itemWrites;
   std::vector<std::string> itemRemovals;
-  SyncState state;
+  SyncState state;                  // with the items read and left as they are
   bool stateChanged = false;        // the state file is written only then
   bool idsChanged = false;          // a job was given its item's UID for identity
   std::vector<std::string> report;  // one line per change, UTF-8

@@ -417,6 +417,27 @@ VdirItem readVdirItem(const std::string& fileName, const std::string& text) {
 
 namespace {
 
+// The letters of SeenItem, in the order of ItemType (Todo to NoUid) and
+// ItemStatus.
+constexpr ItemType kSeenTypeOrder[] = {ItemType::Todo, ItemType::Event, ItemType::Journal,
+                                       ItemType::Unreadable, ItemType::NoUid};
+constexpr ItemStatus kSeenStatusOrder[] = {ItemStatus::Open, ItemStatus::Completed,
+                                           ItemStatus::Cancelled};
+
+template <typename Value, std::size_t count>
+char letterOf(const Value (&order)[count], Value value, const char* letters) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (order[i] == value) return letters[i];
+  }
+  return letters[0];
+}
+
+template <typename Value, std::size_t count>
+Value valueOf(const Value (&order)[count], char letter, const char* letters) {
+  std::size_t at = std::string_view(letters).find(letter);
+  return at < count ? order[at] : order[0];
+}
+
 // The item of one component of a calendar: a to-do read whole, an event or
 // a journal entry by its type and summary; nothing for the other kinds (a
 // VTIMEZONE).
@@ -464,6 +485,27 @@ std::vector<icalcomponent*> componentsOf(icalcomponent* calendar) {
 }
 
 }  // namespace
+
+SeenItem seenItemOf(const VdirItem& item) {
+  return SeenItem{item.fileName,
+                  item.stamp,
+                  letterOf(kSeenTypeOrder, item.type, kSeenTypes),
+                  letterOf(kSeenStatusOrder, item.status, kSeenStatuses),
+                  item.uid,
+                  item.print};
+}
+
+VdirItem unreadItemOf(const SeenItem& seen) {
+  VdirItem item;
+  item.fileName = seen.fileName;
+  item.type = valueOf(kSeenTypeOrder, seen.type, kSeenTypes);
+  item.status = valueOf(kSeenStatusOrder, seen.status, kSeenStatuses);
+  item.uid = seen.uid;
+  item.print = seen.print;
+  item.stamp = seen.stamp;
+  item.unread = true;
+  return item;
+}
 
 std::optional<std::vector<VdirItem>> readCalendarItems(const std::string& text) {
   icalcomponent* root = parsedItem(text);

@@ -45,10 +45,20 @@ struct VdirItem {
   ItemStatus status = ItemStatus::Open;
   std::optional<CalendarDate> completedDay;  // local day
   std::string text;                          // the file's text
+  FileStamp stamp;                           // of the file as read
+  // Not read: the file is as a merge read it before (its stamp is the one
+  // the state keeps), and only fileName, type, uid, print, status and stamp
+  // are known, from the state (SeenItem).
+  bool unread = false;
 };
 
 // The item of a file's text.
 VdirItem readVdirItem(const std::string& fileName, const std::string& text);
+
+// What the state keeps of an item read (type Todo to NoUid), and the item
+// left unread that it stands for.
+SeenItem seenItemOf(const VdirItem& item);
+VdirItem unreadItemOf(const SeenItem& seen);
 
 // The to-dos, events and journal entries of an iCalendar text that holds
 // many (an export), in the order of the text: each to-do read as

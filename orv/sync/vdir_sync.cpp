@@ -8,11 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <set>
+#include <string_view>
 
 #include "orv/cli/session_handover.h"
 #include "orv/exit_paths.h"
 #include "orv/orv_tables.h"
-#include "shared/console/ending_message.h"
 #include "shared/held_signals.h"
 #include "shared/settings/user_settings.h"
 #include "shared/store/change_journal.h"
@@ -136,10 +137,16 @@ VdirItem unreadItem(const std::string& name, ItemType why) {
   return item;
 }
 
-// One item of the listing (see readVdirItems).
-std::optional<VdirItem> readItemFile(const std::string& vdir, const std::string& name) {
+FileStamp stampOf(const struct stat& st) {
+  return FileStamp{
+      static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+      static_cast<std::int64_t>(st.st_mtim.tv_nsec), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// One item of the listing (see readVdirItems), in the vdir open as folder.
+std::optional<VdirItem> readItemFile(int folder, const std::string& vdir, const std::string& name) {
   std::string path = vdirFile(vdir, name);
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (!fd && errno == ENOENT) return std::nullopt;
   if (!fd && errno == ELOOP) return unreadItem(name, ItemType::NotPlainFile);
   if (!fd) throw FatalError(fileErrorText(path, "cannot open", errno));
@@ -155,7 +162,44 @@ std::optional<VdirItem> readItemFile(const std::string& vdir, const std::string&
   if (static_cast<std::size_t>(st.st_size) > kMostItemBytes || text.size() > kMostItemBytes) {
     return unreadItem(name, ItemType::TooBig);
   }
-  return readVdirItem(name, text);
+  VdirItem item = readVdirItem(name, text);
+  item.stamp = stampOf(st);
+  return item;
+}
+
+UniqueFd openVdir(const std::string& vdir) {
+  UniqueFd folder(::open(vdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) {
+    throw FatalError(fileErrorText(vdir, "(the vdir of ORVANTE_VDIR) cannot be read", errno));
+  }
+  return folder;
+}
+
+// A stamp is not trusted when the file's modification time is too close to
+// the writing of the state that keeps it: a change made after the merge read
+// the file, within the same tick of the clock, leaves the same stamp (so
+// within the second the state was written in or the one before, in which
+// the merge may have read it). Nor on a file system that keeps whole
+// seconds: a change of the same size within one leaves the same stamp.
+constexpr std::int64_t kRacySeconds = 1;
+
+bool stampTrusted(const FileStamp& stamp, std::int64_t writtenSecond) {
+  return stamp.nanoseconds != 0 && stamp.seconds < writtenSecond - kRacySeconds;
+}
+
+// The item the state says the file is, when the file is as the last merge
+// read it; nothing when it is to be read. An open to-do no pair of the state
+// names is read: it may come in.
+std::optional<VdirItem> itemAsSeen(const SeenItem* seen, const struct stat& st,
+                                   const SyncState& state,
+                                   const std::set<std::string_view>& pairedUids) {
+  if (!seen || !S_ISREG(st.st_mode) || stampOf(st) != seen->stamp) return std::nullopt;
+  if (!stampTrusted(seen->stamp, state.writtenSecond)) return std::nullopt;
+  VdirItem item = unreadItemOf(*seen);
+  bool mayComeIn = item.type == ItemType::Todo && item.status == ItemStatus::Open &&
+                   pairedUids.count(item.uid) == 0;
+  if (mayComeIn) return std::nullopt;
+  return item;
 }
 
 }  // namespace
@@ -187,16 +231,69 @@ std::vector<std::string> vdirItemNames(const std::string& vdir) {
 
 std::vector<VdirItem> readVdirItems(const std::string& vdir,
                                     const std::vector<std::string>& names) {
+  UniqueFd folder = openVdir(vdir);
   std::vector<VdirItem> items;
   items.reserve(names.size());
   for (const std::string& name : names) {
-    if (std::optional<VdirItem> item = readItemFile(vdir, name)) items.push_back(std::move(*item));
+    std::optional<VdirItem> item = readItemFile(folder.get(), vdir, name);
+    if (item) items.push_back(std::move(*item));
   }
   return items;
 }
 
 std::vector<VdirItem> readVdir(const std::string& vdir) {
   return readVdirItems(vdir, vdirItemNames(vdir));
+}
+
+VdirReading readVdirSince(const std::string& vdir, const SyncState& state, std::int64_t now) {
+  std::vector<std::string> names = vdirItemNames(vdir);
+  UniqueFd folder = openVdir(vdir);
+  // The items the state keeps, by name as the listing is sorted (they are
+  // kept in its order): the two are walked side by side.
+  std::vector<const SeenItem*> seenByName;
+  seenByName.reserve(state.items.size());
+  for (const SeenItem& seen : state.items) seenByName.push_back(&seen);
+  auto byName = [](const SeenItem* a, const SeenItem* b) { return a->fileName < b->fileName; };
+  if (!std::is_sorted(seenByName.begin(), seenByName.end(), byName)) {
+    std::sort(seenByName.begin(), seenByName.end(), byName);
+  }
+  auto nextSeen = seenByName.begin();
+  std::set<std::string_view> pairedUids;
+  for (const SyncPair& pair : state.pairs) pairedUids.insert(pair.uid);
+  VdirReading reading;
+  reading.items.reserve(names.size());
+  for (const std::string& name : names) {
+    while (nextSeen != seenByName.end() && (*nextSeen)->fileName < name) ++nextSeen;
+    const SeenItem* seen =
+        nextSeen != seenByName.end() && (*nextSeen)->fileName == name ? *nextSeen : nullptr;
+    struct stat st {};
+    if (seen && ::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (std::optional<VdirItem> item = itemAsSeen(seen, st, state, pairedUids)) {
+        reading.items.push_back(std::move(*item));
+        continue;
+      }
+      // Read again only for being too new then: once the state is written
+      // again its stamp is trusted.
+      if (stampOf(st) == seen->stamp && !stampTrusted(seen->stamp, state.writtenSecond) &&
+          stampTrusted(seen->stamp, now)) {
+        reading.stampsToRenew = true;
+      }
+    }
+    std::optional<VdirItem> item = readItemFile(folder.get(), vdir, name);
+    if (item) reading.items.push_back(std::move(*item));
+  }
+  return reading;
+}
+
+std::optional<VdirItem> readUnreadItem(const std::string& vdir, const VdirItem& unread) {
+  UniqueFd folder = openVdir(vdir);
+  std::optional<VdirItem> item = readItemFile(folder.get(), vdir, unread.fileName);
+  if (item && (item->type != unread.type || item->uid != unread.uid)) {
+    throw FatalError(vdirFile(vdir, unread.fileName) +
+                     " was changed while the merge read the vdir. Nothing was written; sync "
+                     "again.");
+  }
+  return item;
 }
 
 SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, CurrentJobs jobs,
@@ -223,7 +320,10 @@ SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, Curr
     input.newHistory = historyAfter(history, input.state.historySeen);
     input.newHistoryIds = historyIdsAfter(ids, input.state.historySeen, input.newHistory);
   }
-  input.items = readVdir(vdir);
+  VdirReading reading = readVdirSince(vdir, input.state, std::time(nullptr));
+  input.items = std::move(reading.items);
+  input.stampsToRenew = reading.stampsToRenew;
+  input.readWhole = [vdir](const VdirItem& item) { return readUnreadItem(vdir, item); };
   if (input.items.empty() && !input.state.pairs.empty()) {
     throw FatalError(shownValue(vdir) + " holds no items, yet " +
                      std::to_string(input.state.pairs.size()) + " jobs were synced with it (" +
@@ -351,7 +451,7 @@ constexpr const char* kVdirSettingName = "vdir";
 int syncHere(const std::string& vdir, const Today& today, CommandContext& context);
 }  // namespace
 
-int syncFromCommandLine(const ParsedOptions& options, CommandContext& context) {
+int mergeFromCommandLine(const ParsedOptions& options, CommandContext& context) {
   std::optional<std::string> vdir = vdirSetting(processEnvironment());
   if (!vdir) {
     throw FatalError(std::string(kVdirVariable) +
@@ -414,24 +514,10 @@ int syncHere(const std::string& vdir, const Today& today, CommandContext& contex
   return kExitOk;
 }
 
-void showSessionFailure(OrvState& state, const std::string& what, SessionMessage message) {
-  Console& console = state.console;
-  if (message == SessionMessage::WaitForKey) {
-    console.setColor(kWhite, kBlack);
-    console.clearScreen();
-    console.beep();
-  }
-  printWrapped(console, "Sync with the vdir failed: " + what);
-  if (message == SessionMessage::WaitForKey) {
-    console.print("Hit any key to continue");
-    console.waitKey();
-  }
-}
-
 // The merge of the session's jobs with vdir; changed is set once the merge
 // has changed the current jobs. Throws as applySyncPlan does.
-SyncPlan mergeInSession(OrvState& state, const std::string& vdir, const std::string& utcStamp,
-                        bool& changed) {
+SyncPlan mergeSessionJobs(OrvState& state, const std::string& vdir, const std::string& utcStamp,
+                          bool& changed) {
   Console& console = state.console;
   // The merge reads the files: anything still in memory goes first.
   saveCurrentJobsNow(state);
@@ -465,16 +551,16 @@ SyncPlan mergeInSession(OrvState& state, const std::string& vdir, const std::str
 
 }  // namespace
 
-bool syncWithVdirInSession(OrvState& state, SessionMessage message) {
+bool mergeInSession(OrvState& state, SessionMessage message) {
   Console& console = state.console;
   std::optional<std::string> vdir =
       vdirSetting([&](const std::string& name) { return console.lookupEnvironment(name); });
   if (!vdir || !state.future) return false;
   bool changed = false;
   try {
-    mergeInSession(state, *vdir, utcStampNow(), changed);
+    mergeSessionJobs(state, *vdir, utcStampNow(), changed);
   } catch (const std::exception& error) {
-    showSessionFailure(state, error.what(), message);
+    showSyncFailure(state, error.what(), message);
   }
   return changed;
 }
@@ -489,7 +575,7 @@ int syncInSession(SessionRun& run) {
   std::string itemsLeft;
   SyncPlan plan;
   try {
-    plan = mergeInSession(run.state, vdir->second, context.utcStamp, changed);
+    plan = mergeSessionJobs(run.state, vdir->second, context.utcStamp, changed);
   } catch (const ItemsNotYetWritten& error) {
     itemsLeft = error.what();  // decided: said after what the merge did
   }

@@ -21,6 +21,7 @@
 #include "orv/orv_state.h"
 #include "orv/session_requests.h"
 #include "orv/sync/sync_merge.h"
+#include "orv/sync_module.h"
 #include "shared/command_line.h"
 #include "shared/settings/user_settings.h"
 #include "shared/store/current_jobs.h"
@@ -42,11 +43,26 @@ std::vector<std::string> vdirItemNames(const std::string& vdir);
 // unread (NotPlainFile, TooBig). One gone since the listing (vdirsyncer at
 // work), or no file (a folder so named), is passed over.
 std::vector<VdirItem> readVdirItems(const std::string& vdir, const std::vector<std::string>& names);
+// The vdir's items as readVdir reads them, but for each file that is as the
+// state says the last merge read it (the stamp it keeps, far enough before
+// the state was written to be trusted) the item the state keeps, left
+// unread (VdirItem::unread). stampsToRenew: a file was read only because its
+// stamp was too new to be trusted when the state was written, and would be
+// trusted in a state written now.
+struct VdirReading {
+  std::vector<VdirItem> items;
+  bool stampsToRenew = false;
+};
+VdirReading readVdirSince(const std::string& vdir, const SyncState& state, std::int64_t now);
+// An item left unread, read whole; nothing when it is gone. Throws
+// FatalError when its file no longer holds the item the state kept (another
+// type or UID): it changed while the merge read the vdir.
+std::optional<VdirItem> readUnreadItem(const std::string& vdir, const VdirItem& unread);
 // Reads the state and the history records after its historySeen, and the
-// vdir. Throws FatalError as readVdir and readSyncState do, and when the
-// state says items were synced but the vdir holds none (nothing is deleted
-// then). The future and history records carry the identities ids gives
-// them; the jobs carry their own.
+// vdir (readVdirSince; the merge reads the items left unread it needs). Throws FatalError as
+// readVdir and readSyncState do, and when the state says items were synced but the vdir holds none
+// (nothing is deleted then). The future and history records carry the identities ids gives them;
+// the jobs carry their own.
 SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, CurrentJobs jobs,
                         FutureFile& future, const JobIds& ids, const Today& today,
                         const std::string& utcStamp);
@@ -85,18 +101,15 @@ int finishPendingItems(const std::string& prefix, const std::string& vdir);
 // The summary line after the changes.
 std::string syncSummary(const SyncPlan& plan, const std::string& vdir);
 
-// orv --sync. While orv is open on the data directory, the merge goes to
-// its session (session_handover.h), which makes it through syncInSession
-// with the vdir the command was given, answering with the same lines.
-int syncFromCommandLine(const ParsedOptions& options, CommandContext& context);
+// orv --sync (syncFromCommandLine of orv/sync_module.h). While orv is open
+// on the data directory, the merge goes to its session
+// (session_handover.h), which makes it through syncInSession
+// (syncHandedToSession) with the vdir the command was given, answering with
+// the same lines.
+int mergeFromCommandLine(const ParsedOptions& options, CommandContext& context);
 int syncInSession(SessionRun& run);
 
-// The merge within a session of orv (at its start, before activation, and
-// after each save): changes state.jobs and the open future file and saves.
-// Never throws; a merge that fails shows one message (and waits for a key
-// when asked) and the session goes on. Returns whether the merge changed the
-// current jobs (the list is to be ordered again).
-enum class SessionMessage { NoWait, WaitForKey };
-bool syncWithVdirInSession(OrvState& state, SessionMessage message = SessionMessage::NoWait);
+// The merge within a session (syncWithVdirInSession of orv/sync_module.h).
+bool mergeInSession(OrvState& state, SessionMessage message);
 
 }  // namespace orvante

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "shared/store/data_dir.h"
 #include "shared/store/disk_calls.h"
@@ -18,14 +18,19 @@
 namespace orvante {
 namespace {
 
-constexpr const char* kFirstLine = "ORVSYNC 1";
+constexpr const char* kFirstLine = "ORVSYNC 2";
+constexpr const char* kFirstVersionLine = "ORVSYNC 1";  // no items
 constexpr const char* kHistoryWord = "HISTORY ";
+constexpr const char* kItemsWord = "ITEMS ";
 constexpr const char* kLineEnd = "\r\n";
 constexpr char kSeparator = '\t';
 constexpr std::size_t kPairFields = 10;
 constexpr std::size_t kJobFields = 7;
 constexpr const char* kBeforeWord = "BEFORE";
 constexpr const char* kDoneWord = "DONE";
+constexpr int kItemFields = 8;
+constexpr int kPrintDigits = 16;
+constexpr int kNanosecondDigits = 9;
 constexpr mode_t kOwnerOnly = 0600;
 constexpr unsigned char kFirstTextByte = ' ';
 constexpr int kHexBase = 16;
@@ -51,8 +56,8 @@ std::string escaped(std::string_view text) {
   return percentEscaped(text);
 }
 
-std::vector<std::string> fields(std::string_view line) {
-  std::vector<std::string> out;
+std::vector<std::string_view> fields(std::string_view line) {
+  std::vector<std::string_view> out;
   std::size_t start = 0;
   for (;;) {
     std::size_t end = line.find(kSeparator, start);
@@ -62,7 +67,7 @@ std::vector<std::string> fields(std::string_view line) {
   }
 }
 
-int number(const std::string& text, const char* what) {
+int number(std::string_view text, const char* what) {
   if (text.empty() || text.size() > 6) throw LineFault{std::string("no ") + what};
   int value = 0;
   for (char c : text) {
@@ -70,6 +75,42 @@ int number(const std::string& text, const char* what) {
     value = value * 10 + (c - '0');
   }
   return value;
+}
+
+// A decimal number of the field's type, all of the field (a leading "-"
+// only for a signed type).
+template <typename Number>
+Number decimal(std::string_view text, const char* what) {
+  Number value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+      (text[0] == '-' && text.size() == 1)) {
+    throw LineFault{std::string("no ") + what};
+  }
+  return value;
+}
+
+std::uint64_t fingerprint(std::string_view text) {
+  if (text.size() != kPrintDigits) throw LineFault{"a fingerprint that is not 16 hex digits"};
+  std::uint64_t print = 0;
+  for (char c : text) {
+    int digit = hexDigit(c);
+    if (digit < 0) throw LineFault{"a fingerprint that is not 16 hex digits"};
+    print = print * kHexBase + static_cast<std::uint64_t>(digit);
+  }
+  return print;
+}
+
+void appendPrint(std::string& out, std::uint64_t print) {
+  char text[kPrintDigits];
+  char* end = std::to_chars(text, text + kPrintDigits, print, kHexBase).ptr;
+  out.append(kPrintDigits - static_cast<std::size_t>(end - text), '0').append(text, end);
+}
+
+template <typename Number>
+void appendDecimal(std::string& out, Number value) {
+  char text[24];
+  out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 DateText dateField(const std::string& text) {
@@ -92,7 +133,7 @@ bool isItemFileName(std::string_view name) {
 }
 
 // The seven fields of a job, from parts[at].
-SyncedJob jobOf(const std::vector<std::string>& parts, std::size_t at) {
+SyncedJob jobOf(const std::vector<std::string_view>& parts, std::size_t at) {
   SyncedJob job;
   if (parts[at] != "C" && parts[at] != "F") throw LineFault{"a kind other than C or F"};
   job.kind = parts[at] == "C" ? JobKind::Current : JobKind::Future;
@@ -113,7 +154,7 @@ std::string jobFields(const SyncedJob& job) {
 }
 
 // The groups after a pair's ten fields: BEFORE and a job, DONE and a date.
-void readGroups(const std::vector<std::string>& parts, SyncPair& pair) {
+void readGroups(const std::vector<std::string_view>& parts, SyncPair& pair) {
   for (std::size_t at = kPairFields; at < parts.size();) {
     if (parts[at] == kBeforeWord && !pair.before && at + kJobFields < parts.size()) {
       pair.before = jobOf(parts, at + 1);
@@ -128,7 +169,7 @@ void readGroups(const std::vector<std::string>& parts, SyncPair& pair) {
 }
 
 SyncPair pairOf(std::string_view line) {
-  std::vector<std::string> parts = fields(line);
+  std::vector<std::string_view> parts = fields(line);
   if (parts.size() < kPairFields) throw LineFault{"not ten fields"};
   SyncPair pair;
   pair.uid = unescaped(parts[0]);
@@ -138,25 +179,88 @@ SyncPair pairOf(std::string_view line) {
     throw LineFault{"the item file name \"" + escaped(pair.fileName) +
                     "\" is no plain name ending in .ics in the vdir"};
   }
-  if (parts[2].size() != 16) throw LineFault{"a fingerprint that is not 16 hex digits"};
-  for (char c : parts[2]) {
-    int digit = hexDigit(c);
-    if (digit < 0) throw LineFault{"a fingerprint that is not 16 hex digits"};
-    pair.itemPrint = pair.itemPrint * kHexBase + static_cast<std::uint64_t>(digit);
-  }
+  pair.itemPrint = fingerprint(parts[2]);
   pair.job = jobOf(parts, 3);
   readGroups(parts, pair);
   return pair;
 }
 
+// "SECONDS.NANOSECONDS", nine digits of nanoseconds.
+void readTime(std::string_view text, FileStamp& stamp) {
+  std::size_t dot = text.find('.');
+  if (dot == std::string_view::npos || text.size() - dot - 1 != kNanosecondDigits) {
+    throw LineFault{"no modification time"};
+  }
+  std::string_view fraction = text.substr(dot + 1);
+  if (fraction[0] == '-') throw LineFault{"no modification time"};
+  stamp.seconds = decimal<std::int64_t>(text.substr(0, dot), "modification time");
+  stamp.nanoseconds = decimal<std::int64_t>(fraction, "modification time");
+}
+
+void appendTime(std::string& out, const FileStamp& stamp) {
+  appendDecimal(out, stamp.seconds);
+  out += '.';
+  std::string nanoseconds;
+  appendDecimal(nanoseconds, stamp.nanoseconds);
+  out.append(kNanosecondDigits - std::min<std::size_t>(nanoseconds.size(), kNanosecondDigits), '0')
+      .append(nanoseconds);
+}
+
+char letterOf(std::string_view field, const char* letters, const char* what) {
+  if (field.size() != 1 || std::string_view(letters).find(field[0]) == std::string_view::npos) {
+    throw LineFault{std::string("a ") + what + " other than one of " + letters};
+  }
+  return field[0];
+}
+
+SeenItem seenItemOf(std::string_view line) {
+  std::vector<std::string_view> parts = fields(line);
+  if (static_cast<int>(parts.size()) != kItemFields) throw LineFault{"not eight fields"};
+  SeenItem item;
+  item.fileName = unescaped(parts[0]);
+  if (!isItemFileName(item.fileName)) {
+    throw LineFault{"the item file name \"" + escaped(item.fileName) +
+                    "\" is no plain name ending in .ics in the vdir"};
+  }
+  item.stamp.size = decimal<std::uint64_t>(parts[1], "size");
+  readTime(parts[2], item.stamp);
+  item.stamp.inode = decimal<std::uint64_t>(parts[3], "inode");
+  item.type = letterOf(parts[4], kSeenTypes, "type");
+  item.status = letterOf(parts[5], kSeenStatuses, "status");
+  item.uid = unescaped(parts[6]);
+  item.print = fingerprint(parts[7]);
+  return item;
+}
+
+void appendSeenItemLine(std::string& out, const SeenItem& item) {
+  out += escaped(item.fileName);
+  out += kSeparator;
+  appendDecimal(out, item.stamp.size);
+  out += kSeparator;
+  appendTime(out, item.stamp);
+  out += kSeparator;
+  appendDecimal(out, item.stamp.inode);
+  out += kSeparator;
+  out += item.type;
+  out += kSeparator;
+  out += item.status;
+  out += kSeparator;
+  out += escaped(item.uid);
+  out += kSeparator;
+  appendPrint(out, item.print);
+  out += kLineEnd;
+}
+
 // Lines without their CR LF (a bare LF is taken too).
-std::vector<std::string> linesOf(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::istringstream in(bytes);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+std::vector<std::string_view> linesOf(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  while (!bytes.empty()) {
+    std::size_t end = bytes.find('\n');
+    std::string_view line = bytes.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    bytes.remove_prefix(end + 1);
   }
   return lines;
 }
@@ -180,12 +284,16 @@ void makeOwnerOnly(const std::string& path) {
 
 SyncState readSyncState(const std::string& path) {
   SyncState state;
-  if (!fileExists(path)) return state;
-  std::vector<std::string> lines = linesOf(readWholeFile(path));
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return state;
+  const std::string bytes = readWholeFile(path);
+  std::vector<std::string_view> lines = linesOf(bytes);
   state.found = true;
+  state.writtenSecond = st.st_mtim.tv_sec;
   std::size_t at = 0;
   try {
-    if (lines.size() < 2 || lines[0] != kFirstLine) {
+    bool firstVersion = !lines.empty() && lines[0] == kFirstVersionLine;
+    if (lines.size() < 2 || (lines[0] != kFirstLine && !firstVersion)) {
       at = 0;
       throw LineFault{std::string("not an orv sync state (the first line is not \"") + kFirstLine +
                       "\")"};
@@ -193,7 +301,22 @@ SyncState readSyncState(const std::string& path) {
     at = 1;
     if (lines[1].rfind(kHistoryWord, 0) != 0) throw LineFault{"no HISTORY line"};
     state.historySeen = number(lines[1].substr(std::string_view(kHistoryWord).size()), "number");
-    for (at = 2; at < lines.size(); ++at) state.pairs.push_back(pairOf(lines[at]));
+    // A pair's line holds no blank: the ITEMS line ends the pairs.
+    auto endsThePairs = [&](std::string_view line) {
+      return !firstVersion && line.rfind(kItemsWord, 0) == 0;
+    };
+    for (at = 2; at < lines.size() && !endsThePairs(lines[at]); ++at) {
+      state.pairs.push_back(pairOf(lines[at]));
+    }
+    if (firstVersion) return state;
+    if (at >= lines.size()) throw LineFault{"no ITEMS line"};
+    std::size_t count =
+        decimal<std::size_t>(lines[at].substr(std::string_view(kItemsWord).size()), "number");
+    if (count != lines.size() - at - 1) {
+      throw LineFault{"not as many item lines as ITEMS counts"};
+    }
+    state.items.reserve(count);
+    for (++at; at < lines.size(); ++at) state.items.push_back(seenItemOf(lines[at]));
   } catch (const LineFault& fault) {
     throw FatalError(shownValue(path) + ": line " + std::to_string(at + 1) +
                      " is damaged: " + fault.what +
@@ -206,17 +329,22 @@ std::string syncStateBytes(const SyncState& state) {
   std::string out = std::string(kFirstLine) + kLineEnd + kHistoryWord +
                     std::to_string(state.historySeen) + kLineEnd;
   for (const SyncPair& pair : state.pairs) {
-    char print[20];
-    std::snprintf(print, sizeof print, "%016llx", static_cast<unsigned long long>(pair.itemPrint));
-    std::string line = escaped(pair.uid) + kSeparator + escaped(pair.fileName) + kSeparator +
-                       print + kSeparator + jobFields(pair.job);
+    std::string line = escaped(pair.uid) + kSeparator + escaped(pair.fileName) + kSeparator;
+    appendPrint(line, pair.itemPrint);
+    line += kSeparator + jobFields(pair.job);
     if (pair.before)
       line += kSeparator + std::string(kBeforeWord) + kSeparator + jobFields(*pair.before);
     if (pair.doneHere)
       line += kSeparator + std::string(kDoneWord) + kSeparator + escaped(*pair.doneHere);
     out += line + kLineEnd;
   }
+  out += kItemsWord + std::to_string(state.items.size()) + kLineEnd;
+  for (const SeenItem& item : state.items) appendSeenItemLine(out, item);
   return out;
+}
+
+bool sameSyncState(const SyncState& a, const SyncState& b) {
+  return a.historySeen == b.historySeen && a.pairs == b.pairs && a.items == b.items;
 }
 
 void keepSyncStateOwnerOnly(const std::string& path) {

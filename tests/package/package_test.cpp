@@ -47,6 +47,34 @@ void expectHardened(const std::string& path) {
   EXPECT_TRUE(contains(symbols, "_chk@"));  // __snprintf_chk and the like
 }
 
+// The merge with a vdir, a module in the suite's folder of the libraries
+// (lib/<architecture>/orvante), from which the installed orv loads it.
+void expectInstalledMerge(const std::string& root) {
+  std::string module;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root + "/lib")) {
+    if (entry.path().filename() == "orvsync.so") module = entry.path().string();
+  }
+  ASSERT_FALSE(module.empty()) << "no orvsync.so under " << root << "/lib";
+  EXPECT_EQ(std::filesystem::path(module).parent_path().filename(), "orvante") << module;
+  EXPECT_TRUE(stripped(module));
+  TempDataDir data;
+  std::filesystem::create_directory(data.file("tasks"));
+  std::vector<std::string> environment = {"env", "CAL=" + data.path() + "/",
+                                          "ORVANTE_VDIR=" + data.file("tasks"),
+                                          "XDG_CONFIG_HOME=" + data.file("config")};
+  auto run = [&](std::vector<std::string> command) {
+    command.insert(command.begin(), environment.begin(), environment.end());
+    int status = -1;
+    std::string output = runCommand(command, &status);
+    EXPECT_EQ(status, 0) << output;
+    return output;
+  };
+  run({root + "/bin/orvfix", "--yes"});
+  run({root + "/bin/orv", "--add", "Pay the rent"});
+  std::string synced = run({root + "/bin/orv", "--sync"});
+  EXPECT_TRUE(contains(synced, ": 0 brought in, 1 sent out,")) << synced;
+}
+
 // The four programs, the manual pages and the README under an installed
 // /usr-like root; every program answers --version and every page opens.
 void expectInstalledSuite(const std::string& root) {
@@ -71,6 +99,7 @@ void expectInstalledSuite(const std::string& root) {
         << program;
   }
   EXPECT_TRUE(std::filesystem::exists(root + "/share/zsh/vendor-completions/_orvante"));
+  expectInstalledMerge(root);
 }
 
 const char* const kReminderUnits[] = {"orvante-remind.service", "orvante-remind.timer"};

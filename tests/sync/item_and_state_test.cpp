@@ -397,11 +397,22 @@ TEST(SyncStateFile, RoundTripOfEveryByte) {
        std::nullopt,
        " 7-22-87"},
   };
+  state.items = {
+      {"orvante-0123456789abcdef.ics",
+       {412, 1784563200, 999999999, 18446744073709551615ull},
+       'T',
+       'O',
+       "orvante-0123456789abcdef",
+       0xFEDCBA9876543210ull},
+      {every.substr(47, 12) + ".ics", {0, 0, 1, 1}, 'E', 'X', every, 0},
+      {"phone-1.ics", {1, -2, 3, 4}, 'N', 'C', "", 1},  // changed before 1970
+  };
   TempDataDir dir;
   writeSyncState(dir.file(kSyncStateFileName), state);
   SyncState read = readSyncState(dir.file(kSyncStateFileName));
   EXPECT_TRUE(read.found);
   EXPECT_EQ(read.historySeen, 32767);
+  EXPECT_EQ(read.items, state.items);
   ASSERT_EQ(read.pairs.size(), state.pairs.size());
   for (std::size_t i = 0; i < state.pairs.size(); ++i) {
     EXPECT_EQ(read.pairs[i].uid, state.pairs[i].uid);
@@ -422,7 +433,7 @@ TEST(SyncStateFile, DamageNamesTheFileAndTheLine) {
     const char* message;
   } damaged[] = {
       {"", "line 1 is damaged: not an orv sync state"},
-      {"ORVSYNC 2\r\nHISTORY 1\r\n", "line 1 is damaged"},
+      {"ORVSYNC 3\r\nHISTORY 1\r\nITEMS 0\r\n", "line 1 is damaged"},
       {"ORVSYNC 1\r\nHISTORY x\r\n", "line 2 is damaged: no number"},
       {"ORVSYNC 1\r\nHISTORY 1\r\na\tb\r\n", "line 3 is damaged: not ten fields"},
       {"ORVSYNC 1\r\nHISTORY 1\r\nu\tu.ics\t0123\tC\t1\tH\t07-01-87\td\t00-00-00\t0\r\n",
@@ -456,6 +467,29 @@ TEST(SyncStateFile, DamageNamesTheFileAndTheLine) {
       {"ORVSYNC 1\r\nHISTORY 1\r\nu\tu.ics\t0123456789abcdef\tC\t1\tH\t07-01-87\td\t00-00-00\t0"
        "\tBEFORE\tX\t1\tH\t07-01-87\td\t00-00-00\t0\r\n",
        "line 3 is damaged: a kind other than C or F"},
+      // The items of the second version.
+      {"ORVSYNC 2\r\nHISTORY 1\r\n", "line 3 is damaged: no ITEMS line"},
+      {"ORVSYNC 2\r\nHISTORY 1\r\nITEMS 2\r\n", "line 3 is damaged: not as many item lines"},
+      {"ORVSYNC 2\r\nHISTORY 1\r\nITEMS 0\r\nu.ics\r\n", "line 3 is damaged: not as many"},
+      {"ORVSYNC 2\r\nHISTORY 1\r\nITEMS 1\r\nu.ics\t1\r\n", "line 4 is damaged: not eight fields"},
+      {"ORVSYNC 2\r\nHISTORY 1\r\nITEMS 1\r\nu.ics\t1\t5.12\t9\tT\tO\tu\t0123456789abcdef\r\n",
+       "line 4 is damaged: no modification time"},
+      {"ORVSYNC 2\r\nHISTORY 1\r\nITEMS "
+       "1\r\nu.ics\tx\t5.000000012\t9\tT\tO\tu\t0123456789abcdef\r\n",
+       "line 4 is damaged: no size"},
+      {"ORVSYNC 2\r\nHISTORY 1\r\nITEMS "
+       "1\r\nu.ics\t1\t5.000000012\t9\tV\tO\tu\t0123456789abcdef\r\n",
+       "line 4 is damaged: a type other than one of TEJUN"},
+      {"ORVSYNC 2\r\nHISTORY 1\r\nITEMS "
+       "1\r\nu.ics\t1\t5.000000012\t9\tT\tD\tu\t0123456789abcdef\r\n",
+       "line 4 is damaged: a status other than one of OCX"},
+      {"ORVSYNC 2\r\nHISTORY 1\r\nITEMS 1\r\nu.ics\t1\t5.000000012\t9\tT\tO\tu\t0123\r\n",
+       "line 4 is damaged: a fingerprint that is not 16 hex digits"},
+      {"ORVSYNC 2\r\nHISTORY 1\r\nITEMS "
+       "1\r\n../u.ics\t1\t5.000000012\t9\tT\tO\tu\t0123456789abcdef\r\n",
+       "line 4 is damaged: the item file name \"../u.ics\" is no plain name"},
+      // A first version's file has no items.
+      {"ORVSYNC 1\r\nHISTORY 1\r\nITEMS 0\r\n", "line 3 is damaged: not ten fields"},
   };
   for (const auto& c : damaged) {
     TempDataDir dir;
