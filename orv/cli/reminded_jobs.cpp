@@ -15,16 +15,8 @@ namespace orvante {
 namespace {
 
 constexpr mode_t kPrivateDirectoryMode = 0700;
-constexpr int kFingerprintDigits = 16;
 constexpr int kHexadecimal = 16;
 constexpr char kFieldSeparator = '\x1f';
-
-std::string fingerprintText(std::uint64_t fingerprint) {
-  char digits[kFingerprintDigits + 1];
-  auto [end, error] = std::to_chars(digits, digits + kFingerprintDigits, fingerprint, kHexadecimal);
-  std::string text(digits, end);
-  return std::string(kFingerprintDigits - text.size(), '0') + text;
-}
 
 std::optional<std::uint64_t> parsedFingerprint(std::string_view line) {
   if (line.size() != kFingerprintDigits) return std::nullopt;

@@ -101,14 +101,6 @@ std::string faultOf(const ChangeSet& change) {
   return "";
 }
 
-std::string hexOf(std::uint64_t value) {
-  std::string text(kChecksumDigits, '0');
-  for (int i = kChecksumDigits - 1; i >= 0; --i, value >>= 4) {
-    text[static_cast<std::size_t>(i)] = "0123456789abcdef"[value & 0xF];
-  }
-  return text;
-}
-
 std::string journalPath(const std::string& prefix) {
   return dataPath(prefix, kJournalFileName);
 }
@@ -198,7 +190,7 @@ bool readChange(JournalReader& reader, std::string_view journal, ChangeSet& chan
   std::string_view covered = journal.substr(start, reader.position() - start);
   std::string sum;
   if (!reader.word(kCommitWord) || !reader.bytes(kChecksumDigits, sum) || !reader.word(kLineEnd) ||
-      sum != hexOf(fnv1a(covered))) {
+      sum != fingerprintText(fnv1a(covered))) {
     return false;
   }
   for (FileWrite& write : writes) {
@@ -430,7 +422,7 @@ std::string encodeChange(const ChangeSet& change) {
   }
   std::uint64_t sum = fnv1a(text);
   text += kCommitWord;
-  text += hexOf(sum);
+  text += fingerprintText(sum);
   text += kLineEnd;
   return text;
 }

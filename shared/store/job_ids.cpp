@@ -23,12 +23,6 @@ constexpr int kHexBase = 16;
 constexpr int kMostPlaceDigits = 6;
 constexpr std::size_t kLineFields = 4;
 
-std::string hex16(std::uint64_t value) {
-  char text[kPrintDigits + 1];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-  return text;
-}
-
 std::optional<std::uint64_t> parseHex16(std::string_view text) {
   if (text.size() != kPrintDigits) return std::nullopt;
   std::uint64_t value = 0;
@@ -94,7 +88,7 @@ std::string idMatching(const std::vector<JobIdLine>& section, int place, std::ui
 void appendSection(std::string& out, const char* name, const std::vector<JobIdLine>& section) {
   for (const JobIdLine& line : section) {
     out += std::string(name) + kSeparator + std::to_string(line.place) + kSeparator +
-           hex16(line.print) + kSeparator + percentEscaped(line.id) + kLineEnd;
+           fingerprintText(line.print) + kSeparator + percentEscaped(line.id) + kLineEnd;
   }
 }
 
@@ -104,7 +98,7 @@ std::string newJobId() {
   static_assert(sizeof(std::random_device::result_type) >= 4);
   std::random_device random;
   std::uint64_t value = (static_cast<std::uint64_t>(random()) << 32) ^ random();
-  return kIdPrefix + hex16(value);
+  return kIdPrefix + fingerprintText(value);
 }
 
 std::uint64_t recordPrint(const DateText& date, std::string_view description) {

@@ -49,7 +49,6 @@ constexpr std::string_view kFileWord = "FILE ";
 constexpr std::string_view kStretchWord = "AT ";
 constexpr std::string_view kEndWord = "END ";
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr int kPrintDigits = 16;
 constexpr mode_t kUndoLogMode = 0600;
 // Two stretches of a file closer than this are kept as one.
 constexpr std::size_t kMostGapInStretch = 16;
@@ -119,14 +118,6 @@ struct LogContents {
   std::size_t keptEnd = 0;  // where the last entry kept ends: past it, only dead bytes
   std::size_t size = 0;
 };
-
-std::string hexOf(std::uint64_t value) {
-  std::string text(kPrintDigits, '0');
-  for (int i = kPrintDigits - 1; i >= 0; --i, value >>= 4) {
-    text[static_cast<std::size_t>(i)] = "0123456789abcdef"[value & 0xF];
-  }
-  return text;
-}
 
 std::string logPath(const std::string& prefix) {
   return dataPath(prefix, kUndoLogFileName);
@@ -410,7 +401,7 @@ std::string pieceBytes(const UndoNote& note, const std::vector<FilePart>& parts)
   for (const FilePart& part : parts) {
     text += std::string(kFileWord) + part.name + ' ' + (part.existed ? "1" : "0") + ' ' +
             std::to_string(part.sizeBefore) + ' ' + std::to_string(part.sizeAfter) + ' ' +
-            hexOf(part.afterPrint) + ' ' + std::to_string(part.stretches.size());
+            fingerprintText(part.afterPrint) + ' ' + std::to_string(part.stretches.size());
     text += kLineEnd;
     for (const Stretch& stretch : part.stretches) {
       text += std::string(kStretchWord) + std::to_string(stretch.offset) + ' ' +
@@ -421,7 +412,7 @@ std::string pieceBytes(const UndoNote& note, const std::vector<FilePart>& parts)
     }
   }
   std::uint64_t sum = fnv1a(text);
-  return std::string(kPieceWord) + kKept + text + std::string(kEndWord) + hexOf(sum) +
+  return std::string(kPieceWord) + kKept + text + std::string(kEndWord) + fingerprintText(sum) +
          std::string(kLineEnd);
 }
 

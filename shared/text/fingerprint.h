@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace orvante {
@@ -18,6 +19,17 @@ constexpr std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = kFnvO
     hash *= kFnvPrime;
   }
   return hash;
+}
+
+inline constexpr int kFingerprintDigits = 16;
+
+// A fingerprint as the files write it: 16 lower-case hex digits.
+inline std::string fingerprintText(std::uint64_t value) {
+  std::string text(kFingerprintDigits, '0');
+  for (int i = kFingerprintDigits - 1; i >= 0; --i, value >>= 4) {
+    text[static_cast<std::size_t>(i)] = "0123456789abcdef"[value & 0xF];
+  }
+  return text;
 }
 
 }  // namespace orvante
