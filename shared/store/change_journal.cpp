@@ -19,6 +19,7 @@
 #include "shared/store/future_file.h"
 #include "shared/store/history_file.h"
 #include "shared/store/job_ids.h"
+#include "shared/store/record_reader.h"
 #include "shared/store/requests.h"
 #include "shared/store/suite_files.h"
 #include "shared/store/sync_pending.h"
@@ -116,44 +117,7 @@ std::string journalLinkText(const std::string& path) {
 
 // Reads the journal's text from the front; every read fails softly, so that
 // a change cut short anywhere simply ends the reading.
-class JournalReader {
- public:
-  explicit JournalReader(std::string_view bytes) : bytes_(bytes) {}
-
-  bool atEnd() const { return at_ >= bytes_.size(); }
-  std::size_t position() const { return at_; }
-
-  bool word(std::string_view expected) {
-    if (bytes_.substr(at_, expected.size()) != expected) return false;
-    at_ += expected.size();
-    return true;
-  }
-  // A run of characters up to (not including) the next space or line end.
-  bool token(std::string_view& out) {
-    std::size_t end = bytes_.find_first_of(" \r", at_);
-    if (end == std::string_view::npos || end == at_) return false;
-    out = bytes_.substr(at_, end - at_);
-    at_ = end;
-    return true;
-  }
-  template <typename Number>
-  bool number(Number& out) {
-    std::string_view text;
-    if (!token(text)) return false;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return error == std::errc() && end == text.data() + text.size() && out >= 0;
-  }
-  bool bytes(std::size_t length, std::string& out) {
-    if (bytes_.size() - at_ < length) return false;
-    out.assign(bytes_.substr(at_, length));
-    at_ += length;
-    return true;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t at_ = 0;
-};
+using JournalReader = RecordReader;
 
 bool readWrite(JournalReader& reader, FileWrite& write) {
   std::string_view name;

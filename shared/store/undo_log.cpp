@@ -15,6 +15,7 @@
 #include "shared/store/future_file.h"
 #include "shared/store/history_file.h"
 #include "shared/store/job_ids.h"
+#include "shared/store/record_reader.h"
 #include "shared/store/unique_fd.h"
 #include "shared/text/fingerprint.h"
 #include "shared/text/shown_value.h"
@@ -131,49 +132,12 @@ std::string linkText(const std::string& path) {
 
 // ---- reading the log ----
 
-class LogReader {
+// The log's reader: the record reader with its separators.
+class LogReader : public RecordReader {
  public:
-  explicit LogReader(std::string_view bytes) : bytes_(bytes) {}
-
-  std::size_t position() const { return at_; }
-  bool atEnd() const { return at_ >= bytes_.size(); }
-
-  bool word(std::string_view expected) {
-    if (bytes_.substr(at_, expected.size()) != expected) return false;
-    at_ += expected.size();
-    return true;
-  }
-  bool token(std::string_view& out) {
-    std::size_t end = bytes_.find_first_of(" \r", at_);
-    if (end == std::string_view::npos || end == at_) return false;
-    out = bytes_.substr(at_, end - at_);
-    at_ = end;
-    return true;
-  }
-  template <typename Number>
-  bool number(Number& out, int base = 10) {
-    std::string_view text;
-    if (!token(text)) return false;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out, base);
-    return error == std::errc() && end == text.data() + text.size();
-  }
+  using RecordReader::RecordReader;
   bool space() { return word(" "); }
   bool lineEnd() { return word(kLineEnd); }
-  bool bytes(std::size_t length, std::string& out) {
-    if (bytes_.size() - at_ < length) return false;
-    out.assign(bytes_.substr(at_, length));
-    at_ += length;
-    return true;
-  }
-  bool letter(char& out) {
-    if (atEnd()) return false;
-    out = bytes_[at_++];
-    return true;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t at_ = 0;
 };
 
 bool readStretch(LogReader& reader, Stretch& stretch) {
