@@ -44,6 +44,7 @@
 #include "shared/store/job_ids.h"
 #include "tests/crash/failures_so_far.h"
 #include "tests/orvseq/sequencer_fixture.h"
+#include "tests/support/child_pipe.h"
 #include "tests/support/future_fixture.h"
 #include "tests/support/history_fixture.h"
 #include "tests/support/program_run.h"
@@ -326,23 +327,6 @@ struct FaultRun {
   bool failed = false;  // the chosen call was reached, and failed
   std::string shown;    // every page shown, and the message left at the end
 };
-
-void writeAll(int fd, const std::string& text) {
-  for (std::size_t done = 0; done < text.size();) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
-
-std::string readAll(int fd) {
-  std::string text;
-  char chunk[4096];
-  for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) {
-    text.append(chunk, static_cast<std::size_t>(n));
-  }
-  return text;
-}
 
 // Runs the scenario in a child whose nth call of the kind fails with err; the
 // child reports through a pipe whether the call was reached and what it

@@ -12,6 +12,7 @@
 #include "shared/store/data_dir.h"
 #include "shared/store/disk_calls.h"
 #include "shared/store/unique_fd.h"
+#include "tests/support/child_pipe.h"
 
 namespace orvante::test {
 namespace {
@@ -21,23 +22,6 @@ constexpr int kMostPolls = 2000;  // ten seconds
 constexpr const char* kDate = "07-22-1987";
 constexpr const char* kTime = "12:00:00";
 constexpr const char* kStamp = "19870722T100000Z";
-
-void writeAll(int fd, const std::string& text) {
-  for (std::size_t done = 0; done < text.size();) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
-
-std::string readAll(int fd) {
-  std::string text;
-  char chunk[4096];
-  for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) {
-    text.append(chunk, static_cast<std::size_t>(n));
-  }
-  return text;
-}
 
 // The report: the status, the length of out, a line end, out, then err.
 std::string reportOf(int status, const std::string& out, const std::string& err) {
