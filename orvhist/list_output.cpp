@@ -273,13 +273,6 @@ void showCount(Console& console, const char* before, int count, const char* afte
   console.printLine(after);
 }
 
-// The full name of the file written, in the screen's characters.
-std::string shownFullName(const std::string& path) {
-  std::error_code ignored;
-  std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
-  return utf8ToCp437(ignored ? path : absolute.lexically_normal().string());
-}
-
 Next writeListFile(ViewerState& state, ListFile& file) {
   Console& console = state.console;
   writeFileHeader(state, file);
@@ -292,8 +285,7 @@ Next writeListFile(ViewerState& state, ListFile& file) {
   }
   file.writeText(dashes() + glyph(kFormFeed));
   file.finish();
-  printWrapped(console, std::string(kMessageIndent, ' ') + "Total of" + numberText(count) +
-                            "items sent to file " + shownFullName(file.path()) + ".");
+  showCount(console, "Total of", count, "items sent to file.");
   return Next::EndOfListPrompt;
 }
 

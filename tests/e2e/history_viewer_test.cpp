@@ -97,8 +97,7 @@ TEST_F(HistoryViewer, TheListFileIsWrittenInTheCharacterSetOfTheLocale) {
     ASSERT_TRUE(session.waitFor("Most recent items first?")) << session.screen();
     session.press({"Enter"});
     ASSERT_TRUE(session.waitFor("End of List:")) << session.screen();
-    EXPECT_NE(session.screen().find("Total of 1 items sent to file " + dir_.file("list.txt")),
-              std::string::npos)
+    EXPECT_NE(session.screen().find("Total of 1 items sent to file."), std::string::npos)
         << session.screen();
     session.type("X");
     EXPECT_EQ(session.waitForExit(), 0) << session.screen();

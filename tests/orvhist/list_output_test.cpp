@@ -262,7 +262,7 @@ TEST_F(ListOutput, FileOf45ItemsByteForByte) {
   EXPECT_ROW(end, row - 4, "     Sending data to disk file named: list.txt");
   EXPECT_ROW(end, row - 3, "      20 items sent...");
   EXPECT_ROW(end, row - 2, "      40 items sent...");
-  EXPECT_ROW(end, row - 1, "     Total of 45 items sent to file " + dir.file("list.txt") + ".");
+  EXPECT_ROW(end, row - 1, "     Total of 45 items sent to file.");
   EXPECT_ROW(end, row, kEndOfList);
 }
 
@@ -324,28 +324,8 @@ TEST_F(ListOutput, TheListFileIsInTheCharacterSetOfTheLocale) {
     if (!locale.set()) GTEST_SKIP() << "the locale " << c.locale << " is not installed";
     run(listingKeys("C", "flist.txt<Enter>", "N") + "<snap:end>");
     EXPECT_EQ(dir.read("list.txt"), c.bytes);
-    EXPECT_ROW(snap("end"), snap("end").cursor.row - 1,
-               "     Total of 2 items sent to file " + dir.file("list.txt") + ".");
+    EXPECT_ROW(snap("end"), snap("end").cursor.row - 1, "     Total of 2 items sent to file.");
   }
-}
-
-// A full name too long for the confirmation's line goes on the next one.
-TEST_F(ListOutput, ALongFullNameOfTheListFileGoesOnALineOfItsOwn) {
-  const std::string deep = "a-directory-with-a-longer-name";
-  std::filesystem::create_directory(dir.file(deep));
-  writeViewerData(dir, {"CALLS"}, numberedEntries(3, 7, 1987, "CALLS"));
-  for (const char* name : {"CURDAT.OVT", "FUTDAT.OVT", "HISTORY.OVT", "HISTARK.OVT"}) {
-    if (dir.exists(name)) std::filesystem::rename(dir.file(name), dir.file(deep + "/" + name));
-  }
-  ::unsetenv(kLockFdVariable);
-  backend = backendFor(dir, listingKeys("C", "flist.txt<Enter>", "N") + "<snap:end>");
-  backend.setEnv("CAL", dir.file(deep) + "/");
-  runProgram(runOrvhist, backend);
-  const TextPage& end = snap("end");
-  int row = end.cursor.row;
-  EXPECT_ROW(end, row - 2, "     Total of 3 items sent to file");
-  EXPECT_ROW(end, row - 1, dir.file(deep + "/list.txt") + ".");
-  EXPECT_EQ(listedDescriptions(dir.read(deep + "/list.txt")).size(), 3u);
 }
 
 TEST_F(ListOutput, FileWithNothingMatchingAndOptionBoth) {
@@ -362,8 +342,8 @@ TEST_F(ListOutput, FileWithNothingMatchingAndOptionBoth) {
     EXPECT_EQ(file.substr(0, fileHeader(c.group).size()), fileHeader(c.group));
     EXPECT_EQ(file.substr(file.size() - 80), kClosing);
     EXPECT_EQ(listedDescriptions(file).size(), static_cast<std::size_t>(c.listed));
-    EXPECT_SCREEN_CONTAINS(snap("end"), "     Total of " + std::to_string(c.listed) +
-                                            " items sent to file " + dir.file("out.txt") + ".");
+    EXPECT_SCREEN_CONTAINS(snap("end"),
+                           "     Total of " + std::to_string(c.listed) + " items sent to file.");
   }
 }
 
@@ -397,12 +377,11 @@ TEST_F(ListOutput, AfterAnOrderQuestionOnRow25TheOutputLinesStayReadable) {
   run("Cflist.txt<Enter><Home><Enter><snap:asked><Enter><snap:file>");
   EXPECT_ROW(snap("asked"), 25, "       Most recent items first? (Y/N, default=Yes):")
       << "nothing of the search screen's line left on the row";
-  EXPECT_SCREEN_READS(snap("file"),
-                      {{21, order},
-                       {22, "     Sending data to disk file named: list.txt"},
-                       {23, "     Total of 3 items sent to file " + dir.file("list.txt") + "."},
-                       {24, kEndOfList},
-                       {25, ""}});
+  EXPECT_SCREEN_READS(snap("file"), {{21, order},
+                                     {22, "     Sending data to disk file named: list.txt"},
+                                     {23, "     Total of 3 items sent to file."},
+                                     {24, kEndOfList},
+                                     {25, ""}});
   run("Cp<Home><Enter><Enter><snap:printer>");
   EXPECT_SCREEN_READS(
       snap("printer"),
