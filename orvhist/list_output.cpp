@@ -1,6 +1,5 @@
 #include "orvhist/list_output.h"
 
-#include <filesystem>
 #include <string>
 #include <system_error>
 
