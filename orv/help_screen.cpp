@@ -3,6 +3,7 @@
 #include <string>
 
 #include "orv/orv_tables.h"
+#include "orv/session_requests.h"
 
 namespace orvante {
 namespace {
@@ -75,7 +76,9 @@ Key showHelp(OrvState& state) {
   console.scrollWindow(HelpWindowClear);
   drawFrame(console);
   drawCommands(state);
-  Key key = console.readKey();
+  // The window shows no job: a change a shell hands over while it is up
+  // is on the list drawn once it closes.
+  Key key = readKeyTakingRequests(state);
   console.setBackground(kBlack);
   return key;
 }
