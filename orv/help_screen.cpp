@@ -71,14 +71,14 @@ void drawCommands(OrvState& state) {
 
 }  // namespace
 
-Key showHelp(OrvState& state) {
+Key showHelp(OrvState& state, bool& changesTaken) {
   Console& console = state.console;
   console.scrollWindow(HelpWindowClear);
   drawFrame(console);
   drawCommands(state);
   // The window shows no job: a change a shell hands over while it is up
   // is on the list drawn once it closes.
-  Key key = readKeyTakingRequests(state);
+  Key key = readKeyTakingRequests(state, [&] { changesTaken = true; });
   console.setBackground(kBlack);
   return key;
 }

@@ -331,6 +331,50 @@ TEST_F(SessionHandover, OnTheMenuTheChangeIsTakenAndTheMenuStaysAsItWas) {
   EXPECT_EQ(timesCurrent(dir, "Call the plumber"), 1);
 }
 
+// The other waits for a command take the change too: the help window (the
+// list drawn once it closes shows it), the future-jobs menu, and the
+// future-jobs list, drawn afresh with the job handed over.
+TEST_F(SessionHandover, TheHelpAndTheFutureScreensTakeTheChangeWhileTheyWait) {
+  const FutureJobRecord renew{"08-01-87", kNoFunction, "07-20-87",
+                              fitDescription("Renew the passport"), kOneTime};
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* script;
+    const char* shown;  // on the screen snapped as "after"
+  } waits[] = {
+      {"the help window",
+       {"--add", "Call the plumber"},
+       "<Enter>?<idle>Z<snap:after>X",
+       "Call the plumber"},
+      {"the future-jobs menu",
+       {"--add", "Call the plumber"},
+       "F<idle><Esc><Enter><snap:after>X",
+       "Call the plumber"},
+      {"the future-jobs list",
+       {"--add", "Buy a kite", "--due", "1987-09-01"},
+       "F<Enter><idle><snap:after><Esc>X",
+       "Buy a kite"},
+  };
+  for (const auto& wait : waits) {
+    SCOPED_TRACE(wait.name);
+    TempDataDir at;
+    writeStore(at, storeWith({"Home"}, {{1, 2, "Water the plants"}}));
+    writeFuture(at, {renew});
+    CommandInChild command(at, wait.arguments);
+    HeadlessBackend backend = backendFor(at, wait.script);
+    RunOutcome session = runProgram(runOrv, backend);
+    ChildCommandResult said = command.wait();
+    EXPECT_EQ(session.status, kExitOk);
+    EXPECT_FALSE(session.scriptEnded) << "the session never took the request";
+    EXPECT_EQ(said.status, kExitOk) << said.err;
+    EXPECT_NE(said.out.find(kHanded), std::string::npos) << said.out;
+    EXPECT_TRUE(screenContains(backend.snapshot("after"), wait.shown))
+        << dump(backend.snapshot("after"));
+    EXPECT_EQ(requestFiles(at), std::set<std::string>{});
+  }
+}
+
 // A merge from a shell is made by the session, with the vdir the command
 // names: the session's job goes out to it.
 TEST_F(SessionHandover, ASyncIsMadeByTheSessionWithTheCommandsVdir) {
