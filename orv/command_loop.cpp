@@ -158,7 +158,9 @@ Next removeFunctionCommand(OrvState& state) {
 // carried out over the list redrawn as it was.
 Next helpCommand(OrvState& state) {
   if (state.screen != ScreenState::List) return Next::WaitForKey;
-  Key closing = showHelp(state);
+  bool changesTaken = false;
+  Key closing = showHelp(state, changesTaken);
+  if (changesTaken) orderView(state);
   state.position = PositionRequest::KeepTop;
   drawJobList(state);
   state.screen = ScreenState::AfterHelp;

@@ -15,6 +15,7 @@
 #include "orv/job_list.h"
 #include "orv/orv_tables.h"
 #include "orv/print_future.h"
+#include "orv/session_requests.h"
 
 namespace orvante {
 namespace {
@@ -93,9 +94,11 @@ void prompt(Console& console) {
   console.print("Command=");
 }
 
-Key echoedKey(Console& console) {
-  Key key = console.readKey();
-  console.print(std::string(1, static_cast<char>(key.ch)));
+// The menu shows no job: a change a shell hands over while it waits leaves
+// it as it is.
+Key echoedKey(OrvState& state) {
+  Key key = readKeyTakingRequests(state);
+  state.console.print(std::string(1, static_cast<char>(key.ch)));
   return key;
 }
 
@@ -301,11 +304,19 @@ constexpr bool keyLineFits() {
 }
 static_assert(keyLineFits());
 
+// The list read again and drawn afresh once a change a shell handed over
+// may have changed the future file.
+void redrawAfterHandedChange(OrvState& state) {
+  loadAndOrder(state);
+  drawFutureList(state);
+  drawCommandFrame(state, kFutureListKeys);
+}
+
 // Waits for a key of the table; the paging keys page the list on the way,
 // other keys are passed over.
 const FutureListKey& nextListKey(OrvState& state) {
   for (;;) {
-    Key key = state.console.readKey();
+    Key key = readKeyTakingRequests(state, [&] { redrawAfterHandedChange(state); });
     if (key.isExtended()) {
       if (state.futureOrder.count >= kListRows) {
         applyPagingKey(state.console, state.futureWindow, futureJobRows(state), key);
@@ -449,7 +460,7 @@ Next futureJobsScreen(OrvState& state) {
         prompt(console);
         [[fallthrough]];
       case FutureNext::MenuKey:
-        next = menuCommand(state, echoedKey(console));
+        next = menuCommand(state, echoedKey(state));
         // A new function chosen for a future job is on disk before the
         // next key, as every change of the current jobs.
         if (next != FutureNext::Exit && saveAfterCommand(state)) next = FutureNext::ShowMenu;

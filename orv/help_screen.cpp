@@ -3,6 +3,7 @@
 #include <string>
 
 #include "orv/orv_tables.h"
+#include "orv/session_requests.h"
 
 namespace orvante {
 namespace {
@@ -70,12 +71,14 @@ void drawCommands(OrvState& state) {
 
 }  // namespace
 
-Key showHelp(OrvState& state) {
+Key showHelp(OrvState& state, bool& changesTaken) {
   Console& console = state.console;
   console.scrollWindow(HelpWindowClear);
   drawFrame(console);
   drawCommands(state);
-  Key key = console.readKey();
+  // The window shows no job: a change a shell hands over while it is up
+  // is on the list drawn once it closes.
+  Key key = readKeyTakingRequests(state, [&] { changesTaken = true; });
   console.setBackground(kBlack);
   return key;
 }

@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "orv/cli/quick_capture.h"
+#include "orv/cli/shell_commands.h"
+#include "orv/cli/undo_command.h"
 #include "orv/job_changes.h"
 #include "orv/sync_module.h"
 #include "shared/store/requests.h"
@@ -19,8 +21,10 @@ struct SessionCommandEntry {
 
 // The commands a shell may hand to the session.
 constexpr SessionCommandEntry kSessionCommands[] = {
-    {"add", addJobInSession},
-    {"sync", syncHandedToSession},
+    {"add", addJobInSession},        {"done", doneJobsInSession},
+    {"delete", deleteJobsInSession}, {"edit", editJobInSession},
+    {"defer", deferJobInSession},    {"new-function", newFunctionInSession},
+    {"undo", undoInSession},         {"sync", syncHandedToSession},
 };
 
 SessionCommand sessionCommandNamed(std::string_view name) {
@@ -56,18 +60,28 @@ RequestAnswer makeRequest(OrvState& state, const std::string& id, const Request&
       state.dataPrefix, request.systemDate, request.systemTime, request.utcStamp, out, err};
   ParsedOptions options = optionsOf(request);
   std::optional<RequestAnswer> made;
-  SessionRun run{state, options, request.settings, context, [&](const ChangeSet& change) {
-                   RequestAnswer answer{kExitOk, out.str(), err.str()};
+  auto answerNow = [&] { return RequestAnswer{kExitOk, out.str(), err.str()}; };
+  auto recordInto = [&](ChangeSet& change) {
+    change.replaceWhole(kRequestsMadeFileName,
+                        requestsMadeBytes(requestsMadeWith(state.dataPrefix, id, answerNow())));
+  };
+  SessionRun run{state,
+                 options,
+                 request.settings,
+                 context,
+                 [&](const ChangeSet& change, const JobIds& next) {
                    ChangeSet whole = change;
-                   whole.replaceWhole(kRequestsMadeFileName, requestsMadeBytes(requestsMadeWith(
-                                                                 state.dataPrefix, id, answer)));
+                   recordInto(whole);
+                   const RequestAnswer answer = answerNow();
                    try {
-                     commitChange(state, whole);
+                     commitChange(state, whole, next);
                    } catch (const ChangePending&) {
                      // decided: the next start makes it
                    }
                    made = answer;
-                 }};
+                 },
+                 recordInto,
+                 [&] { made = answerNow(); }};
   try {
     int status = command(run);
     return made ? *made : RequestAnswer{status, out.str(), err.str()};
@@ -109,6 +123,15 @@ bool takeSessionRequests(OrvState& state) {
     return true;
   }
   return taken;
+}
+
+Key readKeyTakingRequests(OrvState& state, const std::function<void()>& changed) {
+  for (;;) {
+    std::optional<Key> key =
+        state.console.readKeyUnless([&] { return takeSessionRequests(state); });
+    if (key) return *key;
+    if (changed) changed();
+  }
 }
 
 }  // namespace orvante

@@ -151,6 +151,27 @@ std::optional<RecordedListing> recordedListing(const std::string& directory,
   return listing;
 }
 
+std::string listingText(const RecordedListing& listing) {
+  std::string text;
+  for (std::uint64_t fingerprint : listing.fingerprints) {
+    if (!text.empty()) text += ' ';
+    text += hexDigits(fingerprint);
+  }
+  return text;
+}
+
+std::optional<RecordedListing> listingFromText(std::string_view text) {
+  RecordedListing listing;
+  while (!text.empty()) {
+    std::size_t blank = std::min(text.find(' '), text.size());
+    std::optional<std::uint64_t> fingerprint = parsedHex(text.substr(0, blank));
+    if (!fingerprint) return std::nullopt;
+    listing.fingerprints.push_back(*fingerprint);
+    text.remove_prefix(std::min(blank + 1, text.size()));
+  }
+  return listing;
+}
+
 std::vector<int> jobNumbersGiven(const std::string& option,
                                  const std::vector<std::string>& values) {
   std::vector<int> numbers;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "orv/cli/job_numbers.h"
@@ -37,6 +38,12 @@ void recordListing(const std::string& directory, const std::string& prefix,
 // that is damaged or names another data set.
 std::optional<RecordedListing> recordedListing(const std::string& directory,
                                                const std::string& prefix);
+
+// The listing as a change handed to the open orv session carries it: the
+// fingerprints in 16 hexadecimal digits, row 1 first, a blank between; and
+// back, nothing when the text is not such a list.
+std::string listingText(const RecordedListing& listing);
+std::optional<RecordedListing> listingFromText(std::string_view text);
 
 // The numbers given to option: each a whole number from 1, none twice.
 // Throws UsageError otherwise.

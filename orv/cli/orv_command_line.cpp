@@ -145,8 +145,8 @@ constexpr OrvOption kOrvOptions[] = {
      .help = "take back the last change of the jobs, made by any program\n"
              "of the suite on the screen or from the shell; run again,\n"
              "the one before, up to the last 20 (an undo itself is not\n"
-             "taken back). Refused while another program works on the\n"
-             "data directory, and when a file was changed since"},
+             "taken back). Refused while orvhist, orvseq or orvfix works\n"
+             "on the data directory, and when a file was changed since"},
 };
 
 constexpr std::size_t kOrvOptionCount = std::size(kOrvOptions);
@@ -208,10 +208,10 @@ constexpr std::size_t kHelpTextColumn = 20;
 const char* const kHelpHeading = "Without the screen (for a shell prompt, scripts and cron):\n";
 const char* const kHelpClosing =
     "Dates are YYYY-MM-DD; text is UTF-8. While orv is open on the data directory\n"
-    "in another terminal, --add and --sync go to it, which saves and shows the\n"
-    "change; while orvhist, orvseq or orvfix works on it they are refused, as are\n"
-    "--done, --delete, --edit, --defer, --new-function and --undo while any other\n"
-    "program of the suite does. A job's number is its row in the list --list\n"
+    "in another terminal, --add, --done, --delete, --edit, --defer, --new-function,\n"
+    "--undo and --sync go to it, which saves and shows the change (when it waits\n"
+    "for a command, not in a question or an entry); while orvhist, orvseq or orvfix\n"
+    "works on it they are refused. A job's number is its row in the list --list\n"
     "showed last, refused once another job stands there (list again); before any\n"
     "--list, its row in the list as it stands.\n"
     "Exit status: 0 done, 1 refused or failed (nothing written), 2 wrong arguments.\n";

@@ -297,7 +297,7 @@ AddRequest addRequestFrom(const ParsedOptions& options, const std::string& syste
 // undoes the change in memory too.
 void commitInSession(SessionRun& run, const ChangeSet& change, const std::function<void()>& undo) {
   try {
-    run.commit(change);
+    run.commit(change, run.state.ids);
   } catch (const ChangeNotMade& error) {
     undo();
     throw FatalError(std::string("The job could not be added: ") + error.what() +

@@ -96,13 +96,13 @@ int said(const RequestAnswer& answer, CommandContext& context) {
 
 FatalError notTaken(const DirectoryInUse& refusal) {
   return FatalError(std::string(refusal.what()) +
-                    " orv is open on it, but did not take the change "
-                    "within " +
+                    " orv is open on it, but did not take the change within " +
                     std::to_string(kSessionAnswerSeconds) +
-                    " seconds: it takes changes from a shell while it shows its list or menu "
-                    "(not while it asks a question, shows another screen or is stopped with "
-                    "Ctrl-Z). Nothing was changed: bring orv back to its list or menu, or leave "
-                    "it, and give the command again.");
+                    " seconds: it takes changes from a shell while it waits for a command (its "
+                    "list or menu, the help, the future jobs' list or menu), not in the middle of "
+                    "a question, an entry or an edit, nor while it is stopped with Ctrl-Z. "
+                    "Nothing was changed: finish or leave what is open in the orv session (or "
+                    "leave orv), then give the command again.");
 }
 
 }  // namespace

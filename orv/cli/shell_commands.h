@@ -8,8 +8,15 @@
 // A number is the job's row in the list orv --list showed last (kept by
 // listed_numbers.h), refused once another job stands there; without a
 // listing kept, the row in the list as it stands now.
+//
+// While orv is open on the data directory, each goes to its session
+// (session_handover.h), which makes it through the ...InSession function:
+// the same change on what the session holds, with the numbers checked
+// against the listing the command read, the same refusals, and the same
+// confirmation, saved by the session.
 #pragma once
 
+#include "orv/session_requests.h"
 #include "shared/command_line.h"
 
 namespace orvante {
@@ -21,5 +28,11 @@ int editJobFromCommandLine(const ParsedOptions& options, CommandContext& context
 // --defer N --due YYYY-MM-DD, a day after today.
 int deferJobFromCommandLine(const ParsedOptions& options, CommandContext& context);
 int newFunctionFromCommandLine(const ParsedOptions& options, CommandContext& context);
+
+int doneJobsInSession(SessionRun& run);
+int deleteJobsInSession(SessionRun& run);
+int editJobInSession(SessionRun& run);
+int deferJobInSession(SessionRun& run);
+int newFunctionInSession(SessionRun& run);
 
 }  // namespace orvante

@@ -5,11 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "orv/cli/session_handover.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
 #include "shared/store/data_set.h"
 #include "shared/store/future_file.h"
 #include "shared/store/history_file.h"
+#include "shared/store/job_ids.h"
 #include "shared/text/shown_value.h"
 #include "shared/text/text_export.h"
 
@@ -316,23 +318,92 @@ std::string describeChange(const TakenBack& change) {
   return events.empty() ? filesTouched(change) : events.line();
 }
 
-int undoFromCommandLine(const ParsedOptions&, CommandContext& context) {
+namespace {
+
+void sayNothingToUndo(const std::string& prefix, CommandContext& context, const char* handed) {
+  context.out << "Nothing to undo: " << shownValue(dataPath(prefix, kUndoLogFileName))
+              << " keeps no change." << handed << '\n';
+}
+
+void sayLogNotCut(const TakenBack& taken, CommandContext& context) {
+  if (taken.logNotCut.empty()) return;
+  context.err << "orv: " << taken.logNotCut
+              << "; the change stays in the log, marked as taken back.\n";
+}
+
+// The session's state as the undo left the files: the current jobs and
+// their identities read again, the future file opened again (an undo may
+// have replaced it whole; a header owed at the exit stays owed), the
+// history opened again at its next use.
+void followUndo(OrvState& state) {
+  CurrentJobs jobs = loadCurrentJobs(state.path(kCurrentFileName));
+  JobIds ids = readJobIds(state.path(kJobIdsFileName)).ids;
+  takeCurrentIds(ids, jobs);
+  if (state.future) {
+    const bool headerOwed = state.future->futureChanged();
+    FutureFile future = FutureFile::open(state.path(kFutureFileName));
+    takeCheckedHeader(future);
+    if (headerOwed) future.setFutureChanged();
+    state.future.emplace(std::move(future));
+  }
+  state.jobs = std::move(jobs);
+  state.ids = std::move(ids);
+  state.history.reset();
+  state.futureList.loaded = false;
+}
+
+}  // namespace
+
+int undoFromCommandLine(const ParsedOptions& options, CommandContext& context) {
   const std::string& prefix = context.dataPrefix;
   requireDataSet(prefix, DataSetNeed::CurrentJobs);
-  std::optional<DataDirLock> lock;
-  openDataSetForChange(prefix, lock, {.need = DataSetNeed::CurrentJobs});
-  std::optional<TakenBack> taken = takeBackLastChange(prefix);
-  if (!taken) {
-    context.out << "Nothing to undo: " << shownValue(dataPath(prefix, kUndoLogFileName))
-                << " keeps no change.\n";
+  // While orv is open on the directory, its session takes the change back.
+  return changeHereOrInSession(context, "undo", options, {}, [&] {
+    std::optional<DataDirLock> lock;
+    openDataSetForChange(prefix, lock, {.need = DataSetNeed::CurrentJobs});
+    std::optional<TakenBack> taken = takeBackLastChange(prefix);
+    if (!taken) {
+      sayNothingToUndo(prefix, context, "");
+      return kExitOk;
+    }
+    context.changedFiles = true;
+    context.out << "took back: " << describeChange(*taken) << '\n';
+    sayLogNotCut(*taken, context);
+    return kExitOk;
+  });
+}
+
+int undoInSession(SessionRun& run) {
+  OrvState& state = run.state;
+  CommandContext& context = run.context;
+  if (state.jobs.unsavedChanges) {
+    throw FatalError(
+        "the orv session holds a change of the current jobs it could not save yet: leave orv "
+        "(which saves it), and give the command again. Nothing was taken back.");
+  }
+  std::optional<TakenBack> taken;
+  try {
+    taken = takeBackLastChange(state.dataPrefix, [&](const TakenBack& change) {
+      context.out << "took back: " << describeChange(change) << kHandedToSession << '\n';
+      ChangeSet record;
+      run.recordInto(record);
+      return record;
+    });
+  } catch (const ChangePending&) {
+    // Decided: the next start makes it; the session goes by the files as
+    // they stand once the journal is finished.
+    run.noteMade();
+    finishJournal(state.dataPrefix);
+    followUndo(state);
     return kExitOk;
   }
-  context.changedFiles = true;
-  context.out << "took back: " << describeChange(*taken) << '\n';
-  if (!taken->logNotCut.empty()) {
-    context.err << "orv: " << taken->logNotCut
-                << "; the change stays in the log, marked as taken back.\n";
+  if (!taken) {
+    sayNothingToUndo(state.dataPrefix, context, kHandedToSession);
+    return kExitOk;
   }
+  sayLogNotCut(*taken, context);
+  run.noteMade();
+  followUndo(state);
   return kExitOk;
 }
 

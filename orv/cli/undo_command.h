@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "orv/session_requests.h"
 #include "shared/command_line.h"
 #include "shared/store/undo_log.h"
 
@@ -18,6 +19,12 @@ std::string describeChange(const TakenBack& change);
 // Takes the reservation as --add does, then takes the last change back and
 // says what it was, or that there is none. Throws FatalError when it cannot
 // be taken back (a file changed since by something else).
+// While orv is open on the data directory, the undo goes to its session
+// (session_handover.h), which takes the last change back through
+// undoInSession (its own or a shell's) with the record of the request in
+// the same change of the journal, and then reads again what the undo
+// changed.
 int undoFromCommandLine(const ParsedOptions& options, CommandContext& context);
+int undoInSession(SessionRun& run);
 
 }  // namespace orvante

@@ -671,7 +671,7 @@ void replaceDataFileRecorded(const std::string& prefix, std::string_view fileNam
   replaceFileAtomically(dataPath(prefix, fileName), bytes);
 }
 
-std::optional<TakenBack> takeBackLastChange(const std::string& prefix) {
+std::optional<TakenBack> takeBackLastChange(const std::string& prefix, const Alongside& alongside) {
   const std::string path = logPath(prefix);
   const std::string bytes = readLog(path);
   const LogContents log = readLogContents(bytes);
@@ -684,18 +684,19 @@ std::optional<TakenBack> takeBackLastChange(const std::string& prefix) {
     if (!undoing.made) continue;
     ChangeSet change = undoChange(prefix, undoing);
     for (const Entry* gone : passed) markTakenBack(*gone, change);
-    commitChanges(prefix, change);
     TakenBack taken{(*entry)->pieces.front().label, {}, {}, ""};
+    for (const auto& [name, image] : undoing.images) {
+      taken.before[name] = image;
+      taken.after[name] = undoing.now.at(name);
+    }
+    if (alongside) change.add(alongside(taken));
+    commitChanges(prefix, change);
     try {
       cutLogAt(path, (*entry)->start());
     } catch (const SaveError& error) {
       // Marked as taken back, it is passed over by the next undo and cut
       // off by the next change.
       taken.logNotCut = error.what();
-    }
-    for (const auto& [name, image] : undoing.images) {
-      taken.before[name] = image;
-      taken.after[name] = undoing.now.at(name);
     }
     return taken;
   }

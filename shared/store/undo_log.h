@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -86,7 +87,13 @@ struct TakenBack {
 // directory recovered. Throws FatalError naming the file when a file it
 // changed was changed since by something else, or was made by it (nothing is
 // then written), and SaveError or ChangePending as commitChanges does.
-std::optional<TakenBack> takeBackLastChange(const std::string& prefix);
+//
+// With alongside given, the writes it gives for the change taken back (the
+// files before and after; logNotCut not yet known) go into the same change
+// of the journal: a record of the undo made, decided with it.
+using Alongside = std::function<ChangeSet(const TakenBack&)>;
+std::optional<TakenBack> takeBackLastChange(const std::string& prefix,
+                                            const Alongside& alongside = {});
 
 // For tests: the labels of the changes the log keeps, the oldest first.
 std::vector<std::string> keptChangeLabels(const std::string& prefix);

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -148,6 +149,174 @@ TEST_F(SessionHandover, TheOpenSessionMakesTheChangeAndTheCommandSaysSo) {
   }
 }
 
+// The two jobs of the table below: 1 and 2 on the list, by priority.
+void writeTwoJobs(const TempDataDir& dir) {
+  writeStore(dir, storeWith({"Home"}, {{1, 2, "Water the plants"}, {1, 3, "Pay the rent"}}));
+  writeFuture(dir, {});
+}
+
+int timesInHistory(const TempDataDir& dir, const std::string& description) {
+  if (!dir.exists(kHistoryFileName)) return 0;
+  HistoryFile history = HistoryFile::openForViewing(dir.file(kHistoryFileName));
+  int times = 0;
+  for (int n = 2; n <= history.lastRecord(); ++n) {
+    times += history.readRecord(n).description == fitDescription(description);
+  }
+  return times;
+}
+
+std::string dataFiles(const TempDataDir& dir) {
+  std::string bytes;
+  for (const char* name : {kCurrentFileName, kFutureFileName, kHistoryFileName, kJobIdsFileName}) {
+    bytes += std::string(name) + ":" + (dir.exists(name) ? dir.read(name) : "-") + "\n";
+  }
+  return bytes;
+}
+
+struct SessionCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int status;
+  std::string out;          // the whole standard output
+  std::string errContains;  // empty: nothing on standard error
+  // Made before the session starts (a listing, a change to undo).
+  std::function<void(const TempDataDir&)> before = {};
+  std::vector<const char*> listed = {};     // on the list drawn next, each once in CURDAT.OVT
+  std::vector<const char*> notListed = {};  // neither on that list nor in CURDAT.OVT
+  std::function<void(const TempDataDir&)> files = {};  // what else the files hold
+};
+
+// Every command that changes jobs, handed to the session while it waits on
+// its list: its answer, the files, and the list drawn next. A refusal is
+// the command's own, and writes nothing.
+TEST_F(SessionHandover, EveryChangingCommandIsMadeByTheSessionAndShownOnItsList) {
+  auto handed = [](const std::string& line) { return line + kHanded + "\n"; };
+  const std::vector<SessionCase> cases = {
+      {"done",
+       {"--done", "1"},
+       kExitOk,
+       handed("Into the history, completed 1987-07-22: Water the plants"),
+       "",
+       {},
+       {"Pay the rent"},
+       {"Water the plants"},
+       [](const TempDataDir& at) { EXPECT_EQ(timesInHistory(at, "Water the plants"), 1); }},
+      {"delete",
+       {"--delete", "2"},
+       kExitOk,
+       handed("Deleted: Pay the rent"),
+       "",
+       {},
+       {"Water the plants"},
+       {"Pay the rent"},
+       [](const TempDataDir& at) { EXPECT_EQ(timesInHistory(at, "Pay the rent"), 0); }},
+      {"edit",
+       {"--edit", "1", "--text", "Water the roses", "--priority", "A"},
+       kExitOk,
+       handed("Edited a current job, priority A, function Home: Water the roses"),
+       "",
+       {},
+       {"Water the roses", "Pay the rent"},
+       {"Water the plants"}},
+      {"defer",
+       {"--defer", "2", "--due", "1987-08-01"},
+       kExitOk,
+       handed("Deferred to a one-time future job for 1987-08-01, function Home: Pay the rent"),
+       "",
+       {},
+       {"Water the plants"},
+       {"Pay the rent"},
+       [](const TempDataDir& at) { EXPECT_EQ(timesFuture(at, "Pay the rent"), 1); }},
+      {"new function",
+       {"--new-function", "Garden"},
+       kExitOk,
+       handed("Named a new function: Garden"),
+       "",
+       {},
+       {"Water the plants", "Pay the rent"},
+       {},
+       [](const TempDataDir& at) {
+         CurrentJobs jobs = loadCurrentJobs(at.file(kCurrentFileName));
+         EXPECT_EQ(jobs.functionName(2), "Garden");
+       }},
+      {"undo of a shell's add",
+       {"--undo"},
+       kExitOk,
+       handed("took back: 'Buy stamps' added"),
+       "",
+       [](const TempDataDir& at) {
+         ASSERT_EQ(orv(at, {"--add", "Buy stamps"}).status, kExitOk);
+       },
+       {"Water the plants", "Pay the rent"},
+       {"Buy stamps"}},
+      {"a job number past the list",
+       {"--done", "3"},
+       kExitUsage,
+       "",
+       "orv: there is no job 3: the list has 2 jobs"},
+      {"a stale job number",
+       {"--delete", "1"},
+       kExitUsage,
+       "",
+       "list again",
+       [](const TempDataDir& at) {
+         ASSERT_EQ(orv(at, {"--list"}).status, kExitOk);
+         writeStore(at, storeWith({"Home"}, {{1, 2, "Feed the cat"}, {1, 3, "Pay the rent"}}));
+       }},
+      {"an unknown function",
+       {"--edit", "1", "--function", "Garden"},
+       kExitUsage,
+       "",
+       "orv: --function: there is no function 'Garden'; the functions are: Home"},
+      {"a day not after today",
+       {"--defer", "1", "--due", "1987-07-01"},
+       kExitUsage,
+       "",
+       "a job is deferred to a day after today, and 1987-07-01 is not"},
+      {"a name taken",
+       {"--new-function", "home"},
+       kExitUsage,
+       "",
+       "there is a function Home already"},
+  };
+  for (const SessionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDataDir at;
+    writeTwoJobs(at);
+    if (c.before) c.before(at);
+    const std::string before = dataFiles(at);
+    CommandInChild command(at, c.arguments);
+    HeadlessBackend backend = backendFor(at, "<Enter><idle><snap:after>X");
+    RunOutcome session = runProgram(runOrv, backend);
+    ChildCommandResult said = command.wait();
+
+    EXPECT_EQ(session.status, kExitOk);
+    EXPECT_FALSE(session.scriptEnded) << "the session never took the request";
+    EXPECT_EQ(said.status, c.status) << said.err;
+    EXPECT_EQ(said.out, c.out);
+    if (c.errContains.empty()) {
+      EXPECT_EQ(said.err, "");
+    } else {
+      EXPECT_NE(said.err.find(c.errContains), std::string::npos) << said.err;
+    }
+    if (c.status != kExitOk) {
+      EXPECT_EQ(dataFiles(at), before) << "a refusal writes nothing";
+      EXPECT_FALSE(at.exists(kRequestsMadeFileName));
+    }
+    const TextPage& after = backend.snapshot("after");
+    for (const char* job : c.listed) {
+      EXPECT_TRUE(screenContains(after, job)) << job << "\n" << dump(after);
+      EXPECT_EQ(timesCurrent(at, job), 1) << job;
+    }
+    for (const char* job : c.notListed) {
+      EXPECT_FALSE(screenContains(after, job)) << job << "\n" << dump(after);
+      EXPECT_EQ(timesCurrent(at, job), 0) << job;
+    }
+    if (c.files) c.files(at);
+    EXPECT_EQ(requestFiles(at), std::set<std::string>{}) << "every request answered and read";
+  }
+}
+
 // On the menu, the session takes the change as well; the menu drawn again
 // is the one it showed.
 TEST_F(SessionHandover, OnTheMenuTheChangeIsTakenAndTheMenuStaysAsItWas) {
@@ -160,6 +329,50 @@ TEST_F(SessionHandover, OnTheMenuTheChangeIsTakenAndTheMenuStaysAsItWas) {
   EXPECT_EQ(dump(backend.snapshot("after")), dump(backend.snapshot("before")));
   EXPECT_TRUE(screenContains(backend.snapshot("list"), "Call the plumber"));
   EXPECT_EQ(timesCurrent(dir, "Call the plumber"), 1);
+}
+
+// The other waits for a command take the change too: the help window (the
+// list drawn once it closes shows it), the future-jobs menu, and the
+// future-jobs list, drawn afresh with the job handed over.
+TEST_F(SessionHandover, TheHelpAndTheFutureScreensTakeTheChangeWhileTheyWait) {
+  const FutureJobRecord renew{"08-01-87", kNoFunction, "07-20-87",
+                              fitDescription("Renew the passport"), kOneTime};
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* script;
+    const char* shown;  // on the screen snapped as "after"
+  } waits[] = {
+      {"the help window",
+       {"--add", "Call the plumber"},
+       "<Enter>?<idle>Z<snap:after>X",
+       "Call the plumber"},
+      {"the future-jobs menu",
+       {"--add", "Call the plumber"},
+       "F<idle><Esc><Enter><snap:after>X",
+       "Call the plumber"},
+      {"the future-jobs list",
+       {"--add", "Buy a kite", "--due", "1987-09-01"},
+       "F<Enter><idle><snap:after><Esc>X",
+       "Buy a kite"},
+  };
+  for (const auto& wait : waits) {
+    SCOPED_TRACE(wait.name);
+    TempDataDir at;
+    writeStore(at, storeWith({"Home"}, {{1, 2, "Water the plants"}}));
+    writeFuture(at, {renew});
+    CommandInChild command(at, wait.arguments);
+    HeadlessBackend backend = backendFor(at, wait.script);
+    RunOutcome session = runProgram(runOrv, backend);
+    ChildCommandResult said = command.wait();
+    EXPECT_EQ(session.status, kExitOk);
+    EXPECT_FALSE(session.scriptEnded) << "the session never took the request";
+    EXPECT_EQ(said.status, kExitOk) << said.err;
+    EXPECT_NE(said.out.find(kHanded), std::string::npos) << said.out;
+    EXPECT_TRUE(screenContains(backend.snapshot("after"), wait.shown))
+        << dump(backend.snapshot("after"));
+    EXPECT_EQ(requestFiles(at), std::set<std::string>{});
+  }
 }
 
 // A merge from a shell is made by the session, with the vdir the command

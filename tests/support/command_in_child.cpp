@@ -50,6 +50,7 @@ CommandInChild::CommandInChild(const TempDataDir& dir, std::vector<std::string> 
     if (start == Start::OnceOrvHoldsIt && !waitUntilOrvHolds(dir.prefix())) ::_exit(1);
     std::ostringstream out, err;
     CommandContext context{dir.prefix(), kDate, kTime, kStamp, out, err};
+    context.runStateDirectory = dir.file("run-state");  // as the command tests keep it
     stopAtDiskCall(stopAt);
     int status = runOrvCommandLine(arguments, context);
     stopAtDiskCall(0);

@@ -26,7 +26,8 @@ class CommandInChild {
   enum class Start { AtOnce, OnceOrvHoldsIt };
 
   // Runs orv with the arguments on dir, with the fixed day and time of the
-  // command tests; stopped at its disk call stopAt when that is not 0.
+  // command tests and their run state directory (the job numbers listed);
+  // stopped at its disk call stopAt when that is not 0.
   CommandInChild(const TempDataDir& dir, std::vector<std::string> arguments,
                  Start start = Start::OnceOrvHoldsIt, long stopAt = 0);
   ~CommandInChild();
