@@ -3,8 +3,9 @@
 #include "shared/program_main.h"
 
 int main(int argc, char** argv) {
-  return orvante::programMain(argc, argv,
-                              {"orvfix", "ORVANTE first run and repair of the data files",
-                               orvante::orvfixCommandLine, orvante::kOrvfixCommandLineHelp},
-                              orvante::runOrvfix);
+  return orvante::programMain(
+      argc, argv,
+      {"orvfix", "ORVANTE first run and repair of the data files", orvante::orvfixCommandLine,
+       [] { return std::string(orvante::kOrvfixCommandLineHelp); }},
+      orvante::runOrvfix);
 }

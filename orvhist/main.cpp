@@ -5,6 +5,6 @@
 int main(int argc, char** argv) {
   return orvante::programMain(argc, argv,
                               {"orvhist", "ORVANTE history viewer", orvante::orvhistCommandLine,
-                               orvante::kOrvhistCommandLineHelp, true},
+                               [] { return std::string(orvante::kOrvhistCommandLineHelp); }, true},
                               orvante::runOrvhist);
 }

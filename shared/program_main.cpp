@@ -92,7 +92,7 @@ std::string helpText(const ProgramInfo& info) {
       "  -h, --help     show this help and end\n"
       "  --version      show the version and end\n"
       "\n";
-  if (info.commandLineHelp != nullptr) text += std::string(info.commandLineHelp) + "\n";
+  if (info.commandLineHelp != nullptr) text += info.commandLineHelp() + "\n";
   text += "See the manual page " + std::string(info.name) + "(1).\n";
   return text;
 }

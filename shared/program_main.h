@@ -26,8 +26,9 @@ struct ProgramInfo {
   // (before any terminal is set up); returns the exit status, or
   // kNotACommandLineRun.
   int (*commandLine)(int argc, char** argv) = nullptr;
-  const char* commandLineHelp = nullptr;  // its usage and options for --help
-  bool printsOut = false;                 // it prints (ORV_PRINTER matters)
+  // Its usage and options for --help, made only when the help is shown.
+  std::string (*commandLineHelp)() = nullptr;
+  bool printsOut = false;  // it prints (ORV_PRINTER matters)
 };
 
 // The text of --help, the data directory the program would use now included.

@@ -111,18 +111,40 @@ std::string jobsText(std::size_t count) {
   return count == 1 ? "1 job" : std::to_string(count) + " jobs";
 }
 
+std::string recordPathOf(const std::string& directory, const std::string& dataSet) {
+  return directory + "/" + kFileNameLead + hexDigits(fnv1a(dataSet));
+}
+
+// Whether path is a plain file for its owner only that holds text already:
+// the same listing again, which needs no new file (nor its flushes).
+bool holdsAlready(const std::string& path, const std::string& text) {
+  struct stat there {};
+  if (::lstat(path.c_str(), &there) != 0 || !S_ISREG(there.st_mode) ||
+      (there.st_mode & 07777) != kOwnerOnlyMode ||
+      there.st_size != static_cast<off_t>(text.size())) {
+    return false;
+  }
+  try {
+    return readWholeFile(path, Links::NotFollowed) == text;
+  } catch (const FatalError&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 std::string listingRecordPath(const std::string& directory, const std::string& prefix) {
-  return directory + "/" + kFileNameLead + hexDigits(fnv1a(dataSetName(prefix)));
+  return recordPathOf(directory, dataSetName(prefix));
 }
 
 void recordListing(const std::string& directory, const std::string& prefix,
                    const std::vector<ListedJob>& rows) {
-  std::string text = std::string(kFirstLine) + "\n" + dataSetName(prefix) + "\n";
+  const std::string dataSet = dataSetName(prefix);
+  std::string text = std::string(kFirstLine) + "\n" + dataSet + "\n";
   for (const ListedJob& row : rows) text += hexDigits(row.fingerprint) + "\n";
+  const std::string path = recordPathOf(directory, dataSet);
+  if (holdsAlready(path, text)) return;
   makePrivateDirectories(directory);
-  const std::string path = listingRecordPath(directory, prefix);
   makeOwnerOnly(path);
   replacePlainFileAtomically(path, text);
 }

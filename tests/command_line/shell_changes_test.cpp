@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 
 #include "orv/cli/listed_numbers.h"
@@ -282,6 +283,37 @@ TEST_F(ShellChanges, TheListingIsKeptForItsOwnerOnly) {
   CommandResult damaged = orv(dir, {"--done", "1"});
   EXPECT_EQ(damaged.status, kExitUsage);
   EXPECT_NE(damaged.err.find("are damaged: list again"), std::string::npos) << damaged.err;
+}
+
+// The same rows listed again leave the file kept as it is (no new file in
+// its place); a file no longer owner only, or rows changed since, are kept
+// anew.
+TEST_F(ShellChanges, TheSameListingAgainKeepsItsFile) {
+  ASSERT_EQ(orv(dir, {"--list"}).status, kExitOk);
+  const std::string path = listingRecordPath(runStateDirectoryOf(dir), dir.prefix());
+  const std::string kept = readWholeFile(path);
+  auto inodeOf = [&] {
+    struct stat file {};
+    EXPECT_EQ(::stat(path.c_str(), &file), 0);
+    return file.st_ino;
+  };
+  const ino_t first = inodeOf();
+  for (const char* format : {"text", "csv", "json"}) {
+    ASSERT_EQ(orv(dir, {"--list", "--format", format}).status, kExitOk);
+    EXPECT_EQ(inodeOf(), first) << format;
+    EXPECT_EQ(readWholeFile(path), kept) << format;
+  }
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  ASSERT_EQ(orv(dir, {"--list"}).status, kExitOk);
+  struct stat file {};
+  ASSERT_EQ(::stat(path.c_str(), &file), 0);
+  EXPECT_EQ(file.st_mode & 0777, 0600u);
+  EXPECT_EQ(readWholeFile(path), kept);
+  ASSERT_EQ(orv(dir, {"--add", "New", "--priority", "A"}).status, kExitOk);
+  ASSERT_EQ(orv(dir, {"--list"}).status, kExitOk);
+  std::string changed = readWholeFile(path);
+  EXPECT_NE(changed, kept);
+  EXPECT_EQ(std::count(changed.begin(), changed.end(), '\n'), 2 + 4);  // two lines, four rows
 }
 
 // Without a listing kept, a number is the row as the list stands.
