@@ -104,10 +104,13 @@ TEST(LazyReading, AnItemIsReadAgainOnlyWhenItsStampChangedOrCannotBeTrusted) {
       ASSERT_EQ(world.sync().status, kExitOk);  // its stamp of whole seconds kept
     }
     if (c.newInode) {
-      fs::remove(path);
-      std::ofstream(path + ".other", std::ios::binary);  // the old inode stays taken
+      // Written beside it and renamed over it, as vdirsyncer replaces an
+      // item: the new file's inode is taken while the old one still is.
+      rewriteInPlace(path + ".new", text, when);
+      fs::rename(path + ".new", path);
+    } else {
+      rewriteInPlace(path, text, when);
     }
-    rewriteInPlace(path, text, when);
     CommandResult result = world.sync();
     ASSERT_EQ(result.status, kExitOk) << result.err;
     if (c.seen) {
