@@ -16,12 +16,14 @@
 // shown beside what it made before the journal was kept to the flushes it
 // needs. Targets: the removal session at most 4 flushes; the session that
 // changes nothing no write, rename, removal, truncation or flush at all.
-// The removal makes one change of three files, and each flush left is one
-// the power cuts of the crash tables, or a later write they would undo,
-// need: the journal; the new copies of CURDAT.OVT and ORVJOBS.IDS; the data
-// directory (the renames and the journal's entry); HISTORY.OVT, written in
-// place; and the directory again once the journal is removed (a later write
-// in place of the history, flushed alone, must not find it come back).
+// The removal makes one change of three files and the undo log's piece for
+// it, and each flush left is one the power cuts of the crash tables, or a
+// later write they would undo, need: the journal (the change decided); the
+// data directory (the journal's entry, and the renames of the new copies of
+// CURDAT.OVT and ORVJOBS.IDS, before HISTORY.OVT and the undo log are
+// written in place); and the file system once (syncfs: every file written).
+// The journal's removal is not flushed: a later write in place outside the
+// journal flushes the directory first.
 //
 // Usage: flush_count_bench [--dir DIRECTORY] (the system's temporary
 // directory when none is given). Exit status 0 when the targets are met.

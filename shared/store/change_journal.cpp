@@ -43,16 +43,17 @@ struct JournaledFile {
   const char* name;
   bool writtenInPlace;     // takes writes at offsets; the text files are only replaced whole
   std::int64_t mostBytes;  // of a file written in place
+  mode_t madeWithMode;     // a file a write in place makes when it is not there; 0: never
 };
 constexpr std::array<JournaledFile, 8> kJournaledFiles = {{
-    {kCurrentFileName, false, 0},
-    {kFutureFileName, true, std::int64_t{kMaxFutureRecords} * kFutureRecordSize},
-    {kHistoryFileName, true, std::int64_t{kMaxHistoryRecord} * kHistoryRecordSize},
-    {kJobIdsFileName, false, 0},
-    {kSyncStateFileName, false, 0},
-    {kSyncPendingFileName, false, 0},
-    {kUndoLogFileName, true, kMostUndoLogFileBytes},
-    {kRequestsMadeFileName, false, 0},
+    {kCurrentFileName, false, 0, 0},
+    {kFutureFileName, true, std::int64_t{kMaxFutureRecords} * kFutureRecordSize, 0},
+    {kHistoryFileName, true, std::int64_t{kMaxHistoryRecord} * kHistoryRecordSize, 0},
+    {kJobIdsFileName, false, 0, 0},
+    {kSyncStateFileName, false, 0, 0},
+    {kSyncPendingFileName, false, 0, 0},
+    {kUndoLogFileName, true, kMostUndoLogFileBytes, kUndoLogMode},
+    {kRequestsMadeFileName, false, 0, 0},
 }};
 constexpr mode_t kJournalMode = 0600;
 constexpr std::string_view kChangeWord = "CHANGE ";
@@ -276,27 +277,58 @@ std::string directoryKey(const std::string& path) {
   return path.substr(0, path.rfind('/') + 1);
 }
 
-// Makes the journal's changes in the data files, in an order that needs one
-// flush of each file and of each directory, no more:
-//   1. each file replaced whole: its new copy written and flushed (a rename
-//      may reach the disk before the bytes it names), then renamed over it;
-//   2. the directories of those renames and the journal's own, each flushed
-//      once: the renames are on disk, and so is the journal's entry, which
-//      reaches the disk no later than the renames made after it;
-//   3. the writes in place, only now (they may reach the disk at any time,
-//      and must never find the journal missing there), each file flushed.
+// The files written and the directories renamed into that are not on the
+// data directory's file system, each flushed on its own (the directories
+// only when the flush before the writes in place has not already taken
+// them).
+void flushOtherFileSystems(int fileSystem, const std::set<std::string>& written,
+                           const std::map<std::string, std::string>& directories,
+                           bool directoriesFlushed) {
+  struct stat own {};
+  if (::fstat(fileSystem, &own) != 0) return;
+  auto elsewhere = [&](const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && st.st_dev != own.st_dev;
+  };
+  for (const std::string& file : written) {
+    if (elsewhere(file)) flushFile(file);
+  }
+  if (directoriesFlushed) return;
+  for (const auto& [directory, file] : directories) {
+    if (elsewhere(file)) flushDirectoryOf(file);
+  }
+}
+
+// Makes the journal's changes in the data files, in an order that needs two
+// flushes, however many files they write (the journal keeps every byte of
+// them until both are made):
+//   1. each file replaced whole: its new copy written and renamed over it,
+//      nothing flushed (a rename that reaches the disk before the bytes it
+//      names leaves a file the journal, there with it, makes again);
+//   2. when there are writes in place: the directories of those renames and
+//      the journal's own, each flushed once, so that the journal's entry is
+//      on disk before
+//   3. the writes in place (they may reach the disk at any time, and must
+//      never find the journal missing there);
+//   4. the file system of the data directory flushed once: every file
+//      written and every rename are on disk (a file behind a link on another
+//      file system is flushed on its own, and its directory).
 // Returns whether the journal's removal must be flushed too: when a file
-// was written in place, or replaced in another directory. A later write of
-// such a file is flushed alone, and a journal come back after a power cut
-// would undo it; a file replaced whole in the journal's directory is only
-// ever written again through a new copy and a flush of that directory,
-// which takes the removal to the disk with it (the journal come back with
-// a change made again is then as if the later save had not begun).
+// was replaced in another directory, whose later replacement outside the
+// journal flushes that directory and not the journal's. A file replaced
+// whole in the journal's directory is only ever written again through a new
+// copy and a flush of that directory, which takes the removal to the disk
+// with it (the journal come back with a change made again is then as if the
+// later save had not begun); a write in place outside the journal first
+// makes sure the journal cannot come back (settleJournal).
 bool makeChanges(const std::string& prefix, const std::vector<ChangeSet>& changes) {
   const std::string journal = journalPath(prefix);
   std::vector<FileWrite> writes = foldedWrites(changes);
+  // Opened before the writes, to hear of their write-back errors.
+  UniqueFd fileSystem = openFileSystemOf(journal);
   std::map<std::string, std::string> directories;  // each directory, a file in it
   directories.emplace(directoryKey(journal), journal);
+  std::set<std::string> written;  // each file behind its links
   // A file that cannot be replaced leaves the change pending in the journal;
   // the writes in place are made all the same, as far as they go.
   std::exception_ptr notReplaced;
@@ -306,21 +338,26 @@ bool makeChanges(const std::string& prefix, const std::vector<ChangeSet>& change
       std::string file = fileBehindLinks(dataPath(prefix, write.fileName));
       replaceFileUnflushed(file, write.bytes);
       directories.emplace(directoryKey(file), file);
+      written.insert(file);
     }
   } catch (const FatalError&) {
     notReplaced = std::current_exception();
   }
-  for (const auto& [directory, file] : directories) flushDirectoryOf(file);
-  std::set<std::string> inPlace;
+  const bool inPlace = std::any_of(writes.begin(), writes.end(),
+                                   [](const FileWrite& write) { return !write.whole; });
+  if (inPlace) {
+    for (const auto& [directory, file] : directories) flushDirectoryOf(file);
+  }
   for (const FileWrite& write : writes) {
     if (write.whole) continue;
     std::string path = dataPath(prefix, write.fileName);
-    writeFileAt(path, write.offset, write.bytes);
-    inPlace.insert(path);
+    writeFileAt(path, write.offset, write.bytes, journaledFile(write.fileName)->madeWithMode);
+    written.insert(fileBehindLinks(path));
   }
-  for (const std::string& path : inPlace) flushFile(path);
+  flushFileSystem(fileSystem.get(), journal);
+  flushOtherFileSystems(fileSystem.get(), written, directories, inPlace);
   if (notReplaced) std::rethrow_exception(notReplaced);
-  return !inPlace.empty() || directories.size() > 1;
+  return directories.size() > 1;
 }
 
 // Removes the journal once its changes are made; its directory flushed only
@@ -337,6 +374,20 @@ void removeJournal(const std::string& prefix, bool flushed) {
 // The changes made in the data files, then the journal removed.
 void checkpointJournal(const std::string& prefix, const std::vector<ChangeSet>& changes) {
   removeJournal(prefix, makeChanges(prefix, changes));
+}
+
+// The change with the writes that keep what its files held before it in
+// the undo log (undoPieceWrites), made and flushed with its own.
+ChangeSet withUndoWrites(const ChangeSet& change, const std::vector<FileWrite>& undoWrites) {
+  ChangeSet journaled = change;
+  for (const FileWrite& write : undoWrites) {
+    if (write.whole) {
+      journaled.replaceWhole(write.fileName, write.bytes);
+    } else {
+      journaled.writeAt(write.fileName, write.offset, write.bytes);
+    }
+  }
+  return journaled;
 }
 
 }  // namespace
@@ -429,17 +480,36 @@ void commitChanges(const std::string& prefix, const ChangeSet& change, Checkpoin
   } catch (const FatalError& error) {
     throw ChangeNotMade(error.what());
   }
-  // What the files hold before the change is read first, and kept in the
-  // undo log once the change is in the journal: a full disk still stops the
-  // change at the journal, and a log that cannot take it takes the change
+  // What the files hold before the change is read first, and goes into the
+  // journal with the change, for the undo log: written and flushed with the
+  // change's own writes. A piece the log must be cut or made anew for is
+  // kept in it on its own once the change is in the journal, as a write
+  // outside the journal; a log that cannot take it then takes the change
   // out of the journal again.
-  const UndoPiece undo = prepareUndoPiece(prefix, change.writes(), change.undoNote());
-  const JournalAppend appended = appendToJournal(path, encodeChange(change));
-  try {
-    keepUndoPiece(prefix, undo);
-  } catch (const SaveError& error) {
-    takeBackAppend(path, appended);
-    throw ChangeNotMade(error.what());
+  UndoPiece undo = prepareUndoPiece(prefix, change.writes(), change.undoNote());
+  std::optional<std::vector<FileWrite>> undoWrites = undoPieceWrites(prefix, undo);
+  if (!undoWrites && earlierChanges) {
+    // The log is written on its own only as the files hold it: the changes
+    // waiting in the journal, which may write it too, are made first.
+    try {
+      finishJournal(prefix);
+    } catch (const FatalError& error) {
+      throw ChangeNotMade(error.what());
+    }
+    earlierChanges = false;
+    undo = prepareUndoPiece(prefix, change.writes(), change.undoNote());
+    undoWrites = undoPieceWrites(prefix, undo);
+  }
+  const ChangeSet journaled = undoWrites ? withUndoWrites(change, *undoWrites) : change;
+  const JournalAppend appended = appendToJournal(path, encodeChange(journaled));
+  if (!undoWrites) {
+    try {
+      settleJournal(prefix);
+      keepUndoPiece(prefix, undo);
+    } catch (const SaveError& error) {
+      takeBackAppend(path, appended);
+      throw ChangeNotMade(error.what());
+    }
   }
   try {
     // Later: the data files are written at the checkpoint, all changes at
@@ -449,7 +519,7 @@ void commitChanges(const std::string& prefix, const ChangeSet& change, Checkpoin
       // all of them again, in order, then the checkpoint.
       finishJournal(prefix);
     } else if (checkpoint == Checkpoint::Now) {
-      checkpointJournal(prefix, {change});
+      checkpointJournal(prefix, {journaled});
     }
   } catch (const JournalDamaged& damaged) {
     // Dropped with the rest, after the damage: never decided.
@@ -460,6 +530,10 @@ void commitChanges(const std::string& prefix, const ChangeSet& change, Checkpoin
                         " and is made in full the next time a program of the suite starts.");
   }
   change.noteDecided();
+}
+
+void settleJournal(const std::string& prefix) {
+  flushDirectoryOf(journalPath(prefix));
 }
 
 int finishJournal(const std::string& prefix) {

@@ -4,12 +4,17 @@
 // moved on at once, and so on.
 //
 // A change is first appended to the journal ORVANTE.JNL in the data
-// directory, whole, with a checksum, and flushed to disk: from then on it is
-// decided. Only then are its writes made to the data files themselves (a
-// whole file replaced through a new copy and a rename, or bytes written in
-// place at an offset), each flushed, and the journal removed: at the
-// checkpoint, which flushes no more than a power cut shows is needed (see
-// makeChanges in the .cpp). A program that finds the journal at its start (a
+// directory, whole, with a checksum (and with what its files held before it
+// for the undo log), and flushed to disk: from then on it is decided. Only
+// then are its writes made to the data files themselves (a whole file
+// replaced through a new copy and a rename, or bytes written in place at an
+// offset), all of them flushed at once with their file system, and the
+// journal removed: at the checkpoint, which flushes no more than a power cut
+// shows is needed (see makeChanges in the .cpp). The removal itself is not
+// flushed: a journal a power cut brings back makes its changes again, the
+// same bytes in the same places, and a write outside the journal that a
+// change made again would undo first makes sure it cannot come back
+// (settleJournal). A program that finds the journal at its start (a
 // crash, a kill, a power cut on the way) makes every complete change in it
 // again (each write puts the same bytes in the same place, so a change made
 // twice is a change made once) and drops a change cut short, none of whose
@@ -106,13 +111,13 @@ struct JournalDamaged : FatalError {
 // of one flush.
 enum class Checkpoint { Now, Later };
 
-// Commits the change: what its files held before it into the undo log, as
-// its note says (a failure there ends it as a ChangeNotMade naming the log),
-// then into the journal and flushed (decided from then on);
-// with Checkpoint::Now it is then made in the data files, those are flushed
-// and the journal removed (that removal flushed only when a later write of
-// the files would not take it to the disk first), with Later it waits in
-// the journal. The change's
+// Commits the change: into the journal with what its files hold before it
+// for the undo log, as its note says, and flushed (decided from then on; a
+// piece the log must be cut or made anew for is kept in it on its own
+// instead, and a failure there ends the change as a ChangeNotMade naming
+// the log); with Checkpoint::Now it is then made in the data files, those
+// are flushed and the journal removed (see settleJournal), with Later it
+// waits in the journal. The change's
 // actions run once it is decided (see ChangeSet::whenDecided). Throws SaveError naming the file and
 // the cause: a ChangeNotMade when nothing of the change reached the files (the journal is as it
 // was), a ChangePending when the change is decided but could not be made in full, which the next
@@ -129,6 +134,17 @@ void commitChanges(const std::string& prefix, const ChangeSet& change,
 // when it cannot (a symbolic link in the journal's place is refused, never followed), and
 // JournalDamaged, once the journal is removed, when it held a change outside the files.
 int finishJournal(const std::string& prefix);
+
+// Makes sure a journal whose changes were made, and whose removal is not
+// flushed, cannot come back after a power cut to make them again: the data
+// directory flushed. Run by every write in place of a file a change may
+// write (the history's corrections and its archive mark, the future file's
+// own writes, the undo log's pieces kept on their own) before its first
+// write, after finishJournal; a file replaced whole in the data directory
+// needs none, as the flush of that directory after its rename takes the
+// removal with it. SaveError naming the directory when it cannot be
+// flushed.
+void settleJournal(const std::string& prefix);
 
 // What journal bytes hold: the complete changes, in order, up to the first
 // that is cut short or whose checksum is wrong, or that writes outside what

@@ -244,10 +244,15 @@ UniqueFd createNewCopy(const std::string& path, std::string& temp) {
   return UniqueFd();  // errno is EEXIST
 }
 
+// Whether the new copy is flushed before its rename, or left for a flush
+// that comes later (its bytes kept safe elsewhere until then).
+enum class NewCopy { Flushed, LeftUnflushed };
+
 // The new copy written beside the file replaced (the one behind the links,
-// or the path itself), flushed and renamed over it. Returns the file
-// replaced.
-std::string replaceThroughNewCopy(const std::string& named, std::string_view bytes, Links links) {
+// or the path itself), flushed when asked and renamed over it. Returns the
+// file replaced.
+std::string replaceThroughNewCopy(const std::string& named, std::string_view bytes, Links links,
+                                  NewCopy copy = NewCopy::Flushed) {
   std::string path = links == Links::Follow ? fileBehindLinks(named) : named;
   mode_t mode = modeForReplacement(path);
   std::string temp;
@@ -259,7 +264,8 @@ std::string replaceThroughNewCopy(const std::string& named, std::string_view byt
       throw SaveError(fileErrorText(temp, "cannot set mode", errno));
     }
     writeAllAt(fd.get(), bytes, 0, temp);
-    flushToDisk(fd.get(), temp);  // before the rename, which may otherwise reach the disk first
+    // Before the rename, which may otherwise reach the disk first.
+    if (copy == NewCopy::Flushed) flushToDisk(fd.get(), temp);
     if (fd.closeChecked() != 0) throw SaveError(fileErrorText(temp, "cannot close", errno));
     if (disk::rename(temp, path) != 0) {
       throw SaveError(fileErrorText(path, "cannot replace", errno));
@@ -283,11 +289,13 @@ void replacePlainFileAtomically(const std::string& path, std::string_view bytes)
 }
 
 void replaceFileUnflushed(const std::string& path, std::string_view bytes) {
-  replaceThroughNewCopy(path, bytes, Links::Follow);
+  replaceThroughNewCopy(path, bytes, Links::Follow, NewCopy::LeftUnflushed);
 }
 
-void writeFileAt(const std::string& path, std::int64_t offset, std::string_view bytes) {
-  UniqueFd fd(disk::open(path, O_WRONLY | O_CLOEXEC));
+void writeFileAt(const std::string& path, std::int64_t offset, std::string_view bytes,
+                 mode_t madeWithMode) {
+  UniqueFd fd(madeWithMode == 0 ? disk::open(path, O_WRONLY | O_CLOEXEC)
+                                : disk::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, madeWithMode));
   if (!fd) throw SaveError(fileErrorText(path, "cannot open for writing", errno));
   writeAllAt(fd.get(), bytes, static_cast<off_t>(offset), path);
   if (fd.closeChecked() != 0) throw SaveError(fileErrorText(path, "cannot close", errno));
@@ -336,6 +344,19 @@ void removeFileDurably(const std::string& path) {
 
 void flushDirectoryOf(const std::string& path) {
   flushDirectory(path);
+}
+
+UniqueFd openFileSystemOf(const std::string& path) {
+  std::string directory = directoryOf(path);
+  UniqueFd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) throw SaveError(fileErrorText(directory, "cannot open the directory", errno));
+  return fd;
+}
+
+void flushFileSystem(int fd, const std::string& path) {
+  if (disk::flushFileSystem(fd) != 0) {
+    throw SaveError(fileErrorText(directoryOf(path), "cannot flush the file system", errno));
+  }
 }
 
 DataDirLock DataDirLock::acquire(std::string_view prefix) {

@@ -73,14 +73,17 @@ enum class Links { Follow, NotFollowed };
 // file.
 void replacePlainFileAtomically(const std::string& path, std::string_view bytes);
 
-// As replaceFileAtomically, but without the directory's flush: the new copy
-// is flushed before its rename (a rename never reaches the disk before the
-// content it names), yet the rename need not be on disk until
-// flushDirectoryOf has run on the file behind the links. For a change whose
-// bytes are kept safe elsewhere until then.
+// As replaceFileAtomically, but with nothing flushed: the new copy is
+// written and renamed over the file, and neither its bytes nor the rename
+// need be on disk until a flush of the file system (or of the file and of
+// the directory of the file behind the links) has run. For a change whose
+// bytes are kept safe elsewhere until then: the rename may reach the disk
+// before the bytes it names.
 void replaceFileUnflushed(const std::string& path, std::string_view bytes);
-// Writes bytes into the existing file at offset, without a flush.
-void writeFileAt(const std::string& path, std::int64_t offset, std::string_view bytes);
+// Writes bytes into the existing file at offset, without a flush; a file
+// not there is made with madeWithMode, unless that is 0.
+void writeFileAt(const std::string& path, std::int64_t offset, std::string_view bytes,
+                 mode_t madeWithMode = 0);
 // Flushes a file's content to disk. SaveError naming it on failure.
 void flushFile(const std::string& path);
 // The file a path names once symbolic links are followed.
@@ -102,6 +105,14 @@ void writeFileDurably(const std::string& path, std::string_view bytes, const std
 void removeFileDurably(const std::string& path);
 // Flushes the directory holding path, so that its entries reach the disk.
 void flushDirectoryOf(const std::string& path);
+// The directory holding path, opened to flush the file system it is on;
+// opened before the writes that flush is for, so that it reports their
+// write-back errors. SaveError naming the directory when it cannot be.
+UniqueFd openFileSystemOf(const std::string& path);
+// Flushes everything written to the file system of fd, a directory opened
+// by openFileSystemOf(path): every file's bytes and every directory's
+// entries there. SaveError naming the directory on failure.
+void flushFileSystem(int fd, const std::string& path);
 
 // Whole-buffer writes and reads at an offset, retried on interruption.
 // writeAllAt throws SaveError naming path; readAllAt returns the number of

@@ -161,7 +161,16 @@ bool FutureFile::holdsBytes(int n, const std::string& bytes) {
   return got == held.size() && held == bytes;
 }
 
+void FutureFile::settleJournalOnce() {
+  if (journalSettled_) return;
+  // The journal is in the directory of the file, the data directory: its
+  // flush is settleJournal's.
+  flushDirectoryOf(path_);
+  journalSettled_ = true;
+}
+
 void FutureFile::writeBytes(int n, const std::string& bytes, UndoStep step) {
+  settleJournalOnce();
   recordFileWrite(path_, FileWrite{kFutureFileName, false, offsetOf(n), bytes}, step);
   writeAllAt(fd_.get(), bytes, offsetOf(n), path_);
   flushToDisk(fd_.get(), path_);
@@ -395,6 +404,7 @@ MaintenanceResult maintainFutureFile(FutureFile& file, JobIds* ids) {
     if (ids) {
       replaceWithIds(file.path_, image, idsAfterSqueeze(*ids, keptFrom), *ids);
     } else {
+      file.settleJournalOnce();
       recordFileWrite(file.path_, FileWrite{kFutureFileName, true, 0, image},
                       UndoStep::FollowsTheLast);
       replaceFileAtomically(file.path_, image);

@@ -145,6 +145,9 @@ class FutureFile {
   // The undo log keeps what the record held first, as step says.
   void writeBytes(int n, const std::string& bytes, UndoStep step);
   void reopen();
+  // Before the first write in place outside the journal (the undo log's
+  // piece for it first among them): settleJournal, once.
+  void settleJournalOnce();
 
   UniqueFd fd_;
   std::string path_;
@@ -152,6 +155,7 @@ class FutureFile {
   int deletedCount_ = 0;
   DateKey nextDueKey_ = kNoLiveJobKey;
   bool futureChanged_ = false;
+  bool journalSettled_ = false;
 };
 
 // Takes the header of an open file as a program that changes it does: a file

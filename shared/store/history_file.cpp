@@ -130,7 +130,16 @@ std::string HistoryFile::readBytes(int n) {
   return bytes;
 }
 
+void HistoryFile::settleJournalOnce() {
+  if (journalSettled_) return;
+  // The journal is in the directory of the file, the data directory: its
+  // flush is settleJournal's.
+  flushDirectoryOf(path_);
+  journalSettled_ = true;
+}
+
 void HistoryFile::writeBytes(int n, const std::string& bytes) {
+  settleJournalOnce();
   writeAllAt(fd_.get(), bytes, offsetOf(n), path_);
   flushToDisk(fd_.get(), path_);
 }
@@ -181,6 +190,7 @@ std::string HistoryFile::readRecordBlock(int first, int count) {
 
 void HistoryFile::rewriteRecord(int n, const HistoryRecord& record) {
   std::string bytes = encodeHistoryRecord(record);
+  settleJournalOnce();
   recordFileWrite(path_, FileWrite{kHistoryFileName, false, offsetOf(n), bytes});
   writeBytes(n, bytes);
 }

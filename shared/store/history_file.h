@@ -85,10 +85,14 @@ class HistoryFile {
   std::string readBytes(int n);
   void writeBytes(int n, const std::string& bytes);
   void writeMarker(char marker);
+  // Before the first write in place outside the journal (the undo log's
+  // piece for it first among them): settleJournal, once.
+  void settleJournalOnce();
 
   UniqueFd fd_;
   std::string path_;
   int lastRecord_ = 0;
+  bool journalSettled_ = false;
 };
 
 }  // namespace orvante

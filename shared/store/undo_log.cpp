@@ -50,7 +50,6 @@ constexpr std::string_view kFileWord = "FILE ";
 constexpr std::string_view kStretchWord = "AT ";
 constexpr std::string_view kEndWord = "END ";
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr mode_t kUndoLogMode = 0600;
 // Two stretches of a file closer than this are kept as one.
 constexpr std::size_t kMostGapInStretch = 16;
 
@@ -463,6 +462,18 @@ void rewriteLog(const std::string& path, std::string_view bytes, const LogConten
   replaceFileAtomically(path, text + piece);
 }
 
+// The log's bytes as the changes the journal holds yet leave them; empty
+// when there is none. FatalError when it cannot be read.
+std::string logImageNow(const std::string& prefix, const std::string& path) {
+  Image image = readLog(path);
+  for (const ChangeSet& change : changesPending(prefix)) {
+    for (const FileWrite& write : change.writes()) {
+      if (write.fileName == kUndoLogFileName) applyWrite(image, write);
+    }
+  }
+  return image.value_or("");
+}
+
 bool outgrown(const LogContents& log, std::size_t pieceSize) {
   std::size_t entries = 0;
   for (const Entry& entry : log.entries) entries += entry.kept();
@@ -654,6 +665,33 @@ void keepUndoPiece(const std::string& prefix, const UndoPiece& piece) {
   }
 }
 
+std::optional<std::vector<FileWrite>> undoPieceWrites(const std::string& prefix,
+                                                      const UndoPiece& piece) {
+  if (piece.bytes.empty()) return std::vector<FileWrite>{};
+  const std::string path = logPath(prefix);
+  try {
+    const std::string image = logImageNow(prefix, path);
+    const LogContents log = readLogContents(image);
+    if (piece.step == UndoStep::FollowsTheLast && !anyKept(log)) return std::vector<FileWrite>{};
+    if (piece.bytes.size() > static_cast<std::size_t>(kMostUndoBytes) || log.size > log.keptEnd ||
+        (piece.step == UndoStep::NewChange && outgrown(log, piece.bytes.size()))) {
+      return std::nullopt;
+    }
+    std::vector<FileWrite> writes = {
+        FileWrite{kUndoLogFileName, false, static_cast<std::int64_t>(log.keptEnd), piece.bytes}};
+    for (const Entry* entry : droppedBy(log, piece.bytes.size(), piece.step)) {
+      for (const Piece& dropped : entry->pieces) {
+        writes.push_back(FileWrite{kUndoLogFileName, false,
+                                   static_cast<std::int64_t>(dropped.start + kStateAt),
+                                   std::string(1, kDropped)});
+      }
+    }
+    return writes;
+  } catch (const FatalError&) {
+    return std::nullopt;  // kept on its own, which tells what is wrong with the log
+  }
+}
+
 void recordBeforeImages(const std::string& prefix, const std::vector<FileWrite>& writes,
                         const UndoNote& note) {
   keepUndoPiece(prefix, prepareUndoPiece(prefix, writes, note));
@@ -692,6 +730,10 @@ std::optional<TakenBack> takeBackLastChange(const std::string& prefix, const Alo
     if (alongside) change.add(alongside(taken));
     commitChanges(prefix, change);
     try {
+      // Made again after the cut, the marks would fall on the next piece
+      // kept where the cut one began: the journal that made them is settled
+      // first.
+      settleJournal(prefix);
       cutLogAt(path, (*entry)->start());
     } catch (const SaveError& error) {
       // Marked as taken back, it is passed over by the next undo and cut

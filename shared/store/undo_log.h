@@ -18,6 +18,8 @@
 // at most a few MB: older ones are dropped.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -44,6 +46,8 @@ inline constexpr int kUndoTrimFactor = 2;
 // The most the journal may write into the log (the marks of changes taken
 // back), far past anything it holds.
 inline constexpr std::int64_t kMostUndoLogFileBytes = std::int64_t{16} * 1024 * 1024;
+// The log is the user's alone: it keeps what the files held.
+inline constexpr mode_t kUndoLogMode = 0600;
 
 // What the files the writes are for hold now (with any change the journal
 // holds yet made in them), ready to be appended to the log: nothing for an
@@ -55,11 +59,23 @@ struct UndoPiece {
 };
 UndoPiece prepareUndoPiece(const std::string& prefix, const std::vector<FileWrite>& writes,
                            const UndoNote& note);
+// The writes that keep the piece in the log as a part of the change it is
+// for, made and flushed with the change's own writes: the piece where the
+// changes kept end and the marks of the oldest ones it drops (the log is
+// made, owner-only, by the first when there is none); none for an empty
+// piece, or for upkeep with no change kept before it. The changes the
+// journal holds yet are taken as made in the log. Nothing (nullopt) when the
+// piece is to be kept by keepUndoPiece on its own: a log with bytes past the
+// changes kept to cut off, one to be made anew without the oldest, a piece
+// too large to keep, a log that cannot be read.
+std::optional<std::vector<FileWrite>> undoPieceWrites(const std::string& prefix,
+                                                      const UndoPiece& piece);
 // Appends the piece to the log (nothing for upkeep with no change kept
 // before it). Throws SaveError naming the log and the cause; the log is then
 // as it was.
 void keepUndoPiece(const std::string& prefix, const UndoPiece& piece);
-// Both: for a write made outside the journal, before it.
+// Both: for a write made outside the journal, before it (and after
+// settleJournal).
 void recordBeforeImages(const std::string& prefix, const std::vector<FileWrite>& writes,
                         const UndoNote& note = {});
 // As recordBeforeImages for one write (in place, or a whole-file

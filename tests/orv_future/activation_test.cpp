@@ -414,7 +414,7 @@ TEST_F(Activation, AFailedSaveOfTheSecondJobKeepsTheFirstAndOffersTheSecondAgain
   writeFuture(futureFile(" 7-20-87", 2, 0, {futureRecord(first), futureRecord(second)}));
   RunOutcome outcome;
   {
-    FileSizeLimit limit(900);  // the journal takes the first job, not the second
+    FileSizeLimit limit(1300);  // the journal takes the first job, not the second
     outcome = run("abX");
   }
   EXPECT_NE(outcome.status, 0);

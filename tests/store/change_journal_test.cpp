@@ -282,10 +282,10 @@ TEST(ChangeJournal, ALinkInTheJournalsPlaceIsRefusedNeverFollowed) {
 // (nor when it was dropped behind a damaged change).
 // A change committed, then a later write of one of its files outside the
 // journal, then the power gone: the next start must never make the change
-// again over the later write. The journal's removal is left unflushed only
-// after a change of files replaced whole in its own directory (the later
-// save's flush of that directory takes the removal with it); after a write
-// in place it is flushed, since a later write in place is flushed alone.
+// again over the later write. The journal's removal is left unflushed: a
+// later save of a file replaced whole flushes the directory, which takes
+// the removal with it, and a later write in place settles the journal
+// first (as the history's correction and its archive mark do).
 struct LaterWriteCase {
   const char* name;
   ChangeSet change;
@@ -296,8 +296,17 @@ struct LaterWriteCase {
 
 void writeInPlaceDurably(const TempDataDir& dir, const char* file, std::int64_t offset,
                          const std::string& bytes) {
+  settleJournal(dir.prefix());
   writeFileAt(dir.file(file), offset, bytes);
   flushFile(dir.file(file));
+}
+
+// The history's header as the archive mark leaves it.
+std::string markedStale(const std::string& header) {
+  TempDataDir scratch;
+  scratch.write("HISTORY.OVT", header);
+  HistoryFile::openForViewing(scratch.file("HISTORY.OVT")).markArchiveStale();
+  return scratch.read("HISTORY.OVT");
 }
 
 std::vector<LaterWriteCase> laterWriteCases() {
@@ -307,6 +316,9 @@ std::vector<LaterWriteCase> laterWriteCases() {
   history.writeAt("HISTORY.OVT", 69, std::string(69, 'r'));
   ChangeSet future;
   future.writeAt("FUTDAT.OVT", 75, std::string(75, 'f'));
+  ChangeSet header;
+  header.writeAt("HISTORY.OVT", 0, std::string(69, 'r'));
+  const HistoryRecord corrected{" 7-22-87", "Corrected in the viewer", "Home  "};
   return {
       {"a file replaced whole, then saved again", whole,
        [](const TempDataDir& dir) {
@@ -323,6 +335,16 @@ std::vector<LaterWriteCase> laterWriteCases() {
          writeInPlaceDurably(dir, "FUTDAT.OVT", 75, std::string(75, 'g'));
        },
        "FUTDAT.OVT", std::string(75, 'o') + std::string(75, 'g')},
+      {"a history record written, then corrected by the history's viewer", history,
+       [corrected](const TempDataDir& dir) {
+         HistoryFile::openForViewing(dir.file("HISTORY.OVT")).rewriteRecord(2, corrected);
+       },
+       "HISTORY.OVT", std::string(69, 'h') + encodeHistoryRecord(corrected)},
+      {"the history's header written, then its archive mark", header,
+       [](const TempDataDir& dir) {
+         HistoryFile::openForViewing(dir.file("HISTORY.OVT")).markArchiveStale();
+       },
+       "HISTORY.OVT", markedStale(std::string(69, 'r')) + std::string(69, 'h')},
   };
 }
 

@@ -284,6 +284,17 @@ const std::vector<PowerCutCase>& powerCutCases() {
        },
        {},
        {}},
+      {"a new copy renamed into place, its file system flushed, then a write",
+       [](const TempDataDir& dir) {
+         makeFile(dir, "T", "new");
+         rename(dir, "T", "F");
+         makeFile(dir, "G", "made");
+         UniqueFd fd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+         disk::flushFileSystem(fd.get());
+         makeFile(dir, "F", "NEW", 0);  // after the flush: lost
+       },
+       {{"F", "new"}, {"G", "made"}},
+       {{"F", "new"}, {"G", "made"}}},
       {"a directory made, its parent not flushed",
        [](const TempDataDir& dir) { disk::makeDirectory(dir.file("D"), 0700); },
        {{"F", "old"}},
