@@ -11,8 +11,10 @@
 // an hour before), as a process (orv --sync) against the least any merge
 // costs: listing the vdir and taking each item's stamp, as
 // find VDIR -name '*.ics' -printf '%T@%s\n' does, measured in the same run;
-// and at 1,000 items the merge in-process after a save, as a session makes
-// it (one job changed here, sent out over its item; and nothing changed).
+// and at 1,000 items the merge after a save in one session of orv, as orv
+// makes it, the session holding what its last merge saw and its watch on
+// the vdir from one save to the next (one job changed here, sent out over
+// its item; and nothing changed).
 // Targets: at 10,000 items at most 2 times find; each item from 1,000 to
 // 10,000 adding at most 2 times what it adds to find; the merge after a save
 // under 2 ms.
@@ -37,8 +39,14 @@
 #include <vector>
 
 #include "orv/cli/orv_command_line.h"
+#include "orv/exit_paths.h"
+#include "orv/orv_state.h"
+#include "orv/startup.h"
+#include "orv/sync/session_vdir.h"
 #include "orv/sync/vdir_item.h"
 #include "orv/sync/vdir_sync.h"
+#include "shared/console/console.h"
+#include "shared/console/headless_backend.h"
 #include "shared/store/current_file.h"
 #include "shared/store/current_jobs.h"
 #include "shared/store/future_file.h"
@@ -220,19 +228,61 @@ ScaleRun scaleRun(const std::string& base, int size, int runs) {
   return run;
 }
 
-// The merge in-process after a save: the current jobs written again (one
-// job's priority changed, or none), then orv --sync as a session runs it.
-double mergeAfterSaveMs(const std::string& dir, bool changeOne, int runs) {
-  using namespace orvante;
-  ::setenv(kVdirVariable, (dir + "/tasks").c_str(), 1);
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    CurrentJobs jobs = loadCurrentJobs(dir + "/" + kCurrentFileName);
-    if (changeOne) jobs.job(1).priority = jobs.job(1).priority % 5 + 1;
-    writeCurrentFile(dir + "/" + kCurrentFileName, jobs, kToday, "09:00:00");
-    times.push_back(syncMs(dir + "/", nullptr));
+// The session's merge failed when it said so on the screen.
+bool saysSyncFailed(const orvante::TextPage& page) {
+  for (int row = 1; row <= orvante::kScreenRows; ++row) {
+    if (page.rowText(row).find("Sync with the vdir failed") != std::string::npos) return true;
   }
-  return medianOf(times);
+  return false;
+}
+
+struct SessionRun {
+  double afterChangeMs = 0;  // one job changed, sent out over its item
+  double afterSaveMs = 0;    // nothing changed
+  int merges = 0;
+  int walks = 0;  // of the merges, those that listed the whole vdir
+};
+
+// The merge after a save in one session of orv, as orv makes it: the data
+// directory reserved and the future file open from its start, its first
+// merge made there, and the session's memory of the last merge and its
+// watch on the vdir held from one save to the next. Each run saves the
+// current jobs (one job's priority changed, or none) and times the merge
+// that follows.
+SessionRun sessionMerges(const std::string& dir, int runs) {
+  using namespace orvante;
+  HeadlessBackend backend;
+  backend.setEnv("CAL", dir + "/");
+  backend.setEnv(kVdirVariable, dir + "/tasks");
+  backend.setDate(kToday);
+  Console console(backend);
+  OrvState state(console);
+  if (startUp(state) != StartOutcome::Ready) {
+    std::cerr << "sync_bench: the session did not start\n";
+    std::exit(2);
+  }
+  syncWithVdirInSession(state);  // at the session's start
+  SessionRun run;
+  for (bool changeOne : {true, false}) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+      if (changeOne) state.jobs.job(1).priority = state.jobs.job(1).priority % 5 + 1;
+      state.jobs.unsavedChanges = true;
+      saveChanges(state);
+      Clock::time_point start = Clock::now();
+      syncWithVdirInSession(state, SessionMessage::NoWait);
+      times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      if (saysSyncFailed(console.page())) {
+        std::cerr << "sync_bench: the merge in the session failed\n";
+        std::exit(2);
+      }
+    }
+    (changeOne ? run.afterChangeMs : run.afterSaveMs) = medianOf(times);
+  }
+  run.merges = 2 * runs + 1;
+  run.walks = state.sessionVdir->counts.walks;
+  closeDataFiles(state);
+  return run;
 }
 
 }  // namespace
@@ -287,13 +337,24 @@ int main(int argc, char** argv) {
         perItem <= kMostTimesFloor * findPerItem;
 
   std::string sessionDir = dir + "/scale-" + std::to_string(kSessionSize);
-  double afterChange = mergeAfterSaveMs(sessionDir, true, runs);
-  double afterSave = mergeAfterSaveMs(sessionDir, false, runs);
+  ::setenv(orvante::kVdirVariable, (sessionDir + "/tasks").c_str(), 1);
+  SessionRun session = sessionMerges(sessionDir, runs);
+  // Every change the session made went out: a merge from the shell finds
+  // nothing left to send.
+  std::string after;
+  syncMs(sessionDir + "/", &after);
+  if (after.find("nothing to change") == std::string::npos) {
+    std::cerr << "sync_bench: the session's merges left changes behind:\n" << after;
+    return 2;
+  }
   std::printf(
       "merge after a save in a session, %d items, nothing new in the vdir: one job changed "
-      "(sent out) %.2f ms, nothing changed %.2f ms (target under %.0f ms)\n",
-      kSessionSize, afterChange, afterSave, kMostSessionMergeMs);
-  met = met && afterChange < kMostSessionMergeMs && afterSave < kMostSessionMergeMs;
+      "(sent out) %.2f ms, nothing changed %.2f ms (target under %.0f ms); %d of its %d merges "
+      "listed the whole vdir\n",
+      kSessionSize, session.afterChangeMs, session.afterSaveMs, kMostSessionMergeMs, session.walks,
+      session.merges);
+  met = met && session.afterChangeMs < kMostSessionMergeMs &&
+        session.afterSaveMs < kMostSessionMergeMs;
   fs::remove_all(dir);
   return met ? 0 : 1;
 }

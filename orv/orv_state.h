@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,10 @@ namespace orvante {
 enum class ScreenState { Menu, List, AfterHelp };
 // Where a job added through the entry routine comes from.
 enum class JobSource { FutureRecord, Typed };
+
+// What the merges with the vdir keep from one to the next (orv/sync/
+// session_vdir.h): made, read and changed by the merge's module alone.
+struct SessionVdir;
 
 inline constexpr char kAllFunctions = 0;  // the one-function selection "All"
 
@@ -57,6 +62,8 @@ struct OrvState {
   KindsSeen kindsSeen{};
   FutureListOrder futureOrder;
   ListWindow futureWindow;
+
+  std::shared_ptr<SessionVdir> sessionVdir;  // made at the first merge
 
   std::string path(const char* fileName) const { return dataPrefix + fileName; }
 };

@@ -14,6 +14,7 @@
 #include "orv/cli/session_handover.h"
 #include "orv/exit_paths.h"
 #include "orv/orv_tables.h"
+#include "orv/sync/session_vdir.h"
 #include "shared/held_signals.h"
 #include "shared/settings/user_settings.h"
 #include "shared/store/change_journal.h"
@@ -143,38 +144,6 @@ FileStamp stampOf(const struct stat& st) {
       static_cast<std::int64_t>(st.st_mtim.tv_nsec), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-// One item of the listing (see readVdirItems), in the vdir open as folder.
-std::optional<VdirItem> readItemFile(int folder, const std::string& vdir, const std::string& name) {
-  std::string path = vdirFile(vdir, name);
-  UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  if (!fd && errno == ENOENT) return std::nullopt;
-  if (!fd && errno == ELOOP) return unreadItem(name, ItemType::NotPlainFile);
-  if (!fd) throw FatalError(fileErrorText(path, "cannot open", errno));
-  struct stat st {};
-  std::string text;
-  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
-      static_cast<std::size_t>(st.st_size) <= kMostItemBytes) {
-    text = readUpTo(fd.get(), kMostItemBytes + 1, static_cast<std::size_t>(st.st_size), path);
-  }
-  fd.reset();
-  if (!S_ISREG(st.st_mode)) return std::nullopt;
-  // Also one grown past the cap since its size was taken.
-  if (static_cast<std::size_t>(st.st_size) > kMostItemBytes || text.size() > kMostItemBytes) {
-    return unreadItem(name, ItemType::TooBig);
-  }
-  VdirItem item = readVdirItem(name, text);
-  item.stamp = stampOf(st);
-  return item;
-}
-
-UniqueFd openVdir(const std::string& vdir) {
-  UniqueFd folder(::open(vdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder) {
-    throw FatalError(fileErrorText(vdir, "(the vdir of ORVANTE_VDIR) cannot be read", errno));
-  }
-  return folder;
-}
-
 // A stamp is not trusted when the file's modification time is too close to
 // the writing of the state that keeps it: a change made after the merge read
 // the file, within the same tick of the clock, leaves the same stamp (so
@@ -204,6 +173,48 @@ std::optional<VdirItem> itemAsSeen(const SeenItem* seen, const struct stat& st,
 
 }  // namespace
 
+UniqueFd openVdir(const std::string& vdir) {
+  UniqueFd folder(::open(vdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) {
+    throw FatalError(fileErrorText(vdir, "(the vdir of ORVANTE_VDIR) cannot be read", errno));
+  }
+  return folder;
+}
+
+bool isItemName(std::string_view name) {
+  return name[0] != '.' && endsWith(name, kItemExtension);
+}
+
+bool isLeftNewCopy(std::string_view name) {
+  std::size_t mark = name.rfind(kNewCopyMark);
+  return mark != std::string_view::npos && endsWith(name.substr(0, mark), kItemExtension) &&
+         isNewCopyOf(name, name.substr(0, mark));
+}
+
+std::optional<VdirItem> readItemFileAt(int folder, const std::string& vdir,
+                                       const std::string& name) {
+  std::string path = vdirFile(vdir, name);
+  UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd && errno == ENOENT) return std::nullopt;
+  if (!fd && errno == ELOOP) return unreadItem(name, ItemType::NotPlainFile);
+  if (!fd) throw FatalError(fileErrorText(path, "cannot open", errno));
+  struct stat st {};
+  std::string text;
+  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<std::size_t>(st.st_size) <= kMostItemBytes) {
+    text = readUpTo(fd.get(), kMostItemBytes + 1, static_cast<std::size_t>(st.st_size), path);
+  }
+  fd.reset();
+  if (!S_ISREG(st.st_mode)) return std::nullopt;
+  // Also one grown past the cap since its size was taken.
+  if (static_cast<std::size_t>(st.st_size) > kMostItemBytes || text.size() > kMostItemBytes) {
+    return unreadItem(name, ItemType::TooBig);
+  }
+  VdirItem item = readVdirItem(name, text);
+  item.stamp = stampOf(st);
+  return item;
+}
+
 std::vector<std::string> vdirItemNames(const std::string& vdir) {
   DIR* folder = ::opendir(vdir.c_str());
   if (!folder) {
@@ -213,14 +224,8 @@ std::vector<std::string> vdirItemNames(const std::string& vdir) {
   errno = 0;
   while (dirent* entry = ::readdir(folder)) {
     std::string name = entry->d_name;
-    if (name[0] != '.' && endsWith(name, kItemExtension)) names.push_back(name);
-    // The new copy of an item whose write a crash cut short: orv's own,
-    // never an item (vdirsyncer reads only names ending in .ics).
-    std::size_t mark = name.rfind(kNewCopyMark);
-    if (mark != std::string::npos && endsWith(name.substr(0, mark), kItemExtension) &&
-        isNewCopyOf(name, name.substr(0, mark))) {
-      disk::unlink(vdirFile(vdir, name));
-    }
+    if (isItemName(name)) names.push_back(name);
+    if (isLeftNewCopy(name)) disk::unlink(vdirFile(vdir, name));
   }
   int err = errno;
   ::closedir(folder);
@@ -235,7 +240,7 @@ std::vector<VdirItem> readVdirItems(const std::string& vdir,
   std::vector<VdirItem> items;
   items.reserve(names.size());
   for (const std::string& name : names) {
-    std::optional<VdirItem> item = readItemFile(folder.get(), vdir, name);
+    std::optional<VdirItem> item = readItemFileAt(folder.get(), vdir, name);
     if (item) items.push_back(std::move(*item));
   }
   return items;
@@ -245,9 +250,8 @@ std::vector<VdirItem> readVdir(const std::string& vdir) {
   return readVdirItems(vdir, vdirItemNames(vdir));
 }
 
-VdirReading readVdirSince(const std::string& vdir, const SyncState& state, std::int64_t now) {
-  std::vector<std::string> names = vdirItemNames(vdir);
-  UniqueFd folder = openVdir(vdir);
+VdirReading readVdirListing(const std::vector<std::string>& names, const SyncState& state,
+                            std::int64_t now, const VdirLookups& lookups) {
   // The items the state keeps, by name as the listing is sorted (they are
   // kept in its order): the two are walked side by side.
   std::vector<const SeenItem*> seenByName;
@@ -262,12 +266,13 @@ VdirReading readVdirSince(const std::string& vdir, const SyncState& state, std::
   for (const SyncPair& pair : state.pairs) pairedUids.insert(pair.uid);
   VdirReading reading;
   reading.items.reserve(names.size());
-  for (const std::string& name : names) {
+  for (std::size_t at = 0; at < names.size(); ++at) {
+    const std::string& name = names[at];
     while (nextSeen != seenByName.end() && (*nextSeen)->fileName < name) ++nextSeen;
     const SeenItem* seen =
         nextSeen != seenByName.end() && (*nextSeen)->fileName == name ? *nextSeen : nullptr;
     struct stat st {};
-    if (seen && ::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (seen && lookups.stat(at, st)) {
       if (std::optional<VdirItem> item = itemAsSeen(seen, st, state, pairedUids)) {
         reading.items.push_back(std::move(*item));
         continue;
@@ -279,15 +284,26 @@ VdirReading readVdirSince(const std::string& vdir, const SyncState& state, std::
         reading.stampsToRenew = true;
       }
     }
-    std::optional<VdirItem> item = readItemFile(folder.get(), vdir, name);
+    std::optional<VdirItem> item = lookups.read(name);
     if (item) reading.items.push_back(std::move(*item));
   }
   return reading;
 }
 
+VdirReading readVdirSince(const std::string& vdir, const SyncState& state, std::int64_t now) {
+  std::vector<std::string> names = vdirItemNames(vdir);
+  UniqueFd folder = openVdir(vdir);
+  VdirLookups lookups{
+      [&](std::size_t at, struct stat& st) {
+        return ::fstatat(folder.get(), names[at].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+      },
+      [&](const std::string& name) { return readItemFileAt(folder.get(), vdir, name); }};
+  return readVdirListing(names, state, now, lookups);
+}
+
 std::optional<VdirItem> readUnreadItem(const std::string& vdir, const VdirItem& unread) {
   UniqueFd folder = openVdir(vdir);
-  std::optional<VdirItem> item = readItemFile(folder.get(), vdir, unread.fileName);
+  std::optional<VdirItem> item = readItemFileAt(folder.get(), vdir, unread.fileName);
   if (item && (item->type != unread.type || item->uid != unread.uid)) {
     throw FatalError(vdirFile(vdir, unread.fileName) +
                      " was changed while the merge read the vdir. Nothing was written; sync "
@@ -296,9 +312,9 @@ std::optional<VdirItem> readUnreadItem(const std::string& vdir, const VdirItem& 
   return item;
 }
 
-SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, CurrentJobs jobs,
+SyncInput syncInputWith(const std::string& vdir, const std::string& prefix, CurrentJobs jobs,
                         FutureFile& future, const JobIds& ids, const Today& today,
-                        const std::string& utcStamp) {
+                        const std::string& utcStamp, const SyncSources& sources) {
   SyncInput input;
   input.vdir = vdir;
   input.historyLast = 1;  // no record yet
@@ -312,7 +328,7 @@ SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, Curr
     record.id = futureIdOf(ids, n, record);
   }
   std::string statePath = dataPath(prefix, kSyncStateFileName);
-  input.state = readSyncState(statePath);
+  input.state = sources.state();
   std::string historyPath = dataPath(prefix, kHistoryFileName);
   if (isFile(historyPath)) {
     HistoryFile history = HistoryFile::openForViewing(historyPath);
@@ -320,7 +336,7 @@ SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, Curr
     input.newHistory = historyAfter(history, input.state.historySeen);
     input.newHistoryIds = historyIdsAfter(ids, input.state.historySeen, input.newHistory);
   }
-  VdirReading reading = readVdirSince(vdir, input.state, std::time(nullptr));
+  VdirReading reading = sources.items(input.state);
   input.items = std::move(reading.items);
   input.stampsToRenew = reading.stampsToRenew;
   input.readWhole = [vdir](const VdirItem& item) { return readUnreadItem(vdir, item); };
@@ -333,6 +349,15 @@ SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, Curr
                      shownValue(statePath) + " and sync again to send every job out.");
   }
   return input;
+}
+
+SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, CurrentJobs jobs,
+                        FutureFile& future, const JobIds& ids, const Today& today,
+                        const std::string& utcStamp) {
+  SyncSources sources{
+      [&] { return readSyncState(dataPath(prefix, kSyncStateFileName)); },
+      [&](const SyncState& state) { return readVdirSince(vdir, state, std::time(nullptr)); }};
+  return syncInputWith(vdir, prefix, std::move(jobs), future, ids, today, utcStamp, sources);
 }
 
 // The order of the writes loses no job should the run stop between two of
@@ -522,8 +547,15 @@ SyncPlan mergeSessionJobs(OrvState& state, const std::string& vdir, const std::s
   // The merge reads the files: anything still in memory goes first.
   saveCurrentJobsNow(state);
   finishPendingItems(state.dataPrefix, vdir);
-  SyncInput input = readSyncInput(vdir, state.dataPrefix, state.jobs, *state.future, state.ids,
-                                  state.today, utcStamp);
+  if (!state.sessionVdir) state.sessionVdir = std::make_shared<SessionVdir>();
+  SessionVdir& memory = *state.sessionVdir;
+  const std::string statePath = state.path(kSyncStateFileName);
+  SyncSources sources{[&] { return takeSyncState(memory, statePath); },
+                      [&](const SyncState& seen) {
+                        return readVdirInSession(memory, vdir, seen, std::time(nullptr));
+                      }};
+  SyncInput input = syncInputWith(vdir, state.dataPrefix, state.jobs, *state.future, state.ids,
+                                  state.today, utcStamp, sources);
   SyncPlan plan = planSync(input);
   SyncTargets targets{
       state.dataPrefix,
@@ -546,6 +578,9 @@ SyncPlan mergeSessionJobs(OrvState& state, const std::string& vdir, const std::s
       },
       state.ids};
   applySyncPlan(plan, vdir, targets);
+  keepSyncState(memory, plan.stateChanged ? plan.state : std::move(input.state), statePath,
+                plan.stateChanged);
+  takeInOwnWrites(memory);
   return plan;
 }
 

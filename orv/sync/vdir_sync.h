@@ -13,9 +13,12 @@
 // and last the state (applySyncPlan).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "orv/orv_state.h"
@@ -28,6 +31,7 @@
 #include "shared/store/future_file.h"
 #include "shared/store/history_file.h"
 #include "shared/store/job_ids.h"
+#include "shared/store/unique_fd.h"
 
 namespace orvante {
 
@@ -54,6 +58,30 @@ struct VdirReading {
   bool stampsToRenew = false;
 };
 VdirReading readVdirSince(const std::string& vdir, const SyncState& state, std::int64_t now);
+// How readVdirListing takes a listed name's stamp and reads its file.
+struct VdirLookups {
+  // The lstat of names[at]; false when it cannot be taken.
+  std::function<bool(std::size_t at, struct stat& st)> stat;
+  // The item of the name as readItemFileAt reads it.
+  std::function<std::optional<VdirItem>(const std::string& name)> read;
+};
+// The reading of readVdirSince over a listing (sorted, as vdirItemNames
+// gives it): each name's stamp is taken only when the state keeps an item
+// of it, and its file read only when that item is not to be trusted.
+VdirReading readVdirListing(const std::vector<std::string>& names, const SyncState& state,
+                            std::int64_t now, const VdirLookups& lookups);
+// The vdir open as a folder. Throws FatalError naming it.
+UniqueFd openVdir(const std::string& vdir);
+// One item of the listing, in the vdir open as folder, as readVdirItems
+// reads it; nothing when it is gone or no file.
+std::optional<VdirItem> readItemFileAt(int folder, const std::string& vdir,
+                                       const std::string& name);
+// Whether a name of the vdir's folder is one of its items (what a listing
+// takes), and whether it is the new copy of an item whose write a crash cut
+// short (what a listing removes: orv's own, never an item; vdirsyncer reads
+// only names ending in .ics).
+bool isItemName(std::string_view name);
+bool isLeftNewCopy(std::string_view name);
 // An item left unread, read whole; nothing when it is gone. Throws
 // FatalError when its file no longer holds the item the state kept (another
 // type or UID): it changed while the merge read the vdir.
@@ -66,6 +94,16 @@ std::optional<VdirItem> readUnreadItem(const std::string& vdir, const VdirItem& 
 SyncInput readSyncInput(const std::string& vdir, const std::string& prefix, CurrentJobs jobs,
                         FutureFile& future, const JobIds& ids, const Today& today,
                         const std::string& utcStamp);
+// Where syncInputWith takes the state and the vdir's items from.
+struct SyncSources {
+  std::function<SyncState()> state;
+  std::function<VdirReading(const SyncState&)> items;
+};
+// readSyncInput with the state and the items taken from the sources (a
+// session's memory of the last merge).
+SyncInput syncInputWith(const std::string& vdir, const std::string& prefix, CurrentJobs jobs,
+                        FutureFile& future, const JobIds& ids, const Today& today,
+                        const std::string& utcStamp, const SyncSources& sources);
 
 // Where a plan is written to.
 struct SyncTargets {
