@@ -132,8 +132,11 @@ void HeadlessBackend::present(TextPage& page) {
 
 void HeadlessBackend::takeSnapshots(const TextPage& page) {
   while (!script_.empty() && script_.front().kind == Step::Snapshot) {
-    snapshots_[script_.front().name] = page;
+    const std::string name = script_.front().name;
+    snapshots_[name] = page;
     script_.pop_front();
+    auto action = snapshotActions_.find(name);
+    if (action != snapshotActions_.end()) action->second();
   }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -42,6 +43,11 @@ class HeadlessBackend : public ConsoleBackend {
   // The page as the program left it at a named snapshot.
   const TextPage& snapshot(const std::string& name) const;
   bool hasSnapshot(const std::string& name) const { return snapshots_.count(name) != 0; }
+  // Runs action once the snapshot of that name is taken: what the program
+  // is to meet at that wait, and not before, is started there.
+  void onSnapshot(const std::string& name, std::function<void()> action) {
+    snapshotActions_[name] = std::move(action);
+  }
   // The page at the last key wait or present.
   const TextPage& lastPage() const { return last_; }
 
@@ -80,6 +86,7 @@ class HeadlessBackend : public ConsoleBackend {
 
   std::deque<Step> script_;
   std::map<std::string, TextPage> snapshots_;
+  std::map<std::string, std::function<void()>> snapshotActions_;
   std::map<std::string, std::string> env_;
   TextPage last_;
   std::string date_ = "07-22-1987";

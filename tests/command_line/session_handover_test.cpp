@@ -8,6 +8,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -68,6 +70,31 @@ bool requestSubmitted(const TempDataDir& dir) {
   return false;
 }
 
+// The session run with its script, and the command started once the
+// session waits where the script snaps "waiting": an earlier wait (the
+// menu's, before a key) cannot take it first.
+struct Meeting {
+  RunOutcome session;
+  ChildCommandResult said;
+};
+Meeting meetWhereWaiting(HeadlessBackend& backend, const TempDataDir& at,
+                         const std::vector<std::string>& arguments,
+                         const std::map<std::string, std::string>& commandEnvironment = {}) {
+  std::optional<CommandInChild> command;
+  backend.onSnapshot("waiting", [&] {
+    // The command's own environment; the session's is its backend's.
+    for (const auto& [name, value] : commandEnvironment) ::setenv(name.c_str(), value.c_str(), 1);
+    command.emplace(at, arguments, CommandInChild::Start::AtOnce);
+    for (const auto& [name, value] : commandEnvironment) ::unsetenv(name.c_str());
+  });
+  RunOutcome session = runProgram(runOrv, backend);
+  if (!command) {
+    ADD_FAILURE() << "the session never waited where the script snaps \"waiting\"";
+    return {session, {}};
+  }
+  return {session, command->wait()};
+}
+
 class SessionHandover : public testing::Test {
  protected:
   SessionHandover() {
@@ -121,10 +148,8 @@ TEST_F(SessionHandover, TheOpenSessionMakesTheChangeAndTheCommandSaysSo) {
     SCOPED_TRACE(c.name);
     TempDataDir at;
     writeDataSet(at);
-    CommandInChild command(at, c.arguments);
-    HeadlessBackend backend = backendFor(at, "<Enter><idle><snap:after>X");
-    RunOutcome session = runProgram(runOrv, backend);
-    ChildCommandResult said = command.wait();
+    HeadlessBackend backend = backendFor(at, "<Enter><snap:waiting><idle><snap:after>X");
+    auto [session, said] = meetWhereWaiting(backend, at, c.arguments);
 
     EXPECT_EQ(session.status, kExitOk);
     EXPECT_FALSE(session.scriptEnded) << "the session never took the request";
@@ -285,10 +310,8 @@ TEST_F(SessionHandover, EveryChangingCommandIsMadeByTheSessionAndShownOnItsList)
     writeTwoJobs(at);
     if (c.before) c.before(at);
     const std::string before = dataFiles(at);
-    CommandInChild command(at, c.arguments);
-    HeadlessBackend backend = backendFor(at, "<Enter><idle><snap:after>X");
-    RunOutcome session = runProgram(runOrv, backend);
-    ChildCommandResult said = command.wait();
+    HeadlessBackend backend = backendFor(at, "<Enter><snap:waiting><idle><snap:after>X");
+    auto [session, said] = meetWhereWaiting(backend, at, c.arguments);
 
     EXPECT_EQ(session.status, kExitOk);
     EXPECT_FALSE(session.scriptEnded) << "the session never took the request";
@@ -333,7 +356,9 @@ TEST_F(SessionHandover, OnTheMenuTheChangeIsTakenAndTheMenuStaysAsItWas) {
 
 // The other waits for a command take the change too: the help window (the
 // list drawn once it closes shows it), the future-jobs menu, and the
-// future-jobs list, drawn afresh with the job handed over.
+// future-jobs list, drawn afresh with the job handed over. The command
+// starts once the session waits there ("waiting"), so that no earlier wait
+// takes it.
 TEST_F(SessionHandover, TheHelpAndTheFutureScreensTakeTheChangeWhileTheyWait) {
   const FutureJobRecord renew{"08-01-87", kNoFunction, "07-20-87",
                               fitDescription("Renew the passport"), kOneTime};
@@ -345,15 +370,15 @@ TEST_F(SessionHandover, TheHelpAndTheFutureScreensTakeTheChangeWhileTheyWait) {
   } waits[] = {
       {"the help window",
        {"--add", "Call the plumber"},
-       "<Enter>?<idle>Z<snap:after>X",
+       "<Enter>?<snap:waiting><idle>Z<snap:after>X",
        "Call the plumber"},
       {"the future-jobs menu",
        {"--add", "Call the plumber"},
-       "F<idle><Esc><Enter><snap:after>X",
+       "F<snap:waiting><idle><Esc><Enter><snap:after>X",
        "Call the plumber"},
       {"the future-jobs list",
        {"--add", "Buy a kite", "--due", "1987-09-01"},
-       "F<Enter><idle><snap:after><Esc>X",
+       "F<Enter><snap:waiting><idle><snap:after><Esc>X",
        "Buy a kite"},
   };
   for (const auto& wait : waits) {
@@ -361,10 +386,8 @@ TEST_F(SessionHandover, TheHelpAndTheFutureScreensTakeTheChangeWhileTheyWait) {
     TempDataDir at;
     writeStore(at, storeWith({"Home"}, {{1, 2, "Water the plants"}}));
     writeFuture(at, {renew});
-    CommandInChild command(at, wait.arguments);
     HeadlessBackend backend = backendFor(at, wait.script);
-    RunOutcome session = runProgram(runOrv, backend);
-    ChildCommandResult said = command.wait();
+    auto [session, said] = meetWhereWaiting(backend, at, wait.arguments);
     EXPECT_EQ(session.status, kExitOk);
     EXPECT_FALSE(session.scriptEnded) << "the session never took the request";
     EXPECT_EQ(said.status, kExitOk) << said.err;
@@ -379,12 +402,9 @@ TEST_F(SessionHandover, TheHelpAndTheFutureScreensTakeTheChangeWhileTheyWait) {
 // names: the session's job goes out to it.
 TEST_F(SessionHandover, ASyncIsMadeByTheSessionWithTheCommandsVdir) {
   TempDataDir vdir;
-  ::setenv("ORVANTE_VDIR", vdir.path().c_str(), 1);
-  CommandInChild command(dir, {"--sync"});
-  ::unsetenv("ORVANTE_VDIR");
-  HeadlessBackend backend = backendFor(dir, "<Enter><idle>X");
-  RunOutcome session = runProgram(runOrv, backend);
-  ChildCommandResult said = command.wait();
+  HeadlessBackend backend = backendFor(dir, "<Enter><snap:waiting><idle>X");
+  auto [session, said] =
+      meetWhereWaiting(backend, dir, {"--sync"}, {{"ORVANTE_VDIR", vdir.path()}});
   EXPECT_EQ(session.status, kExitOk);
   EXPECT_EQ(said.status, kExitOk) << said.err;
   EXPECT_NE(said.out.find(": 0 brought in, 1 sent out, 0 completed"), std::string::npos)
