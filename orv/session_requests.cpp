@@ -21,10 +21,11 @@ struct SessionCommandEntry {
 
 // The commands a shell may hand to the session.
 constexpr SessionCommandEntry kSessionCommands[] = {
-    {"add", addJobInSession},        {"done", doneJobsInSession},
-    {"delete", deleteJobsInSession}, {"edit", editJobInSession},
-    {"defer", deferJobInSession},    {"new-function", newFunctionInSession},
-    {"undo", undoInSession},         {"sync", syncHandedToSession},
+    {"add", addJobInSession},          {"done", doneJobsInSession},
+    {"delete", deleteJobsInSession},   {"edit", editJobInSession},
+    {"defer", deferJobInSession},      {"new-function", newFunctionInSession},
+    {"undo", undoInSession},           {"sync", syncHandedToSession},
+    {"import", importHandedToSession},
 };
 
 SessionCommand sessionCommandNamed(std::string_view name) {

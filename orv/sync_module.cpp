@@ -21,6 +21,10 @@ int importThroughModule(const ParsedOptions& options, CommandContext& context) {
   return syncModule().importFromCommandLine(options, context);
 }
 
+int importHandedToSession(SessionRun& run) {
+  return syncModule().importHandedToSession(run);
+}
+
 bool syncWithVdirInSession(OrvState& state, SessionMessage message) {
   Console& console = state.console;
   std::optional<std::string> vdir =

@@ -24,6 +24,7 @@ struct SyncModule {
   bool (*inSession)(OrvState&, SessionMessage);
   int (*handedToSession)(SessionRun&);
   int (*importFromCommandLine)(const ParsedOptions&, CommandContext&);
+  int (*importHandedToSession)(SessionRun&);
 };
 
 // The module's file, and the function of it that gives its table.
@@ -46,6 +47,8 @@ int syncHandedToSession(SessionRun& run);
 
 // orv --import.
 int importThroughModule(const ParsedOptions& options, CommandContext& context);
+// orv --import handed to the open session, made there.
+int importHandedToSession(SessionRun& run);
 
 // The merge within a session of orv (at its start, before activation, and
 // after each save): changes state.jobs and the open future file and saves.

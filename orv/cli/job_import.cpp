@@ -1,11 +1,15 @@
 #include "orv/cli/job_import.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <functional>
 #include <optional>
 #include <set>
 
+#include "orv/cli/session_handover.h"
 #include "shared/dates/calendar_dates.h"
 #include "shared/held_signals.h"
 #include "shared/store/change_journal.h"
@@ -258,17 +262,17 @@ bool isFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-ImportInput readImportInput(const std::string& prefix, DataSetForChange& set, const Today& today) {
+ImportInput readImportInput(const std::string& prefix, const CurrentJobs& jobs, const JobIds& ids,
+                            FutureFile& future, const Today& today) {
   ImportInput input;
-  input.jobs = set.jobs;
+  input.jobs = jobs;
   input.today = today;
-  FutureFile& future = *set.future;
   input.futureLast = future.lastRecord();
   input.future.resize(static_cast<std::size_t>(future.lastRecord()) + 1);
   for (int n = kFirstFutureJobRecord; n <= future.lastRecord(); ++n) {
     FutureJobRecord& record = input.future[static_cast<std::size_t>(n)];
     record = future.readRecord(n);
-    record.id = futureIdOf(set.ids, n, record);
+    record.id = futureIdOf(ids, n, record);
   }
   std::string historyPath = dataPath(prefix, kHistoryFileName);
   if (!isFile(historyPath)) return input;
@@ -279,7 +283,7 @@ ImportInput readImportInput(const std::string& prefix, DataSetForChange& set, co
   for (int i = 0; i < count; ++i) {
     HistoryRecord record = decodeHistoryRecord(std::string_view(block).substr(
         static_cast<std::size_t>(i) * kHistoryRecordSize, kHistoryRecordSize));
-    record.id = historyIdOf(set.ids, i + 2, record);
+    record.id = historyIdOf(ids, i + 2, record);
     input.history.push_back(std::move(record));
   }
   return input;
@@ -289,37 +293,59 @@ std::string overText(int over, const char* what, const std::string& most) {
   return std::to_string(over) + " " + what + " would not fit (" + most + ")";
 }
 
+// The writes of an import, as one change of the journal.
+struct ImportChange {
+  ChangeSet change;          // ORVJOBS.IDS is not among them
+  JobIds ids;                // the identities as the change leaves them
+  std::vector<int> written;  // the future records it writes
+};
+
+// The plan's writes: its future records after the last, its history
+// records appended (history opens the file at the first one), and
+// CURDAT.OVT whole when its jobs changed. Throws FatalError for a full
+// history.
+ImportChange importChange(ImportPlan& plan, const JobIds& ids, FutureFile& future,
+                          const std::function<HistoryFile&()>& history,
+                          const CommandContext& context) {
+  ImportChange made{{}, ids, {}};
+  int n = future.lastRecord();
+  for (FutureJobRecord& record : plan.appended) {
+    future.prepareWrite(++n, record, made.change);
+    noteFutureId(made.ids, n, record);
+    made.written.push_back(n);
+  }
+  if (!plan.historyAppends.empty()) {
+    HistoryFile& file = history();
+    for (std::size_t i = 0; i < plan.historyAppends.size(); ++i) {
+      const HistoryRecord& record = plan.historyAppends[i];
+      noteHistoryId(made.ids, file.lastRecord() + 1 + static_cast<int>(i), record, record.id);
+    }
+    if (!file.prepareAppend(plan.historyAppends, made.change)) {
+      throw FatalError(file.path() + ": the history is full. Nothing was imported.");
+    }
+  }
+  if (plan.jobsChanged) {
+    made.change.replaceWhole(kCurrentFileName,
+                             currentFileBytes(plan.jobs, context.systemDate, context.systemTime));
+    noteCurrentIds(made.ids, plan.jobs);
+  }
+  return made;
+}
+
 // The plan as one change of the journal; then the future file's header
 // brought up to date, as after every change of its records.
 void writeImport(ImportPlan& plan, DataSetForChange& set, CommandContext& context) {
   const std::string& prefix = context.dataPrefix;
   FutureFile& future = *set.future;
-  ChangeSet change;
-  JobIds ids = set.ids;
-  std::vector<int> written;
-  int n = future.lastRecord();
-  for (FutureJobRecord& record : plan.appended) {
-    future.prepareWrite(++n, record, change);
-    noteFutureId(ids, n, record);
-    written.push_back(n);
-  }
-  std::optional<HistoryFile> history;
-  if (!plan.historyAppends.empty()) {
-    history.emplace(HistoryFile::OpenHistory(dataPath(prefix, kHistoryFileName)));
-    for (std::size_t i = 0; i < plan.historyAppends.size(); ++i) {
-      const HistoryRecord& record = plan.historyAppends[i];
-      noteHistoryId(ids, history->lastRecord() + 1 + static_cast<int>(i), record, record.id);
-    }
-    if (!history->prepareAppend(plan.historyAppends, change)) {
-      throw FatalError(history->path() + ": the history is full. Nothing was imported.");
-    }
-  }
-  if (plan.jobsChanged) {
-    change.replaceWhole(kCurrentFileName,
-                        currentFileBytes(plan.jobs, context.systemDate, context.systemTime));
-    noteCurrentIds(ids, plan.jobs);
-  }
-  if (ids != set.ids) change.replaceWhole(kJobIdsFileName, jobIdsBytes(ids));
+  std::optional<HistoryFile> history;  // counts the records appended once they are decided
+  ImportChange made = importChange(
+      plan, set.ids, future,
+      [&]() -> HistoryFile& {
+        return history.emplace(HistoryFile::OpenHistory(dataPath(prefix, kHistoryFileName)));
+      },
+      context);
+  ChangeSet& change = made.change;
+  if (made.ids != set.ids) change.replaceWhole(kJobIdsFileName, jobIdsBytes(made.ids));
   if (change.empty()) return;
   try {
     commitChanges(prefix, change);
@@ -332,8 +358,46 @@ void writeImport(ImportPlan& plan, DataSetForChange& set, CommandContext& contex
                      error.what() + ". The next start of a program of the suite finishes it.");
   }
   context.changedFiles = true;
-  for (int record : written) future.noteWritten(record, FutureFile::Counted::NoDeletion);
-  if (future.futureChanged()) maintainFutureFile(future, &ids);
+  for (int record : made.written) future.noteWritten(record, FutureFile::Counted::NoDeletion);
+  if (future.futureChanged()) maintainFutureFile(future, &made.ids);
+}
+
+Today checkedToday(const CommandContext& context) {
+  Today today = todayFromSystemDate(context.systemDate);
+  if (today.key == kNoDateKey) {
+    throw FatalError("today's date " + context.systemDate +
+                     " (ORVANTE_DATE or the clock) is not a date. Nothing was imported.");
+  }
+  return today;
+}
+
+// The plan, refused before anything is written when it does not fit.
+ImportPlan plannedImport(const ImportSource& source, const ImportInput& input,
+                         const std::string& path) {
+  ImportPlan plan = planImport(source, input);
+  std::string refusal = roomRefusal(plan, input);
+  if (!refusal.empty()) {
+    throw FatalError("--import " + path + ": " + refusal + ". Nothing was imported.");
+  }
+  return plan;
+}
+
+// The options as handed to an open session: the file by its full name, as
+// the session's working directory is not the command's.
+ParsedOptions withFullPath(const ParsedOptions& options, const std::string& path) {
+  ParsedOptions handed;
+  for (const auto& [name, values] : options.all()) {
+    for (const std::string& value : values) handed.add(name, name == "import" ? path : value);
+  }
+  return handed;
+}
+
+std::string fullPathOf(const std::string& path) {
+  if (path.empty() || path.front() == '/') return path;
+  std::string directory(PATH_MAX, '\0');
+  if (::getcwd(directory.data(), directory.size()) == nullptr) return path;
+  directory.resize(std::char_traits<char>::length(directory.c_str()));
+  return directory + "/" + path;
 }
 
 std::string counted(int count, const char* one, const char* many) {
@@ -386,29 +450,68 @@ std::string importSummary(const ImportPlan& plan, const ImportSource& source,
 
 int importFromCommandLine(const ParsedOptions& options, CommandContext& context) {
   const std::string path = options.value("import");
-  Today today = todayFromSystemDate(context.systemDate);
-  if (today.key == kNoDateKey) {
-    throw FatalError("today's date " + context.systemDate +
-                     " (ORVANTE_DATE or the clock) is not a date. Nothing was imported.");
-  }
-  ImportSource source = readImportSource(path);
+  const Today today = checkedToday(context);
+  ImportSource source = readImportSource(path);  // a file that is none is refused first
   const std::string& prefix = context.dataPrefix;
   requireDataSet(prefix, DataSetNeed::CurrentAndFutureJobs);
-  std::optional<DataDirLock> lock;
-  DataSetForChange set = openDataSetForChange(prefix, lock);
-  ImportInput input = readImportInput(prefix, set, today);
-  ImportPlan plan = planImport(source, input);
-  std::string refusal = roomRefusal(plan, input);
-  if (!refusal.empty()) {
-    throw FatalError("--import " + path + ": " + refusal + ". Nothing was imported.");
+  // While orv is open on the directory, its session imports the file.
+  return changeHereOrInSession(context, "import", withFullPath(options, fullPathOf(path)), {}, [&] {
+    std::optional<DataDirLock> lock;
+    DataSetForChange set = openDataSetForChange(prefix, lock);
+    ImportInput input = readImportInput(prefix, set.jobs, set.ids, *set.future, today);
+    ImportPlan plan = plannedImport(source, input, path);
+    {
+      // A TERM or a hang-up waits until the change is made whole (or not at all).
+      HeldSignals held;
+      writeImport(plan, set, context);
+    }
+    for (const std::string& text : plan.lines) context.out << text << '\n';
+    context.out << importSummary(plan, source, path) << '\n';
+    return kExitOk;
+  });
+}
+
+int importInSession(SessionRun& run) {
+  OrvState& state = run.state;
+  CommandContext& context = run.context;
+  const std::string path = run.options.value("import");
+  const Today today = checkedToday(context);
+  ImportSource source = readImportSource(path);
+  if (!state.future) {
+    throw FatalError("the orv session has no future file open. Nothing was imported.");
   }
-  {
-    // A TERM or a hang-up waits until the change is made whole (or not at all).
-    HeldSignals held;
-    writeImport(plan, set, context);
-  }
+  FutureFile& future = *state.future;
+  ImportInput input = readImportInput(state.dataPrefix, state.jobs, state.ids, future, today);
+  ImportPlan plan = plannedImport(source, input, path);
+  ImportChange made = importChange(
+      plan, state.ids, future,
+      [&]() -> HistoryFile& {
+        if (!state.history) {
+          state.history.emplace(HistoryFile::OpenHistory(state.path(kHistoryFileName)));
+        }
+        return *state.history;
+      },
+      context);
   for (const std::string& text : plan.lines) context.out << text << '\n';
-  context.out << importSummary(plan, source, path) << '\n';
+  context.out << importSummary(plan, source, path) << kHandedToSession << '\n';
+  // Nothing new: nothing to save, nor to record (a second import adds
+  // nothing either).
+  if (made.change.empty()) return kExitOk;
+  CurrentJobs before = state.jobs;
+  if (plan.jobsChanged) {
+    state.jobs = plan.jobs;
+    state.jobs.unsavedChanges = true;
+  }
+  try {
+    run.commit(made.change, made.ids);
+  } catch (const ChangeNotMade& error) {
+    state.jobs = before;
+    throw FatalError(std::string("The import could not be written: ") + error.what() +
+                     ". Nothing was imported.");
+  }
+  // The header follows at the session's exit.
+  for (int record : made.written) future.noteWritten(record, FutureFile::Counted::NoDeletion);
+  state.futureList.loaded = false;
   return kExitOk;
 }
 

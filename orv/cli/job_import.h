@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "orv/cli/import_sources.h"
+#include "orv/session_requests.h"
 #include "shared/command_line.h"
 #include "shared/dates/dates.h"
 #include "shared/store/current_jobs.h"
@@ -64,7 +65,11 @@ std::string roomRefusal(const ImportPlan& plan, const ImportInput& input);
 std::string importSummary(const ImportPlan& plan, const ImportSource& source,
                           const std::string& path);
 
-// The command: --import FILE.
+// The command: --import FILE. While orv is open on the data directory, the
+// file (by its full name) goes to its session, which imports it.
 int importFromCommandLine(const ParsedOptions& options, CommandContext& context);
+// orv --import handed to the open session: the file imported into what the
+// session holds, saved with the request's record in one change.
+int importInSession(SessionRun& run);
 
 }  // namespace orvante

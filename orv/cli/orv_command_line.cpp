@@ -209,11 +209,11 @@ const char* const kHelpHeading = "Without the screen (for a shell prompt, script
 const char* const kHelpClosing =
     "Dates are YYYY-MM-DD; text is UTF-8. While orv is open on the data directory\n"
     "in another terminal, --add, --done, --delete, --edit, --defer, --new-function,\n"
-    "--undo and --sync go to it, which saves and shows the change (when it waits\n"
-    "for a command, not in a question or an entry); while orvhist, orvseq or orvfix\n"
-    "works on it they are refused. A job's number is its row in the list --list\n"
-    "showed last, refused once another job stands there (list again); before any\n"
-    "--list, its row in the list as it stands.\n"
+    "--undo, --import and --sync go to it, which saves and shows the change (when\n"
+    "it waits for a command, not in a question or an entry); while orvhist, orvseq\n"
+    "or orvfix works on it they are refused. A job's number is its row in the list\n"
+    "--list showed last, refused once another job stands there (list again); before\n"
+    "any --list, its row in the list as it stands.\n"
     "Exit status: 0 done, 1 refused or failed (nothing written), 2 wrong arguments.\n";
 
 bool isCommand(const OrvOption& option) {

@@ -8,8 +8,8 @@
 namespace orvante {
 
 const SyncModule& syncModule() {
-  static constexpr SyncModule kLinked{kSuiteVersion, mergeFromCommandLine, mergeInSession,
-                                      syncInSession, importFromCommandLine};
+  static constexpr SyncModule kLinked{kSuiteVersion, mergeFromCommandLine,  mergeInSession,
+                                      syncInSession, importFromCommandLine, importInSession};
   return kLinked;
 }
 

@@ -418,6 +418,53 @@ TEST_F(SessionHandover, ASyncIsMadeByTheSessionWithTheCommandsVdir) {
   EXPECT_EQ(requestFiles(dir), std::set<std::string>{});
 }
 
+// An import is made by the session from the file the command names, given
+// relative to the command's own directory; its to-dos keep their UIDs, so
+// that the same file imported again, with no session, adds nothing.
+TEST_F(SessionHandover, AnImportIsMadeByTheSessionAndKeepsItsIdentities) {
+  TempDataDir elsewhere;
+  elsewhere.write("tasks.ics",
+                  "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+                  "BEGIN:VTODO\r\nUID:phone-7\r\nSUMMARY:Call the plumber\r\n"
+                  "PRIORITY:1\r\nEND:VTODO\r\n"
+                  "BEGIN:VTODO\r\nUID:phone-8\r\nSUMMARY:Sort the receipts\r\n"
+                  "STATUS:COMPLETED\r\nCOMPLETED:19870720T100000Z\r\nEND:VTODO\r\n"
+                  "END:VCALENDAR\r\n");
+  const std::string file = elsewhere.file("tasks.ics");
+  const std::string ourDirectory = std::filesystem::current_path().string();
+  HeadlessBackend backend = backendFor(dir, "<Enter><snap:waiting><idle><snap:after>X");
+  std::optional<CommandInChild> command;
+  backend.onSnapshot("waiting", [&] {
+    std::filesystem::current_path(elsewhere.path());
+    command.emplace(dir, std::vector<std::string>{"--import", "tasks.ics"},
+                    CommandInChild::Start::AtOnce);
+    std::filesystem::current_path(ourDirectory);
+  });
+  RunOutcome session = runProgram(runOrv, backend);
+  ASSERT_TRUE(command);
+  ChildCommandResult said = command->wait();
+  EXPECT_EQ(session.status, kExitOk);
+  EXPECT_FALSE(session.scriptEnded) << "the session never took the request";
+  EXPECT_EQ(said.status, kExitOk) << said.err;
+  EXPECT_EQ(said.out, "Imported from " + file +
+                          " (an iCalendar file): 1 current job, 0 future jobs, 1 into the "
+                          "history; 0 already there, 0 skipped." +
+                          kHanded + "\n");
+  EXPECT_TRUE(screenContains(backend.snapshot("after"), "Call the plumber"))
+      << dump(backend.snapshot("after"));
+  EXPECT_EQ(timesCurrent(dir, "Call the plumber"), 1);
+  EXPECT_EQ(timesInHistory(dir, "Sort the receipts"), 1);
+  EXPECT_EQ(requestFiles(dir), std::set<std::string>{});
+
+  const std::string before = dataFiles(dir);
+  CommandResult again = orv(dir, {"--import", file});
+  ASSERT_EQ(again.status, kExitOk) << again.err;
+  EXPECT_NE(again.out.find("0 current jobs, 0 future jobs, 0 into the history; 2 already there"),
+            std::string::npos)
+      << again.out;
+  EXPECT_EQ(dataFiles(dir), before);
+}
+
 // A session that ends before it takes the request: the command withdraws
 // it and adds the job itself, under the reservation it can take now.
 TEST_F(SessionHandover, ASessionGoneBeforeItTookTheRequestLeavesTheChangeToTheCommand) {
