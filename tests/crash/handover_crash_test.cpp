@@ -1,5 +1,5 @@
 // A change handed from a shell to the open orv session (an add, a job done,
-// an undo), with either side stopped dead at each of its own disk calls in
+// an undo, an import), with either side stopped dead at each of its own disk calls in
 // turn: once the next start has recovered the data directory, the change is
 // made exactly once when the command said it was, never when it said
 // nothing was, never twice, and no request is left half taken.
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "orv/orv.h"
 #include "shared/store/current_file.h"
@@ -50,7 +51,9 @@ int timesInHistory(const TempDataDir& dir, const char* description) {
 
 // A change a shell hands over: the data set it starts from, and how many
 // times the recovered files show it made (0 or 1; anything else is a job
-// lost or a change made twice).
+// lost or a change made twice). kDataDirectory in an argument stands for
+// the data directory's path.
+constexpr const char* kDataDirectory = "{data}";
 struct HandedChange {
   const char* name;
   std::vector<std::string> arguments;
@@ -93,7 +96,33 @@ const HandedChange kChanges[] = {
        const int left = timesCurrent(dir, kJob);
        return left <= 1 && timesCurrent(dir, kEarlierJob) == 1 ? 1 - left : -1;
      }},
+    // An import made twice adds nothing the second time (the UID is known
+    // by then): what it checks is that the command's word holds.
+    {"import",
+     {"--import", std::string(kDataDirectory) + "/tasks.ics"},
+     [](const TempDataDir& dir) {
+       writeStore(dir, storeWith({"Home"}, {{1, 2, kOtherJob}}));
+       writeFuture(dir, {});
+       dir.write("tasks.ics",
+                 "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\n"
+                 "UID:phone-1\r\nSUMMARY:" +
+                     std::string(kJob) + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+     },
+     [](const TempDataDir& dir) {
+       return timesCurrent(dir, kOtherJob) == 1 ? timesCurrent(dir, kJob) : -1;
+     }},
 };
+
+// The change's arguments on this data directory.
+std::vector<std::string> argumentsOn(const HandedChange& change, const TempDataDir& dir) {
+  std::vector<std::string> arguments = change.arguments;
+  for (std::string& argument : arguments) {
+    if (argument.starts_with(kDataDirectory)) {
+      argument.replace(0, std::string_view(kDataDirectory).size(), dir.path());
+    }
+  }
+  return arguments;
+}
 
 // The session: the list, then a wait for a key in which it takes the
 // request, then its exit. Stopped at disk call stopAt (0: never).
@@ -164,7 +193,7 @@ TEST(HandoverCrash, TheSessionStoppedAtAnyDiskCallLeavesTheChangeOnceOrNotAtAll)
         ::waitpid(session, nullptr, 0);
         continue;
       }
-      CommandInChild command(dir, change.arguments, CommandInChild::Start::AtOnce);
+      CommandInChild command(dir, argumentsOn(change, dir), CommandInChild::Start::AtOnce);
       bool stopped = endedStopped(session);
       ChildCommandResult said = command.wait();
       EXPECT_FALSE(said.stopped);
@@ -189,7 +218,7 @@ TEST(HandoverCrash, TheCommandStoppedAtAnyDiskCallLeavesTheChangeOnceOrNotAtAll)
       change.setUp(dir);
       pid_t session = startSession(dir, 0);
       ASSERT_TRUE(waitUntilOrvHolds(dir.prefix(), session));
-      CommandInChild command(dir, change.arguments, CommandInChild::Start::AtOnce, n);
+      CommandInChild command(dir, argumentsOn(change, dir), CommandInChild::Start::AtOnce, n);
       ChildCommandResult said = command.wait();
       // A command stopped before its request was in place leaves the session
       // waiting for one in vain: it is ended where it waits, changing nothing.
