@@ -5,6 +5,8 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "orv/cli/calendar_export.h"
 #include "orv/cli/future_jobs_reading.h"
@@ -238,6 +240,11 @@ class Merge {
     plan_.state.found = true;
     plan_.state.historySeen = input.historyLast;
     collectJobs();
+    const std::size_t names = input.items.size() + input.state.pairs.size();
+    usedNames_.reserve(names);
+    usedUids_.reserve(names);
+    itemsByUid_.reserve(input.items.size());
+    pairUids_.reserve(input.state.pairs.size());
     for (std::size_t i = 0; i < input.items.size(); ++i) {
       const VdirItem& item = input.items[i];
       usedNames_.insert(item.fileName);
@@ -266,7 +273,8 @@ class Merge {
   SyncPlan run() {
     pairedJob_ = pairJobs();
     const std::vector<LiveJob*>& pairedJob = pairedJob_;
-    std::set<std::string> pairedUids;
+    std::unordered_set<std::string> pairedUids;
+    pairedUids.reserve(in_.state.pairs.size());
     for (std::size_t i = 0; i < in_.state.pairs.size(); ++i) {
       const SyncPair& pair = in_.state.pairs[i];
       pairedUids.insert(pair.uid);
@@ -1033,12 +1041,13 @@ class Merge {
   SyncPlan plan_;
   std::vector<LiveJob> live_;
   std::vector<LiveJob*> pairedJob_;  // the job of each pair of the state, or none
-  std::map<std::string, std::size_t> itemsByUid_;
-  std::map<std::string, std::optional<VdirItem>> wholeItems_;  // the unread ones read since
-  std::set<std::string> usedUids_;
-  std::set<std::string> pairUids_;
-  std::set<std::string> usedNames_;
-  std::set<std::string> unreadNames_;  // items too big to read, and links
+  // Looked up by name only, never walked: their order does not show.
+  std::unordered_map<std::string, std::size_t> itemsByUid_;
+  std::unordered_map<std::string, std::optional<VdirItem>> wholeItems_;  // unread ones read since
+  std::unordered_set<std::string> usedUids_;
+  std::unordered_set<std::string> pairUids_;
+  std::unordered_set<std::string> usedNames_;
+  std::unordered_set<std::string> unreadNames_;  // items too big to read, and links
   std::vector<bool> historyUsed_;
   std::vector<JobRecord> pendingCurrentJobs_;
   int liveCurrent_ = 0;
@@ -1052,9 +1061,10 @@ class Merge {
 // pair (it may come in, which needs all of it) and the files not read (too
 // big, or links).
 std::vector<SeenItem> seenItems(const SyncInput& input, const SyncPlan& plan) {
-  std::set<std::string> changed(plan.itemRemovals.begin(), plan.itemRemovals.end());
+  std::unordered_set<std::string> changed(plan.itemRemovals.begin(), plan.itemRemovals.end());
   for (const ItemWrite& write : plan.itemWrites) changed.insert(write.fileName);
-  std::set<std::string> pairedUids;
+  std::unordered_set<std::string> pairedUids;
+  pairedUids.reserve(plan.state.pairs.size());
   for (const SyncPair& pair : plan.state.pairs) pairedUids.insert(pair.uid);
   std::vector<SeenItem> seen;
   seen.reserve(input.items.size());
