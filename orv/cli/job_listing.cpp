@@ -170,7 +170,9 @@ void writeFutureText(std::ostream& out, const CurrentJobs& jobs, const FutureJob
 ExportTable currentJobsTable(const CurrentJobs& jobs) {
   ExportTable table{
       {kNumberColumn, "priority", "function", "description", "entered"}, {}, {kNumberColumn}};
-  for (const ListedJob& row : listedCurrentJobs(jobs)) {
+  const std::vector<ListedJob> listed = listedCurrentJobs(jobs);
+  table.rows.reserve(listed.size());
+  for (const ListedJob& row : listed) {
     const JobRecord& job = jobs.job(row.slot);
     table.rows.push_back({std::to_string(row.number), priorityText(job.priority),
                           functionText(jobs, job.functionSlot), descriptionText(job.description),
@@ -189,6 +191,7 @@ ExportTable futureJobsTable(const CurrentJobs& jobs, const FutureJobsRead& futur
       {kNumberColumn, "effective", "recurrence", "function", "description", "entered"},
       {},
       {kNumberColumn}};
+  table.rows.reserve(order.size());
   for (std::size_t row = 0; row < order.size(); ++row) {
     const FutureJobRecord& record = future.records[static_cast<std::size_t>(order[row])];
     table.rows.push_back({std::to_string(row + 1), dueDateOf(record.effectiveDate),

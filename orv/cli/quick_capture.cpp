@@ -129,8 +129,9 @@ FutureJobRecord futureRecordOf(const NewJob& job, const CalendarDate& due, const
                          job.description, kOneTime};
 }
 
-void addCurrentJob(CurrentJobs& jobs, const NewJob& job, const Today& today,
-                   CommandContext& context) {
+// before: the file's bytes as they were loaded into jobs.
+void addCurrentJob(CurrentJobs& jobs, const std::string& before, const NewJob& job,
+                   const Today& today, CommandContext& context) {
   const std::string path = dataPath(context.dataPrefix, kCurrentFileName);
   refuseFullTable(jobs);
   JobRecord& record = jobs.job(++jobs.count);
@@ -138,7 +139,7 @@ void addCurrentJob(CurrentJobs& jobs, const NewJob& job, const Today& today,
   jobs.unsavedChanges = true;
   try {
     replaceDataFileRecorded(context.dataPrefix, kCurrentFileName,
-                            currentFileBytes(jobs, context.systemDate, context.systemTime));
+                            currentFileBytes(jobs, context.systemDate, context.systemTime), &before);
   } catch (const NotFlushedError& error) {
     warnNotFlushed(error, path, context);
   } catch (const SaveError& error) {
@@ -173,11 +174,10 @@ void addFutureJob(const CurrentJobs& jobs, const NewJob& job, const CalendarDate
 }
 
 // Every refusal comes before anything is written but the recovery: the
-// files are read as the recovery left them. The function named is looked up
-// there, among the refusals.
-void refuseBeforeWriting(NewJob& job, const ParsedOptions& options, bool future,
-                         const std::string& prefix) {
-  CurrentJobs jobs = loadCurrentJobs(dataPath(prefix, kCurrentFileName));
+// files are read as the recovery left them, the current jobs as loaded for
+// the change. The function named is looked up there, among the refusals.
+void refuseBeforeWriting(const CurrentJobs& jobs, NewJob& job, const ParsedOptions& options,
+                         bool future, const std::string& prefix) {
   if (options.has("function"))
     job.functionSlot = functionSlotNamed(jobs, options.value("function"));
   if (future) {
@@ -369,12 +369,13 @@ int addJobFromCommandLine(const ParsedOptions& options, CommandContext& context)
   return changeHereOrInSession(context, "add", options, {}, [&] {
     std::optional<DataDirLock> lock;
     DataSetForChange set = openDataSetForChange(
-        prefix, lock,
-        {.need = need, .check = [&] { refuseBeforeWriting(job, options, future, prefix); }});
+        prefix, lock, {.need = need, .checkJobs = [&](const CurrentJobs& jobs) {
+                         refuseBeforeWriting(jobs, job, options, future, prefix);
+                       }});
     if (future) {
       addFutureJob(set.jobs, job, *due, today, *set.future, context);
     } else {
-      addCurrentJob(set.jobs, job, today, context);
+      addCurrentJob(set.jobs, set.currentBytes, job, today, context);
     }
     return kExitOk;
   });

@@ -1,18 +1,11 @@
 #include "shared/console/frame_writer.h"
 
-#include <term.h>
-
 #include <algorithm>
 #include <cwchar>
 #include <utility>
 
+#include "shared/console/terminfo_calls.h"
 #include "shared/text/cp437.h"
-
-// term.h defines the capabilities as macros named as the short names; none
-// of them is used here (the strings are read by name), so they go.
-#undef bell
-#undef columns
-#undef lines
 
 namespace orvante {
 namespace {
@@ -50,13 +43,13 @@ std::string withoutPadding(std::string text) {
 }
 
 std::string stringCapability(const char* name) {
-  char* value = tigetstr(name);
+  char* value = terminfoCalls().tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return "";
   return withoutPadding(value);
 }
 
 bool flagCapability(const char* name) {
-  return tigetflag(name) > 0;
+  return terminfoCalls().tigetflag(name) > 0;
 }
 
 // Plain ASCII stand-ins for terminals that cannot show the PC's glyphs.
@@ -181,7 +174,7 @@ TerminalCapabilities TerminalCapabilities::fromTerminfo() {
   t.bell = stringCapability("bel");
   t.enterFullScreen = stringCapability("smcup");
   t.leaveFullScreen = stringCapability("rmcup");
-  t.colors = std::max(0, tigetnum("colors"));
+  t.colors = std::max(0, terminfoCalls().tigetnum("colors"));
   t.backgroundColorErase = flagCapability("bce");
   t.autoMargins = flagCapability("am");
   t.lateWrap = flagCapability("xenl");
@@ -197,7 +190,7 @@ ColorMode colorModeFor(const TerminalCapabilities& terminal, bool colorWanted) {
 
 std::string FrameWriter::filled(const std::string& capability, int first, int second) {
   if (capability.empty()) return "";
-  return withoutPadding(tiparm(capability.c_str(), first, second));
+  return withoutPadding(terminfoCalls().tiparm(capability.c_str(), first, second));
 }
 
 FrameWriter::FrameWriter(TerminalCapabilities terminal, DrawingChoice choice)

@@ -21,15 +21,9 @@
 #include <string_view>
 
 #include "shared/console/color_setting.h"
+#include "shared/console/terminfo_calls.h"
 #include "shared/console/text_encoding.h"
 #include "shared/settings/data_prefix.h"
-
-// Last: term.h names the capabilities by macros, which would hide names of
-// the headers above; the few that would hide ours here go at once.
-#include <term.h>
-#undef bell
-#undef lines
-#undef columns
 
 namespace orvante {
 namespace {
@@ -149,7 +143,7 @@ void drainWakePipe() {
 
 // A terminfo string capability, or null when the terminal lacks it.
 const char* capability(const char* name) {
-  char* value = tigetstr(name);
+  char* value = terminfoCalls().tigetstr(name);
   return (value == nullptr || value == reinterpret_cast<char*>(-1)) ? nullptr : value;
 }
 
@@ -183,6 +177,9 @@ void appendResetText(const char* text) {
 TerminalBackend::TerminalBackend()
     : printer_(PrinterSettings{environment("ORV_PRINTER"), dataPrefixFromProcess().prefix, "lp"}) {
   std::setlocale(LC_ALL, "");
+  // Before anything of the terminal is touched: a terminal library that
+  // cannot be loaded leaves it as it was.
+  terminfoCalls();
   utf8_ = localeIsUtf8();
   decoder_ = KeyDecoder(utf8_ ? KeyboardEncoding::Utf8 : KeyboardEncoding::Latin1);
   gHaveSavedTermios = ::tcgetattr(STDIN_FILENO, &gSavedTermios) == 0;
@@ -191,7 +188,8 @@ TerminalBackend::TerminalBackend()
   }
   installSignalHandlers();
   int found = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &found) != kTerminfoOk || !canPlaceCursorAndClear()) {
+  if (terminfoCalls().setupterm(nullptr, STDOUT_FILENO, &found) != kTerminfoOk ||
+      !canPlaceCursorAndClear()) {
     removeSignalHandlers();
     const char* term = std::getenv("TERM");
     throw std::runtime_error(std::string("cannot use the terminal type '") +
@@ -231,7 +229,7 @@ void TerminalBackend::restore() {
 int TerminalBackend::terminalRows() const {
   winsize size{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
-  return std::max(tigetnum("lines"), 1);
+  return std::max(terminfoCalls().tigetnum("lines"), 1);
 }
 
 // Keys come byte by byte as typed, nothing echoed or turned into signals,
@@ -340,8 +338,8 @@ void TerminalBackend::checkSize() {
     rows_ = size.ws_row;
     columns_ = size.ws_col;
   } else {
-    rows_ = std::max(tigetnum("lines"), 1);
-    columns_ = std::max(tigetnum("cols"), 1);
+    rows_ = std::max(terminfoCalls().tigetnum("lines"), 1);
+    columns_ = std::max(terminfoCalls().tigetnum("cols"), 1);
   }
   writer_->setTerminalRows(rows_);
   tooSmall_ = rows_ < kScreenRows || columns_ < kScreenColumns;

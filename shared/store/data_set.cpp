@@ -69,7 +69,9 @@ DataSetForChange openDataSetForChange(const std::string& prefix, std::optional<D
   std::string currentPath = dataPath(prefix, kCurrentFileName);
   if (reported && !fileExists(currentPath))
     return withGap(std::move(set), DataSetGap::NoCurrentFile);
-  set.jobs = loadCurrentJobs(currentPath);
+  set.currentBytes = readWholeFile(currentPath);
+  set.jobs = decodeCurrentJobs(set.currentBytes, currentPath);
+  if (opening.checkJobs) opening.checkJobs(set.jobs);
   set.ids = readJobIds(dataPath(prefix, kJobIdsFileName)).ids;
   takeCurrentIds(set.ids, set.jobs);
   if (opening.need == DataSetNeed::CurrentJobs) return set;

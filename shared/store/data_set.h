@@ -69,11 +69,15 @@ struct DataSetOpening {
   DataSetNeed need = DataSetNeed::CurrentAndFutureJobs;
   DataSetGaps gaps = DataSetGaps::Refused;
   RefusalCheck check = {};  // see lockAndRecover
+  // Run on the current jobs as soon as they are loaded, before anything
+  // else is read: the refusals that need them, as check's.
+  std::function<void(const CurrentJobs&)> checkJobs = {};
 };
 
 struct DataSetForChange {
   DataSetGap gap = DataSetGap::None;  // a reported gap; nothing after it was read
   CurrentJobs jobs;                   // CURDAT.OVT, its fixed entries set, nothing unsaved
+  std::string currentBytes;           // CURDAT.OVT as it was read, for the undo log
   JobIds ids;                         // ORVJOBS.IDS; each live job carries its identity
   std::optional<FutureFile> future;   // FUTDAT.OVT open, its header taken, when needed
 };

@@ -236,11 +236,13 @@ std::vector<const Entry*> entriesKept(const LogContents& log) {
   return kept;
 }
 
-// The log's bytes; empty when there is none. A symbolic link in its place is
-// refused.
-std::string readLog(const std::string& path) {
+// The log's bytes; empty when there is none (and existed, when asked, says
+// whether it is there). A symbolic link in its place is refused.
+std::string readLog(const std::string& path, bool* existed = nullptr) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return "";
+  const bool there = ::lstat(path.c_str(), &st) == 0;
+  if (existed != nullptr) *existed = there;
+  if (!there) return "";
   if (S_ISLNK(st.st_mode)) throw SaveError(linkText(path));
   return readWholeFile(path, Links::NotFollowed);
 }
@@ -323,9 +325,18 @@ std::uint64_t printOf(const std::string& image, const std::vector<Stretch>& stre
   return print;
 }
 
+// A data file's bytes as the caller read them, with the reservation held and
+// the directory recovered (no change of the journal pending).
+struct KnownImage {
+  std::string_view fileName;
+  const std::string* bytes = nullptr;
+};
+
 // What the writes change in each file the log keeps; nothing for a file they
-// leave as it was. Throws FatalError when a file cannot be read.
-std::vector<FilePart> partsOf(const std::string& prefix, const std::vector<FileWrite>& writes) {
+// leave as it was. Throws FatalError when a file cannot be read. The file
+// known is not read again, nor the journal for it alone.
+std::vector<FilePart> partsOf(const std::string& prefix, const std::vector<FileWrite>& writes,
+                              const KnownImage& known) {
   std::vector<std::string> names;
   for (const FileWrite& write : writes) {
     if (isKeptFile(write.fileName) &&
@@ -334,10 +345,12 @@ std::vector<FilePart> partsOf(const std::string& prefix, const std::vector<FileW
     }
   }
   if (names.empty()) return {};
-  const std::vector<ChangeSet> pending = changesPending(prefix);
+  std::optional<std::vector<ChangeSet>> pending;  // read for the first file not known
   std::vector<FilePart> parts;
   for (const std::string& name : names) {
-    const Image before = imageNow(prefix, name, pending);
+    const bool isKnown = known.bytes != nullptr && name == known.fileName;
+    if (!isKnown && !pending) pending = changesPending(prefix);
+    const Image before = isKnown ? Image(*known.bytes) : imageNow(prefix, name, *pending);
     Image after = before;
     for (const FileWrite& write : writes) {
       if (write.fileName == name) applyWrite(after, write);
@@ -620,14 +633,12 @@ std::optional<std::string> prefixOf(const std::string& path, std::string_view fi
   return path.substr(0, path.size() - fileName.size());
 }
 
-}  // namespace
-
-UndoPiece prepareUndoPiece(const std::string& prefix, const std::vector<FileWrite>& writes,
-                           const UndoNote& note) {
+UndoPiece preparePiece(const std::string& prefix, const std::vector<FileWrite>& writes,
+                       const UndoNote& note, const KnownImage& known) {
   if (note.step == UndoStep::NotRecorded) return {};
   std::vector<FilePart> parts;
   try {
-    parts = partsOf(prefix, writes);
+    parts = partsOf(prefix, writes, known);
   } catch (const FatalError&) {
     // A file that cannot be read (a directory in its place) fails the write
     // the change makes to it; the change is not kept, and one before it is
@@ -638,14 +649,21 @@ UndoPiece prepareUndoPiece(const std::string& prefix, const std::vector<FileWrit
   return UndoPiece{note.step, pieceBytes(note, parts)};
 }
 
+}  // namespace
+
+UndoPiece prepareUndoPiece(const std::string& prefix, const std::vector<FileWrite>& writes,
+                           const UndoNote& note) {
+  return preparePiece(prefix, writes, note, {});
+}
+
 void keepUndoPiece(const std::string& prefix, const UndoPiece& piece) {
   if (piece.bytes.empty()) return;
   const std::string path = logPath(prefix);
   try {
-    const std::string bytes = readLog(path);
+    bool existed = false;
+    const std::string bytes = readLog(path, &existed);
     const LogContents log = readLogContents(bytes);
     if (piece.step == UndoStep::FollowsTheLast && !anyKept(log)) return;  // nothing to follow
-    const bool existed = ::access(path.c_str(), F_OK) == 0;
     if (piece.bytes.size() > static_cast<std::size_t>(kMostUndoBytes)) {
       // Too large to keep: nothing before it can be taken back either.
       if (existed && disk::unlink(path) != 0) {
@@ -704,8 +722,10 @@ void recordFileWrite(const std::string& path, FileWrite write, UndoStep step) {
 }
 
 void replaceDataFileRecorded(const std::string& prefix, std::string_view fileName,
-                             std::string_view bytes) {
-  recordBeforeImages(prefix, {FileWrite{std::string(fileName), true, 0, std::string(bytes)}});
+                             std::string_view bytes, const std::string* before) {
+  const std::vector<FileWrite> writes = {
+      FileWrite{std::string(fileName), true, 0, std::string(bytes)}};
+  keepUndoPiece(prefix, preparePiece(prefix, writes, {}, KnownImage{fileName, before}));
   replaceFileAtomically(dataPath(prefix, fileName), bytes);
 }
 

@@ -82,9 +82,12 @@ void recordBeforeImages(const std::string& prefix, const std::vector<FileWrite>&
 // replacement) of the file at path, made outside the journal; a path that
 // is not the data file the write names (a test's own file) is not kept.
 void recordFileWrite(const std::string& path, FileWrite write, UndoStep step = UndoStep::NewChange);
-// The file replaced whole (replaceFileAtomically), recorded first.
+// The file replaced whole (replaceFileAtomically), recorded first. before,
+// when given, is what the file holds now, read by the caller with the
+// reservation held and the directory recovered (no change of the journal
+// pending): the file is then not read again for the log.
 void replaceDataFileRecorded(const std::string& prefix, std::string_view fileName,
-                             std::string_view bytes);
+                             std::string_view bytes, const std::string* before = nullptr);
 
 // The last change taken back: its label and, for each file it changed, the
 // bytes the file holds again and the bytes it held (nullopt for a file that

@@ -88,18 +88,68 @@ bool needsCsvQuotes(std::string_view text) {
 // Text written is gathered up to this much, then sent on in one go.
 constexpr std::size_t kExportChunk = 64 * 1024;
 
+void appendCsvField(std::string& out, std::string_view text) {
+  if (!needsCsvQuotes(text)) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
 void appendCsvLine(std::string& out, const std::vector<std::optional<std::string>>& fields) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) out += ',';
-    if (fields[i]) out += csvField(*fields[i]);
+    if (fields[i]) appendCsvField(out, *fields[i]);
   }
   out += "\r\n";
+}
+
+void appendJsonString(std::string& out, std::string_view text) {
+  out += '"';
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (byte < kFirstPrintable) {
+          char escape[8];
+          std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+          out += escape;
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
 }
 
 }  // namespace
 
 std::string textFromCodePage437(std::string_view bytes) {
-  return cp437ToUtf8(bytes);
+  // Most of a job's text is ASCII: one byte for each, grown only for the rest.
+  std::string text;
+  text.reserve(bytes.size());
+  for (unsigned char c : bytes) appendUtf8(text, cp437ToUnicode(c));
+  return text;
 }
 
 std::string textToCodePage437(std::string_view utf8) {
@@ -135,13 +185,8 @@ std::string_view trimRight(std::string_view text) {
 }
 
 std::string csvField(std::string_view text) {
-  if (!needsCsvQuotes(text)) return std::string(text);
-  std::string field = "\"";
-  for (char c : text) {
-    if (c == '"') field += '"';
-    field += c;
-  }
-  field += '"';
+  std::string field;
+  appendCsvField(field, text);
   return field;
 }
 
@@ -152,36 +197,8 @@ void writeCsv(std::ostream& out, const ExportTable& table) {
 }
 
 std::string jsonString(std::string_view text) {
-  std::string json = "\"";
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        json += "\\\"";
-        break;
-      case '\\':
-        json += "\\\\";
-        break;
-      case '\n':
-        json += "\\n";
-        break;
-      case '\r':
-        json += "\\r";
-        break;
-      case '\t':
-        json += "\\t";
-        break;
-      default:
-        if (byte < kFirstPrintable) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-          json += escape;
-        } else {
-          json += c;
-        }
-    }
-  }
-  json += '"';
+  std::string json;
+  appendJsonString(json, text);
   return json;
 }
 
@@ -194,9 +211,20 @@ void writeJson(std::ostream& out, const ExportTable& table) {
 ExportWriter::ExportWriter(std::ostream& out, ExportFormat format, std::vector<std::string> columns,
                            const std::vector<std::string>& numberColumns)
     : out_(out), format_(format), columns_(std::move(columns)) {
+  pending_.reserve(kExportChunk);
+  isNumber_.reserve(columns_.size());
   for (const std::string& column : columns_) {
     isNumber_.push_back(std::find(numberColumns.begin(), numberColumns.end(), column) !=
                         numberColumns.end());
+  }
+  if (format_ == ExportFormat::Json) {
+    // Each record's keys, made once: the name quoted and its colon.
+    jsonKeys_.reserve(columns_.size());
+    for (const std::string& column : columns_) {
+      std::string key = jsonString(column);
+      key += ": ";
+      jsonKeys_.push_back(std::move(key));
+    }
   }
   if (format_ == ExportFormat::Csv) {
     appendCsvLine(pending_, {columns_.begin(), columns_.end()});
@@ -212,12 +240,13 @@ void ExportWriter::row(const ExportRow& fields) {
     pending_ += anyRow_ ? ",\n  {" : "\n  {";
     for (std::size_t i = 0; i < columns_.size() && i < fields.size(); ++i) {
       if (i > 0) pending_ += ", ";
-      pending_ += jsonString(columns_[i]);
-      pending_ += ": ";
+      pending_ += jsonKeys_[i];
       if (!fields[i]) {
         pending_ += "null";
+      } else if (isNumber_[i]) {
+        pending_ += *fields[i];
       } else {
-        pending_ += isNumber_[i] ? *fields[i] : jsonString(*fields[i]);
+        appendJsonString(pending_, *fields[i]);
       }
     }
     pending_ += '}';

@@ -70,7 +70,8 @@ class ExportWriter {
   void sendPending();
 
   std::vector<std::string> columns_;
-  std::vector<bool> isNumber_;  // by column
+  std::vector<bool> isNumber_;         // by column
+  std::vector<std::string> jsonKeys_;  // by column: "name": (JSON only)
   std::string pending_;
   bool anyRow_ = false;
 };

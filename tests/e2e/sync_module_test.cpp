@@ -1,6 +1,7 @@
 // orv loads its merge with a vdir (orvsync.so, with libical) only when a
 // merge runs: a run that does not sync loads no iCalendar library, and orv
-// without the module does everything but sync.
+// without the module does everything but sync. The terminfo library is
+// loaded only by a session on the terminal, never by a run that prints.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kCalendarLibrary = "libical.so";
+constexpr const char* kTerminfoLibrary = "libtinfo";
+// Linked: every run loads it, so its line shows the loader's log is there.
+constexpr const char* kLinkedLibrary = "libstdc++";
 
 // What the dynamic loader wrote of the files it loaded (LD_DEBUG=files),
 // every process's log under the prefix.
@@ -83,8 +87,9 @@ TEST_F(SyncModule, OnlyAMergeLoadsTheCalendarLibrary) {
     std::string output = run(suiteProgram("orv"), c.arguments, c.vdir, &status);
     EXPECT_EQ(status, 0) << output;
     std::string logs = loaderLogs(dir_);
-    EXPECT_NE(logs.find("libtinfo"), std::string::npos) << "no log of the loader";
+    EXPECT_NE(logs.find(kLinkedLibrary), std::string::npos) << "no log of the loader";
     EXPECT_EQ(logs.find(kCalendarLibrary) != std::string::npos, c.loads) << logs;
+    EXPECT_EQ(logs.find(kTerminfoLibrary), std::string::npos) << logs;
     for (const auto& entry : fs::directory_iterator(dir_.path())) {
       if (entry.path().filename().string().rfind("ld.", 0) == 0) fs::remove(entry.path());
     }
@@ -104,6 +109,7 @@ TEST_F(SyncModule, ASessionLoadsItOnlyWithAVdirNamed) {
     EXPECT_EQ(orv.waitForExit(), 0) << orv.screen();
     std::string logs = loaderLogs(dir_);
     EXPECT_EQ(logs.find(kCalendarLibrary) != std::string::npos, vdir) << logs;
+    EXPECT_NE(logs.find(kTerminfoLibrary), std::string::npos) << logs;
     for (const auto& entry : fs::directory_iterator(dir_.path())) {
       if (entry.path().filename().string().rfind("ld.", 0) == 0) fs::remove(entry.path());
     }
