@@ -156,6 +156,15 @@ void requireDataSet(const std::string& prefix, DataSetNeed need) {
   }
 }
 
+Today todayForChange(const CommandContext& context, const char* nothingDone) {
+  Today today = todayFromSystemDate(context.systemDate);
+  if (today.key == kNoDateKey) {
+    throw FatalError("today's date " + context.systemDate +
+                     " (ORVANTE_DATE or the clock) is not a date. " + nothingDone);
+  }
+  return today;
+}
+
 CommandContext systemCommandContext() {
   std::time_t now = std::time(nullptr);
   std::tm local{};

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/dates/dates.h"
 #include "shared/exit_status.h"
 #include "shared/store/data_dir.h"
 #include "shared/store/data_set.h"
@@ -86,6 +87,12 @@ struct CommandContext {
 // asks before it makes what is missing; before the run reads or takes
 // anything. Throws FatalError.
 void requireDataSet(const std::string& prefix, DataSetNeed need);
+
+// Today as the command's date gives it, for a change that dates what it
+// writes. A day that is none (an ORVANTE_DATE such as 13-45-2026) would be
+// a date no reader takes: FatalError, ending in nothingDone ("Nothing was
+// added.").
+Today todayForChange(const CommandContext& context, const char* nothingDone);
 
 // The context of a real run: CAL from the environment, the system clock,
 // standard output and standard error.

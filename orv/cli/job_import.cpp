@@ -22,6 +22,8 @@
 namespace orvante {
 namespace {
 
+constexpr const char* kNothingImported = "Nothing was imported.";
+
 // ---- what is there already ------------------------------------------------
 
 // A job or history record as an entry without an identity is matched
@@ -362,15 +364,6 @@ void writeImport(ImportPlan& plan, DataSetForChange& set, CommandContext& contex
   if (future.futureChanged()) maintainFutureFile(future, &made.ids);
 }
 
-Today checkedToday(const CommandContext& context) {
-  Today today = todayFromSystemDate(context.systemDate);
-  if (today.key == kNoDateKey) {
-    throw FatalError("today's date " + context.systemDate +
-                     " (ORVANTE_DATE or the clock) is not a date. Nothing was imported.");
-  }
-  return today;
-}
-
 // The plan, refused before anything is written when it does not fit.
 ImportPlan plannedImport(const ImportSource& source, const ImportInput& input,
                          const std::string& path) {
@@ -450,7 +443,7 @@ std::string importSummary(const ImportPlan& plan, const ImportSource& source,
 
 int importFromCommandLine(const ParsedOptions& options, CommandContext& context) {
   const std::string path = options.value("import");
-  const Today today = checkedToday(context);
+  const Today today = todayForChange(context, kNothingImported);
   ImportSource source = readImportSource(path);  // a file that is none is refused first
   const std::string& prefix = context.dataPrefix;
   requireDataSet(prefix, DataSetNeed::CurrentAndFutureJobs);
@@ -475,7 +468,7 @@ int importInSession(SessionRun& run) {
   OrvState& state = run.state;
   CommandContext& context = run.context;
   const std::string path = run.options.value("import");
-  const Today today = checkedToday(context);
+  const Today today = todayForChange(context, kNothingImported);
   ImportSource source = readImportSource(path);
   if (!state.future) {
     throw FatalError("the orv session has no future file open. Nothing was imported.");

@@ -139,7 +139,8 @@ void addCurrentJob(CurrentJobs& jobs, const std::string& before, const NewJob& j
   jobs.unsavedChanges = true;
   try {
     replaceDataFileRecorded(context.dataPrefix, kCurrentFileName,
-                            currentFileBytes(jobs, context.systemDate, context.systemTime), &before);
+                            currentFileBytes(jobs, context.systemDate, context.systemTime),
+                            &before);
   } catch (const NotFlushedError& error) {
     warnNotFlushed(error, path, context);
   } catch (const SaveError& error) {
@@ -272,15 +273,10 @@ int functionSlotNamed(const CurrentJobs& jobs, const std::string& name) {
 namespace {
 
 // The job as the options give it, with every refusal that needs no file.
-AddRequest addRequestFrom(const ParsedOptions& options, const std::string& systemDate) {
+AddRequest addRequestFrom(const ParsedOptions& options, const CommandContext& context) {
   AddRequest add;
-  add.today = todayFromSystemDate(systemDate);
-  // The job is entered today: a day that is none (an ORVANTE_DATE such as
-  // 13-45-2026) would be an entry date that no start reads back.
-  if (add.today.key == kNoDateKey) {
-    throw FatalError("today's date " + systemDate +
-                     " (ORVANTE_DATE or the clock) is not a date. Nothing was added.");
-  }
+  // The job is entered today.
+  add.today = todayForChange(context, "Nothing was added.");
   takeDescription(add.job, options.value("add"));
   add.due = dueFrom(options);
   add.future = add.due && *add.due > calendarDateOf(add.today);
@@ -339,7 +335,7 @@ void addFutureJobInSession(SessionRun& run, const NewJob& job, const CalendarDat
 }  // namespace
 
 int addJobInSession(SessionRun& run) {
-  AddRequest add = addRequestFrom(run.options, run.context.systemDate);
+  AddRequest add = addRequestFrom(run.options, run.context);
   if (run.options.has("function")) {
     add.job.functionSlot = functionSlotNamed(run.state.jobs, run.options.value("function"));
   }
@@ -352,7 +348,7 @@ int addJobInSession(SessionRun& run) {
 }
 
 int addJobFromCommandLine(const ParsedOptions& options, CommandContext& context) {
-  AddRequest add = addRequestFrom(options, context.systemDate);
+  AddRequest add = addRequestFrom(options, context);
   NewJob& job = add.job;
   const std::optional<CalendarDate>& due = add.due;
   const bool future = add.future;

@@ -41,15 +41,9 @@ struct ShellCommand {
   std::function<void(FutureFile&, ShellChange&, CommandContext&)> upkeep = {};
 };
 
+// A completion or entry date of a day that is none no reader takes.
 Today checkedToday(const CommandContext& context) {
-  Today today = todayFromSystemDate(context.systemDate);
-  // A day that is none (an ORVANTE_DATE such as 13-45-2026) would be a
-  // completion date no reader takes.
-  if (today.key == kNoDateKey) {
-    throw FatalError("today's date " + context.systemDate +
-                     " (ORVANTE_DATE or the clock) is not a date. Nothing was written.");
-  }
-  return today;
+  return todayForChange(context, "Nothing was written.");
 }
 
 // What --list kept of its numbers, read before the reservation is taken: a

@@ -483,11 +483,7 @@ int mergeFromCommandLine(const ParsedOptions& options, CommandContext& context) 
                      " is not set: name the vdir (the folder of .ics files vdirsyncer keeps) to "
                      "sync with. Nothing was written.");
   }
-  Today today = todayFromSystemDate(context.systemDate);
-  if (today.key == kNoDateKey) {
-    throw FatalError("today's date " + context.systemDate +
-                     " (ORVANTE_DATE or the clock) is not a date. Nothing was written.");
-  }
+  Today today = todayForChange(context, "Nothing was written.");
   const std::string& prefix = context.dataPrefix;
   requireDataSet(prefix, DataSetNeed::CurrentAndFutureJobs);
   // While orv is open on the directory, its session merges instead.

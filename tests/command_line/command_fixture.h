@@ -105,6 +105,27 @@ inline void writeHistory(const TempDataDir& dir, const std::vector<HistoryRecord
   dir.write(kHistoryFileName, bytes);
 }
 
+// How many current jobs, and how many history records, the data set holds
+// with this description: 1 for a change made once, 2 for one made twice.
+inline int timesCurrent(const TempDataDir& dir, const std::string& description) {
+  CurrentJobs jobs = loadCurrentJobs(dir.file(kCurrentFileName));
+  int times = 0;
+  for (int slot = 1; slot <= jobs.count; ++slot) {
+    times += jobs.job(slot).description == fitDescription(description);
+  }
+  return times;
+}
+
+inline int timesInHistory(const TempDataDir& dir, const std::string& description) {
+  if (!dir.exists(kHistoryFileName)) return 0;
+  HistoryFile history = HistoryFile::openForViewing(dir.file(kHistoryFileName));
+  int times = 0;
+  for (int n = 2; n <= history.lastRecord(); ++n) {
+    times += history.readRecord(n).description == fitDescription(description);
+  }
+  return times;
+}
+
 // Runs the distribution's python3 on a script with the file as its first
 // argument; its standard output, or nothing (and a failure) when it fails.
 std::string runPython(const std::string& script, const std::string& file, int* status = nullptr);

@@ -30,15 +30,6 @@ void writeDataSet(const TempDataDir& dir) {
   writeFuture(dir, {});
 }
 
-int timesCurrent(const TempDataDir& dir, const std::string& description) {
-  CurrentJobs jobs = loadCurrentJobs(dir.file(kCurrentFileName));
-  int times = 0;
-  for (int slot = 1; slot <= jobs.count; ++slot) {
-    times += jobs.job(slot).description == fitDescription(description);
-  }
-  return times;
-}
-
 int timesFuture(const TempDataDir& dir, const std::string& description) {
   FutureFile future = FutureFile::openForReading(dir.file(kFutureFileName));
   future.takeHeader();
@@ -178,16 +169,6 @@ TEST_F(SessionHandover, TheOpenSessionMakesTheChangeAndTheCommandSaysSo) {
 void writeTwoJobs(const TempDataDir& dir) {
   writeStore(dir, storeWith({"Home"}, {{1, 2, "Water the plants"}, {1, 3, "Pay the rent"}}));
   writeFuture(dir, {});
-}
-
-int timesInHistory(const TempDataDir& dir, const std::string& description) {
-  if (!dir.exists(kHistoryFileName)) return 0;
-  HistoryFile history = HistoryFile::openForViewing(dir.file(kHistoryFileName));
-  int times = 0;
-  for (int n = 2; n <= history.lastRecord(); ++n) {
-    times += history.readRecord(n).description == fitDescription(description);
-  }
-  return times;
 }
 
 std::string dataFiles(const TempDataDir& dir) {

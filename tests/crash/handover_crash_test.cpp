@@ -30,25 +30,6 @@ constexpr const char* kJob = "Buy stamps";
 constexpr const char* kOtherJob = "Call the printer man";
 constexpr const char* kEarlierJob = "Post the letter";
 
-int timesCurrent(const TempDataDir& dir, const char* description) {
-  CurrentJobs jobs = loadCurrentJobs(dir.file(kCurrentFileName));
-  int times = 0;
-  for (int slot = 1; slot <= jobs.count; ++slot) {
-    times += jobs.job(slot).description == fitDescription(description);
-  }
-  return times;
-}
-
-int timesInHistory(const TempDataDir& dir, const char* description) {
-  if (!dir.exists(kHistoryFileName)) return 0;
-  HistoryFile history = HistoryFile::openForViewing(dir.file(kHistoryFileName));
-  int times = 0;
-  for (int n = 2; n <= history.lastRecord(); ++n) {
-    times += history.readRecord(n).description == fitDescription(description);
-  }
-  return times;
-}
-
 // A change a shell hands over: the data set it starts from, and how many
 // times the recovered files show it made (0 or 1; anything else is a job
 // lost or a change made twice). kDataDirectory in an argument stands for
