@@ -18,40 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kNothingToChange = "nothing to change.";
-constexpr time_t kAnHourAgo = 3600;
-constexpr long kSomeNanoseconds = 123456789;
-
-struct timespec modificationTime(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-  return st.st_mtim;
-}
-
-void setModificationTime(const std::string& path, struct timespec when) {
-  struct timespec times[2] = {when, when};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
-
-// Every item of the vdir last changed an hour ago, and a merge that reads
-// them again with those stamps: the next merge can trust them.
-void ageTheVdir(SyncWorld& world) {
-  struct timespec past {
-    ::time(nullptr) - kAnHourAgo, kSomeNanoseconds
-  };
-  for (const auto& entry : fs::directory_iterator(world.vdir())) {
-    setModificationTime(entry.path().string(), past);
-  }
-  ASSERT_EQ(world.sync().status, kExitOk);
-}
-
 // Two jobs and a to-do completed on the phone, synced, their files aged.
 void syncedAndAged(SyncWorld& world) {
-  world.saveJobs(storeWith({"Home"}, {{1, 1, "Water the plants"}, {1, 2, "Pay the rent"}}));
-  writeFuture(world.dir, {});
-  world.writeItem("phone-1.ics",
-                  otherDeviceItem("phone-1", {"SUMMARY:Done on the phone", "STATUS:COMPLETED",
-                                              "COMPLETED:19870720T100000Z"}));
-  ASSERT_EQ(world.sync().status, kExitOk);
+  twoJobsAndADoneToDoSynced(world);
   world.addProperty("Water the plants", "X-PHONE-COLOUR:green");
   ageTheVdir(world);
   CommandResult again = world.sync();

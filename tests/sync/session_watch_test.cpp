@@ -27,20 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr time_t kAnHourAgo = 3600;
-constexpr long kSomeNanoseconds = 123456789;
 constexpr long kOtherNanoseconds = 987654321;
-
-void setModificationTime(const std::string& path, struct timespec when) {
-  struct timespec times[2] = {when, when};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
-
-struct timespec modificationTime(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-  return st.st_mtim;
-}
 
 // Rewrites the file in place (the same inode), not through a new copy.
 void writeInPlace(const std::string& path, const std::string& text) {
@@ -53,19 +40,8 @@ void writeInPlace(const std::string& path, const std::string& text) {
 // Two jobs and a to-do completed on the phone, synced, every file aged an
 // hour and synced again: the state trusts every stamp.
 void syncedAndAged(SyncWorld& world) {
-  world.saveJobs(storeWith({"Home"}, {{1, 1, "Water the plants"}, {1, 2, "Pay the rent"}}));
-  writeFuture(world.dir, {});
-  world.writeItem("phone-1.ics",
-                  otherDeviceItem("phone-1", {"SUMMARY:Done on the phone", "STATUS:COMPLETED",
-                                              "COMPLETED:19870720T100000Z"}));
-  ASSERT_EQ(world.sync().status, kExitOk);
-  struct timespec past {
-    ::time(nullptr) - kAnHourAgo, kSomeNanoseconds
-  };
-  for (const auto& entry : fs::directory_iterator(world.vdir())) {
-    setModificationTime(entry.path().string(), past);
-  }
-  ASSERT_EQ(world.sync().status, kExitOk);
+  twoJobsAndADoneToDoSynced(world);
+  ageTheVdir(world);
 }
 
 // One session of orv over the world's data directory, started as orv

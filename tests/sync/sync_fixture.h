@@ -3,8 +3,10 @@
 // the vdir's items as short texts of what they hold.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include <filesystem>
@@ -249,6 +251,44 @@ inline std::string otherDeviceItem(const std::string& uid, const std::vector<std
       "\r\nUID:" + uid + "\r\nDTSTAMP:19870721T080000Z\r\n";
   for (const std::string& line : lines) text += line + "\r\n";
   return text + "END:" + component + "\r\nEND:VCALENDAR\r\n";
+}
+
+// ---- items whose stamps the state trusts ------------------------------------
+
+inline constexpr time_t kAnHourAgo = 3600;
+inline constexpr long kSomeNanoseconds = 123456789;
+
+inline struct timespec modificationTime(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mtim;
+}
+
+inline void setModificationTime(const std::string& path, struct timespec when) {
+  struct timespec times[2] = {when, when};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// Every item of the vdir last changed an hour ago, and a merge that reads
+// them again with those stamps: the next merge can trust them.
+inline void ageTheVdir(SyncWorld& world) {
+  struct timespec past {
+    ::time(nullptr) - kAnHourAgo, kSomeNanoseconds
+  };
+  for (const auto& entry : std::filesystem::directory_iterator(world.vdir())) {
+    setModificationTime(entry.path().string(), past);
+  }
+  ASSERT_EQ(world.sync().status, kExitOk);
+}
+
+// Two jobs and a to-do completed on the phone, synced.
+inline void twoJobsAndADoneToDoSynced(SyncWorld& world) {
+  world.saveJobs(storeWith({"Home"}, {{1, 1, "Water the plants"}, {1, 2, "Pay the rent"}}));
+  writeFuture(world.dir, {});
+  world.writeItem("phone-1.ics",
+                  otherDeviceItem("phone-1", {"SUMMARY:Done on the phone", "STATUS:COMPLETED",
+                                              "COMPLETED:19870720T100000Z"}));
+  ASSERT_EQ(world.sync().status, kExitOk);
 }
 
 }  // namespace orvante::test
