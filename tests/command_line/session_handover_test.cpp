@@ -86,6 +86,21 @@ Meeting meetWhereWaiting(HeadlessBackend& backend, const TempDataDir& at,
   return {session, command->wait()};
 }
 
+// The session took the request, and the command printed this answer and
+// ended with this status (errContains empty: nothing on standard error).
+void expectAnswered(const RunOutcome& session, const ChildCommandResult& said, int status,
+                    const std::string& out, const std::string& errContains) {
+  EXPECT_EQ(session.status, kExitOk);
+  EXPECT_FALSE(session.scriptEnded) << "the session never took the request";
+  EXPECT_EQ(said.status, status) << said.err;
+  EXPECT_EQ(said.out, out);
+  if (errContains.empty()) {
+    EXPECT_EQ(said.err, "");
+  } else {
+    EXPECT_NE(said.err.find(errContains), std::string::npos) << said.err;
+  }
+}
+
 class SessionHandover : public testing::Test {
  protected:
   SessionHandover() {
@@ -142,15 +157,7 @@ TEST_F(SessionHandover, TheOpenSessionMakesTheChangeAndTheCommandSaysSo) {
     HeadlessBackend backend = backendFor(at, "<Enter><snap:waiting><idle><snap:after>X");
     auto [session, said] = meetWhereWaiting(backend, at, c.arguments);
 
-    EXPECT_EQ(session.status, kExitOk);
-    EXPECT_FALSE(session.scriptEnded) << "the session never took the request";
-    EXPECT_EQ(said.status, c.status) << said.err;
-    EXPECT_EQ(said.out, c.out);
-    if (c.errContains.empty()) {
-      EXPECT_EQ(said.err, "");
-    } else {
-      EXPECT_NE(said.err.find(c.errContains), std::string::npos) << said.err;
-    }
+    expectAnswered(session, said, c.status, c.out, c.errContains);
     const TextPage& after = backend.snapshot("after");
     EXPECT_TRUE(screenContains(after, "Water the plants")) << dump(after);
     if (c.current != nullptr) {
@@ -294,15 +301,7 @@ TEST_F(SessionHandover, EveryChangingCommandIsMadeByTheSessionAndShownOnItsList)
     HeadlessBackend backend = backendFor(at, "<Enter><snap:waiting><idle><snap:after>X");
     auto [session, said] = meetWhereWaiting(backend, at, c.arguments);
 
-    EXPECT_EQ(session.status, kExitOk);
-    EXPECT_FALSE(session.scriptEnded) << "the session never took the request";
-    EXPECT_EQ(said.status, c.status) << said.err;
-    EXPECT_EQ(said.out, c.out);
-    if (c.errContains.empty()) {
-      EXPECT_EQ(said.err, "");
-    } else {
-      EXPECT_NE(said.err.find(c.errContains), std::string::npos) << said.err;
-    }
+    expectAnswered(session, said, c.status, c.out, c.errContains);
     if (c.status != kExitOk) {
       EXPECT_EQ(dataFiles(at), before) << "a refusal writes nothing";
       EXPECT_FALSE(at.exists(kRequestsMadeFileName));
