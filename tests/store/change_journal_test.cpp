@@ -297,8 +297,8 @@ struct LaterWriteCase {
 void writeInPlaceDurably(const TempDataDir& dir, const char* file, std::int64_t offset,
                          const std::string& bytes) {
   settleJournal(dir.prefix());
-  writeFileAt(dir.file(file), offset, bytes);
-  flushFile(dir.file(file));
+  UniqueFd fd = writeFileAt(dir.file(file), offset, bytes);
+  flushAndClose(fd, dir.file(file));
 }
 
 // The history's header as the archive mark leaves it.
