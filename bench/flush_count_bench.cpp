@@ -11,19 +11,22 @@
 //   - orv --sync with a vdir that already holds every job (the merge with
 //     nothing to change; the first merge, which sends every job out, is not
 //     counted).
-// A flush is a call of disk::flush (fsync of a file or a directory); the
-// counts come from the disk layer's own count of its calls. Each step is
-// shown beside what it made before the journal was kept to the flushes it
-// needs. Targets: the removal session at most 4 flushes; the session that
-// changes nothing no write, rename, removal, truncation or flush at all.
+// A flush is a call of disk::flush or disk::flushData (fsync or fdatasync
+// of a file or a directory); the counts come from the disk layer's own count
+// of its calls. Each step is shown beside what it made before the journal
+// was kept to the flushes it needs. Targets: the removal session at most 4
+// flushes; the session that changes nothing no write, rename, removal,
+// truncation or flush at all.
 // The removal makes one change of three files and the undo log's piece for
-// it, and each flush left is one the power cuts of the crash tables, or a
-// later write they would undo, need: the journal (the change decided); the
-// data directory (the journal's entry, and the renames of the new copies of
-// CURDAT.OVT and ORVJOBS.IDS, before HISTORY.OVT and the undo log are
-// written in place); and the file system once (syncfs: every file written).
-// The journal's removal is not flushed: a later write in place outside the
-// journal flushes the directory first.
+// it, and flushes only what it wrote itself, each once, which the power cuts
+// of the crash tables, or a later write they would undo, need: the journal
+// (the change decided); the data directory (the journal's entry, and the
+// renames of the new copies of CURDAT.OVT and ORVJOBS.IDS, before
+// HISTORY.OVT and the undo log are written in place); then the new copies of
+// CURDAT.OVT and ORVJOBS.IDS, HISTORY.OVT and the undo log, each through the
+// descriptor it was written with, all the writes made before the first of
+// them. The journal's removal is not flushed: a later write in place outside
+// the journal flushes the directory first.
 //
 // Usage: flush_count_bench [--dir DIRECTORY] (the system's temporary
 // directory when none is given). Exit status 0 when the targets are met.

@@ -11,7 +11,6 @@
 #include <exception>
 #include <map>
 #include <optional>
-#include <set>
 #include <utility>
 
 #include "shared/store/current_file.h"
@@ -277,31 +276,11 @@ std::string directoryKey(const std::string& path) {
   return path.substr(0, path.rfind('/') + 1);
 }
 
-// The files written and the directories renamed into that are not on the
-// data directory's file system, each flushed on its own (the directories
-// only when the flush before the writes in place has not already taken
-// them).
-void flushOtherFileSystems(int fileSystem, const std::set<std::string>& written,
-                           const std::map<std::string, std::string>& directories,
-                           bool directoriesFlushed) {
-  struct stat own {};
-  if (::fstat(fileSystem, &own) != 0) return;
-  auto elsewhere = [&](const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && st.st_dev != own.st_dev;
-  };
-  for (const std::string& file : written) {
-    if (elsewhere(file)) flushFile(file);
-  }
-  if (directoriesFlushed) return;
-  for (const auto& [directory, file] : directories) {
-    if (elsewhere(file)) flushDirectoryOf(file);
-  }
-}
-
-// Makes the journal's changes in the data files, in an order that needs two
-// flushes, however many files they write (the journal keeps every byte of
-// them until both are made):
+// Makes the journal's changes in the data files, with one flush of each
+// file written and of each directory renamed into, however many changes
+// they fold (the journal keeps every byte of them until all are made), and
+// every write issued before the flushes, so that the disk takes them
+// together:
 //   1. each file replaced whole: its new copy written and renamed over it,
 //      nothing flushed (a rename that reaches the disk before the bytes it
 //      names leaves a file the journal, there with it, makes again);
@@ -310,9 +289,9 @@ void flushOtherFileSystems(int fileSystem, const std::set<std::string>& written,
 //      on disk before
 //   3. the writes in place (they may reach the disk at any time, and must
 //      never find the journal missing there);
-//   4. the file system of the data directory flushed once: every file
-//      written and every rename are on disk (a file behind a link on another
-//      file system is flushed on its own, and its directory).
+//   4. each file written flushed through its own descriptor (the new copies
+//      and the files written in place, wherever their links lead), then the
+//      directories step 2 did not flush.
 // Returns whether the journal's removal must be flushed too: when a file
 // was replaced in another directory, whose later replacement outside the
 // journal flushes that directory and not the journal's. A file replaced
@@ -324,11 +303,9 @@ void flushOtherFileSystems(int fileSystem, const std::set<std::string>& written,
 bool makeChanges(const std::string& prefix, const std::vector<ChangeSet>& changes) {
   const std::string journal = journalPath(prefix);
   std::vector<FileWrite> writes = foldedWrites(changes);
-  // Opened before the writes, to hear of their write-back errors.
-  UniqueFd fileSystem = openFileSystemOf(journal);
   std::map<std::string, std::string> directories;  // each directory, a file in it
   directories.emplace(directoryKey(journal), journal);
-  std::set<std::string> written;  // each file behind its links
+  std::map<std::string, UniqueFd> written;  // each file behind its links, open until its flush
   // A file that cannot be replaced leaves the change pending in the journal;
   // the writes in place are made all the same, as far as they go.
   std::exception_ptr notReplaced;
@@ -336,9 +313,8 @@ bool makeChanges(const std::string& prefix, const std::vector<ChangeSet>& change
     for (const FileWrite& write : writes) {
       if (!write.whole) continue;
       std::string file = fileBehindLinks(dataPath(prefix, write.fileName));
-      replaceFileUnflushed(file, write.bytes);
+      written[file] = replaceFileUnflushed(file, write.bytes);
       directories.emplace(directoryKey(file), file);
-      written.insert(file);
     }
   } catch (const FatalError&) {
     notReplaced = std::current_exception();
@@ -351,11 +327,18 @@ bool makeChanges(const std::string& prefix, const std::vector<ChangeSet>& change
   for (const FileWrite& write : writes) {
     if (write.whole) continue;
     std::string path = dataPath(prefix, write.fileName);
-    writeFileAt(path, write.offset, write.bytes, journaledFile(write.fileName)->madeWithMode);
-    written.insert(fileBehindLinks(path));
+    UniqueFd& fd = written[fileBehindLinks(path)];
+    if (fd) {
+      writeAllAt(fd.get(), write.bytes, static_cast<off_t>(write.offset), path);
+    } else {
+      fd =
+          writeFileAt(path, write.offset, write.bytes, journaledFile(write.fileName)->madeWithMode);
+    }
   }
-  flushFileSystem(fileSystem.get(), journal);
-  flushOtherFileSystems(fileSystem.get(), written, directories, inPlace);
+  for (auto& [file, fd] : written) flushAndClose(fd, file);
+  if (!inPlace) {
+    for (const auto& [directory, file] : directories) flushDirectoryOf(file);
+  }
   if (notReplaced) std::rethrow_exception(notReplaced);
   return directories.size() > 1;
 }

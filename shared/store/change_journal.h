@@ -8,7 +8,7 @@
 // for the undo log), and flushed to disk: from then on it is decided. Only
 // then are its writes made to the data files themselves (a whole file
 // replaced through a new copy and a rename, or bytes written in place at an
-// offset), all of them flushed at once with their file system, and the
+// offset), each file and each directory renamed into flushed once, and the
 // journal removed: at the checkpoint, which flushes no more than a power cut
 // shows is needed (see makeChanges in the .cpp). The removal itself is not
 // flushed: a journal a power cut brings back makes its changes again, the

@@ -207,6 +207,12 @@ void flushToDisk(int fd, const std::string& path) {
   }
 }
 
+void flushDataToDisk(int fd, const std::string& path) {
+  if (disk::flushData(fd) != 0 && errno != EINVAL) {
+    throw SaveError(fileErrorText(path, "cannot flush to disk", errno));
+  }
+}
+
 std::string readWholeFile(const std::string& path, Links links) {
   int noFollow = links == Links::NotFollowed ? O_NOFOLLOW : 0;
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | noFollow));
@@ -250,9 +256,10 @@ enum class NewCopy { Flushed, LeftUnflushed };
 
 // The new copy written beside the file replaced (the one behind the links,
 // or the path itself), flushed when asked and renamed over it. Returns the
-// file replaced.
+// file replaced; a copy left unflushed stays open in unflushed, for the
+// flush that comes later.
 std::string replaceThroughNewCopy(const std::string& named, std::string_view bytes, Links links,
-                                  NewCopy copy = NewCopy::Flushed) {
+                                  NewCopy copy = NewCopy::Flushed, UniqueFd* unflushed = nullptr) {
   std::string path = links == Links::Follow ? fileBehindLinks(named) : named;
   mode_t mode = modeForReplacement(path);
   std::string temp;
@@ -266,7 +273,9 @@ std::string replaceThroughNewCopy(const std::string& named, std::string_view byt
     writeAllAt(fd.get(), bytes, 0, temp);
     // Before the rename, which may otherwise reach the disk first.
     if (copy == NewCopy::Flushed) flushToDisk(fd.get(), temp);
-    if (fd.closeChecked() != 0) throw SaveError(fileErrorText(temp, "cannot close", errno));
+    if (copy == NewCopy::Flushed && fd.closeChecked() != 0) {
+      throw SaveError(fileErrorText(temp, "cannot close", errno));
+    }
     if (disk::rename(temp, path) != 0) {
       throw SaveError(fileErrorText(path, "cannot replace", errno));
     }
@@ -275,6 +284,7 @@ std::string replaceThroughNewCopy(const std::string& named, std::string_view byt
     disk::unlink(temp);
     throw;
   }
+  if (unflushed != nullptr) *unflushed = std::move(fd);
   return path;
 }
 
@@ -288,23 +298,24 @@ void replacePlainFileAtomically(const std::string& path, std::string_view bytes)
   flushDirectory(replaceThroughNewCopy(path, bytes, Links::NotFollowed));
 }
 
-void replaceFileUnflushed(const std::string& path, std::string_view bytes) {
-  replaceThroughNewCopy(path, bytes, Links::Follow, NewCopy::LeftUnflushed);
+UniqueFd replaceFileUnflushed(const std::string& path, std::string_view bytes) {
+  UniqueFd copy;
+  replaceThroughNewCopy(path, bytes, Links::Follow, NewCopy::LeftUnflushed, &copy);
+  return copy;
 }
 
-void writeFileAt(const std::string& path, std::int64_t offset, std::string_view bytes,
-                 mode_t madeWithMode) {
+UniqueFd writeFileAt(const std::string& path, std::int64_t offset, std::string_view bytes,
+                     mode_t madeWithMode) {
   UniqueFd fd(madeWithMode == 0 ? disk::open(path, O_WRONLY | O_CLOEXEC)
                                 : disk::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, madeWithMode));
   if (!fd) throw SaveError(fileErrorText(path, "cannot open for writing", errno));
   writeAllAt(fd.get(), bytes, static_cast<off_t>(offset), path);
-  if (fd.closeChecked() != 0) throw SaveError(fileErrorText(path, "cannot close", errno));
+  return fd;
 }
 
-void flushFile(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) throw SaveError(fileErrorText(path, "cannot open to flush it", errno));
-  flushToDisk(fd.get(), path);
+void flushAndClose(UniqueFd& fd, const std::string& path) {
+  flushDataToDisk(fd.get(), path);
+  if (fd.closeChecked() != 0) throw SaveError(fileErrorText(path, "cannot close", errno));
 }
 
 void removeInterruptedSaves(std::string_view prefix) {
@@ -344,19 +355,6 @@ void removeFileDurably(const std::string& path) {
 
 void flushDirectoryOf(const std::string& path) {
   flushDirectory(path);
-}
-
-UniqueFd openFileSystemOf(const std::string& path) {
-  std::string directory = directoryOf(path);
-  UniqueFd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) throw SaveError(fileErrorText(directory, "cannot open the directory", errno));
-  return fd;
-}
-
-void flushFileSystem(int fd, const std::string& path) {
-  if (disk::flushFileSystem(fd) != 0) {
-    throw SaveError(fileErrorText(directoryOf(path), "cannot flush the file system", errno));
-  }
 }
 
 DataDirLock DataDirLock::acquire(std::string_view prefix) {

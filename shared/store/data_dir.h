@@ -75,17 +75,19 @@ void replacePlainFileAtomically(const std::string& path, std::string_view bytes)
 
 // As replaceFileAtomically, but with nothing flushed: the new copy is
 // written and renamed over the file, and neither its bytes nor the rename
-// need be on disk until a flush of the file system (or of the file and of
-// the directory of the file behind the links) has run. For a change whose
-// bytes are kept safe elsewhere until then: the rename may reach the disk
-// before the bytes it names.
-void replaceFileUnflushed(const std::string& path, std::string_view bytes);
+// need be on disk until the copy (through the descriptor returned, open on
+// it) and the directory of the file behind the links are flushed. For a
+// change whose bytes are kept safe elsewhere until then: the rename may
+// reach the disk before the bytes it names.
+UniqueFd replaceFileUnflushed(const std::string& path, std::string_view bytes);
 // Writes bytes into the existing file at offset, without a flush; a file
-// not there is made with madeWithMode, unless that is 0.
-void writeFileAt(const std::string& path, std::int64_t offset, std::string_view bytes,
-                 mode_t madeWithMode = 0);
-// Flushes a file's content to disk. SaveError naming it on failure.
-void flushFile(const std::string& path);
+// not there is made with madeWithMode, unless that is 0. Returns the
+// descriptor written through, open, for the flush that comes later.
+UniqueFd writeFileAt(const std::string& path, std::int64_t offset, std::string_view bytes,
+                     mode_t madeWithMode = 0);
+// Flushes the file open in fd (its bytes, and what it takes to read them
+// back) and closes it. SaveError naming path on failure.
+void flushAndClose(UniqueFd& fd, const std::string& path);
 // The file a path names once symbolic links are followed.
 std::string fileBehindLinks(const std::string& path);
 
@@ -105,15 +107,6 @@ void writeFileDurably(const std::string& path, std::string_view bytes, const std
 void removeFileDurably(const std::string& path);
 // Flushes the directory holding path, so that its entries reach the disk.
 void flushDirectoryOf(const std::string& path);
-// The directory holding path, opened to flush the file system it is on;
-// opened before the writes that flush is for, so that it reports their
-// write-back errors. SaveError naming the directory when it cannot be.
-UniqueFd openFileSystemOf(const std::string& path);
-// Flushes everything written to the file system of fd, a directory opened
-// by openFileSystemOf(path): every file's bytes and every directory's
-// entries there. SaveError naming the directory on failure.
-void flushFileSystem(int fd, const std::string& path);
-
 // Whole-buffer writes and reads at an offset, retried on interruption.
 // writeAllAt throws SaveError naming path; readAllAt returns the number of
 // bytes read (less at the end of the file) and throws FatalError on an error.
@@ -122,6 +115,9 @@ std::size_t readAllAt(int fd, char* buffer, std::size_t size, off_t offset,
                       const std::string& path);
 // Flushes a file's data to disk; SaveError naming path on failure.
 void flushToDisk(int fd, const std::string& path);
+// As flushToDisk, leaving out what reading the bytes back does not need (the
+// times of the file): fdatasync.
+void flushDataToDisk(int fd, const std::string& path);
 // The whole content of a file; FatalError naming it when it cannot be read
 // (with Links::NotFollowed also when it is a symbolic link).
 std::string readWholeFile(const std::string& path, Links links = Links::Follow);

@@ -146,18 +146,6 @@ class PowerCut {
       std::erase_if(contents_, [&](const Content& content) { return content.file == *id; });
     }
   }
-  // After a flush of the file system fd is on: everything of it is on the
-  // disk.
-  void flushedFileSystem(int fd) {
-    if (!kind_) return;
-    struct stat st {};
-    if (!identityOfOpen(fd, st)) return;
-    std::erase_if(entries_, [&](const Entry& entry) {
-      return entry.directory && entry.directory->device == st.st_dev;
-    });
-    std::erase_if(contents_,
-                  [&](const Content& content) { return content.file.device == st.st_dev; });
-  }
   // Whether flushes are left to the seam.
   bool simulated() const { return kind_.has_value(); }
 
@@ -326,10 +314,10 @@ int flush(int fd) {
   });
 }
 
-int flushFileSystem(int fd) {
+int flushData(int fd) {
   return made<int>(DiskCall::Flush, [&] {
-    int result = gSeam.powerCut.simulated() ? 0 : ::syncfs(fd);
-    if (result == 0) gSeam.powerCut.flushedFileSystem(fd);
+    int result = gSeam.powerCut.simulated() ? 0 : ::fdatasync(fd);
+    if (result == 0) gSeam.powerCut.flushed(fd);
     return result;
   });
 }

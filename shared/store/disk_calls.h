@@ -38,10 +38,9 @@ int open(const std::string& path, int flags, mode_t mode = 0);
 ssize_t write(int fd, const char* data, std::size_t size, off_t offset);
 // Flushes a file's or a directory's content to disk (fsync).
 int flush(int fd);
-// Flushes everything written so far to the file system fd is on, every
-// file's bytes and every directory's entries (syncfs): counted as a flush.
-// Reports a write-back error of that file system since fd was opened.
-int flushFileSystem(int fd);
+// Flushes a file's bytes to disk with what reading them back needs (its
+// size, where they are), not its times (fdatasync): counted as a flush.
+int flushData(int fd);
 int rename(const std::string& from, const std::string& to);
 int unlink(const std::string& path);
 int truncate(int fd, off_t size);
@@ -60,8 +59,7 @@ void stopAtDiskCall(long n);
 // The seam keeps what it takes to undo each change not yet flushed: a file's
 // bytes before its first write (or truncation) since its last flush, each
 // creation, rename, removal and new directory until its directory's flush
-// (the target's directory, for a rename); a flush of the file system takes
-// everything of it kept so far. At the stop the undo is made with
+// (the target's directory, for a rename). At the stop the undo is made with
 // plain system calls, none of them counted, and the process ends.
 enum class PowerCutKind {
   // Nothing is kept that was not flushed: each file goes back to its bytes

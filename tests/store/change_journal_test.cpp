@@ -297,8 +297,8 @@ struct LaterWriteCase {
 void writeInPlaceDurably(const TempDataDir& dir, const char* file, std::int64_t offset,
                          const std::string& bytes) {
   settleJournal(dir.prefix());
-  writeFileAt(dir.file(file), offset, bytes);
-  flushFile(dir.file(file));
+  UniqueFd fd = writeFileAt(dir.file(file), offset, bytes);
+  flushAndClose(fd, dir.file(file));
 }
 
 // The history's header as the archive mark leaves it.
@@ -369,6 +369,56 @@ TEST(ChangeJournal, AChangeMadeAgainAfterAPowerCutNeverUndoesALaterWrite) {
       ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
       finishJournal(dir.prefix());  // what the next start does first
       EXPECT_EQ(dir.read(c.file), c.expected);
+      EXPECT_FALSE(dir.exists("ORVANTE.JNL"));
+    }
+  }
+}
+
+// A change of a file replaced whole in the data directory, one replaced
+// whole behind a link into another directory, and one written in place,
+// stopped at each disk call of its commit with what was not flushed lost:
+// the next start finds every file as it was, or every file as the change
+// left it, and after a commit that returned, always the latter (each file
+// and each directory it wrote is flushed before it returns).
+TEST(ChangeJournal, APowerCutAtAnyCallOfACommitLeavesAllOfTheChangeOrNone) {
+  ChangeSet change;
+  change.replaceWhole("CURDAT.OVT", "new store\r\n");
+  change.replaceWhole("ORVJOBS.IDS", "new ids\r\n");
+  change.writeAt("HISTORY.OVT", 69, std::string(69, 'n'));
+  const std::vector<std::pair<const char*, std::string>> before = {
+      {"CURDAT.OVT", "old store\r\n"},
+      {"ORVJOBS.IDS", "old ids\r\n"},
+      {"HISTORY.OVT", std::string(138, 'h')}};
+  const std::vector<std::pair<const char*, std::string>> after = {
+      {"CURDAT.OVT", "new store\r\n"},
+      {"ORVJOBS.IDS", "new ids\r\n"},
+      {"HISTORY.OVT", std::string(69, 'h') + std::string(69, 'n')}};
+  for (PowerCutKind kind : kPowerCutKinds) {
+    bool stopped = true;
+    for (long n = 1; stopped; ++n) {
+      SCOPED_TRACE(std::string(powerCutName(kind)) + ", stopped at disk call " + std::to_string(n));
+      TempDataDir dir;
+      std::filesystem::create_directory(dir.file("linked"));
+      std::filesystem::create_symlink("linked/ORVJOBS.IDS", dir.file("ORVJOBS.IDS"));
+      for (const auto& [name, bytes] : before) dir.write(name, bytes);
+      pid_t pid = ::fork();
+      if (pid == 0) {
+        simulatePowerCut(kind);
+        stopAtDiskCall(n);
+        commitChanges(dir.prefix(), change);
+        cutPowerNow();
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status));
+      stopped = WEXITSTATUS(status) == kStoppedAtDiskCall;
+      ASSERT_TRUE(stopped || WEXITSTATUS(status) == 0);
+      finishJournal(dir.prefix());  // what the next start does first
+      const bool made = dir.read("CURDAT.OVT") == after[0].second;
+      EXPECT_TRUE(made || stopped) << "the commit returned, yet its change was lost";
+      for (const auto& [name, bytes] : made ? after : before)
+        EXPECT_EQ(dir.read(name), bytes) << name;
       EXPECT_FALSE(dir.exists("ORVANTE.JNL"));
     }
   }

@@ -103,6 +103,26 @@ TEST(DiskCalls, AChosenCallFailsWithTheChosenErrorAndChangesNothing) {
   }
 }
 
+// The flush of a file's bytes alone (fdatasync) is a flush as fsync is: it
+// counts as one, and a fault chosen for the flushes reaches it.
+TEST(DiskCalls, AFlushOfTheBytesAloneIsCountedAndFailsAsAFlush) {
+  for (bool failing : {false, true}) {
+    SCOPED_TRACE(failing ? "failing" : "made");
+    TempDataDir dir;
+    dir.write("F", "old");
+    UniqueFd fd(::open(dir.file("F").c_str(), O_WRONLY | O_CLOEXEC));
+    const long flushes = diskCallsMade(DiskCall::Flush);
+    const long writes = diskCallsMade(DiskCall::Write);
+    DiskFault fault(DiskCall::Flush, failing ? 1 : 0, EIO);
+    errno = 0;
+    EXPECT_EQ(disk::flushData(fd.get()), failing ? -1 : 0);
+    EXPECT_EQ(errno, failing ? EIO : 0);
+    EXPECT_EQ(fault.made(), failing);
+    EXPECT_EQ(diskCallsMade(DiskCall::Flush) - flushes, 1);
+    EXPECT_EQ(diskCallsMade(DiskCall::Write) - writes, 0);
+  }
+}
+
 // Each call made, and each one a fault made fail, counts once for its own
 // kind and for no other.
 TEST(DiskCalls, EachCallIsCountedForItsKindAlone) {
@@ -284,17 +304,27 @@ const std::vector<PowerCutCase>& powerCutCases() {
        },
        {},
        {}},
-      {"a new copy renamed into place, its file system flushed, then a write",
+      {"a new copy renamed into place, flushed through the writer's own descriptor and its "
+       "directory flushed, then a write",
        [](const TempDataDir& dir) {
-         makeFile(dir, "T", "new");
+         UniqueFd fd(disk::open(dir.file("T"), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+         disk::write(fd.get(), "new", 3, 0);
          rename(dir, "T", "F");
-         makeFile(dir, "G", "made");
-         UniqueFd fd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-         disk::flushFileSystem(fd.get());
-         makeFile(dir, "F", "NEW", 0);  // after the flush: lost
+         disk::flushData(fd.get());
+         flushDirectory(dir);
+         disk::write(fd.get(), "NEW", 3, 0);  // after the flushes: lost
        },
-       {{"F", "new"}, {"G", "made"}},
-       {{"F", "new"}, {"G", "made"}}},
+       {{"F", "new"}},
+       {{"F", "new"}}},
+      {"a new copy renamed into place and flushed, its directory not",
+       [](const TempDataDir& dir) {
+         UniqueFd fd(disk::open(dir.file("T"), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+         disk::write(fd.get(), "new", 3, 0);
+         rename(dir, "T", "F");
+         disk::flushData(fd.get());
+       },
+       {{"F", "old"}},
+       {{"F", "new"}}},
       {"a directory made, its parent not flushed",
        [](const TempDataDir& dir) { disk::makeDirectory(dir.file("D"), 0700); },
        {{"F", "old"}},
