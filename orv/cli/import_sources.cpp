@@ -13,6 +13,7 @@
 #include "shared/command_line.h"
 #include "shared/dates/calendar_dates.h"
 #include "shared/store/data_dir.h"
+#include "shared/text/cp437.h"
 
 namespace orvante {
 namespace {
@@ -25,18 +26,6 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr int kMonthsPerYear = 12;
 constexpr int kMonthsPerQuarter = 3;
 constexpr int kDaysPerWeek = 7;
-
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
-}
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view start) {
   return text.size() >= start.size() && sameIgnoringCase(text.substr(0, start.size()), start);

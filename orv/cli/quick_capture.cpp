@@ -15,6 +15,7 @@
 #include "shared/store/future_file.h"
 #include "shared/store/job_ids.h"
 #include "shared/store/undo_log.h"
+#include "shared/text/cp437.h"
 #include "shared/text/shown_value.h"
 #include "shared/text/text_export.h"
 
@@ -24,18 +25,6 @@ namespace {
 constexpr int kDefaultPriority = kPriorityCount;  // E, as Enter gives at the priority question
 const char* const kPriorityLetters = "ABCDE";
 const char* const kPriorityKeys = "ABCDEabcde12345";
-
-char lowered(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + kCaseDistance) : c;
-}
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lowered(a[i]) != lowered(b[i])) return false;
-  }
-  return true;
-}
 
 std::string functionList(const CurrentJobs& jobs) {
   std::string list;

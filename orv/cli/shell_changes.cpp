@@ -6,6 +6,7 @@
 #include "shared/command_line.h"
 #include "shared/store/current_file.h"
 #include "shared/store/data_dir.h"
+#include "shared/text/cp437.h"
 #include "shared/text/shown_value.h"
 #include "shared/text/text_export.h"
 
@@ -39,18 +40,6 @@ void replaceCurrentJobs(ShellChange& shell, const ShellDataSet& set) {
   noteCurrentIds(shell.ids, shell.jobs);
   shell.change.replaceWhole(kCurrentFileName,
                             currentFileBytes(shell.jobs, set.systemDate, set.systemTime));
-}
-
-char lowered(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + kCaseDistance) : c;
-}
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lowered(a[i]) != lowered(b[i])) return false;
-  }
-  return true;
 }
 
 // As the screen reads a new name: a control character or a double quote

@@ -150,4 +150,15 @@ std::string cp437LowerCase(std::string_view bytes) {
   return lower;
 }
 
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (cp437LowerCase(static_cast<std::uint8_t>(a[i])) !=
+        cp437LowerCase(static_cast<std::uint8_t>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace orvante

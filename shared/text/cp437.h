@@ -30,5 +30,7 @@ void appendUtf8(std::string& out, char32_t codePoint);
 // byte stays. A text in lower case, byte by byte.
 std::uint8_t cp437LowerCase(std::uint8_t c);
 std::string cp437LowerCase(std::string_view bytes);
+// Whether two texts are the same but for the case of their letters.
+bool sameIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace orvante
