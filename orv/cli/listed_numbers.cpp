@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string_view>
@@ -24,26 +23,9 @@ namespace {
 
 constexpr const char* kFirstLine = "ORVLISTED 1";
 constexpr const char* kFileNameLead = "listed-";
-constexpr mode_t kPrivateDirectoryMode = 0700;
 constexpr mode_t kOwnerOnlyMode = 0600;
-constexpr int kFingerprintDigits = 16;
-constexpr int kHexadecimal = 16;
 // More rows than a list can hold: a number past it is a typing slip.
 constexpr int kMostNumber = 999;
-
-std::string hexDigits(std::uint64_t value) {
-  char text[kFingerprintDigits + 1];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-  return text;
-}
-
-std::optional<std::uint64_t> parsedHex(std::string_view text) {
-  if (text.size() != kFingerprintDigits) return std::nullopt;
-  std::uint64_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, kHexadecimal);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 // The full name of the data set's current-jobs file, links followed: the
 // same data set named two ways keeps one listing.
@@ -53,18 +35,6 @@ std::string dataSetName(const std::string& prefix) {
       std::filesystem::absolute(dataPath(prefix, kCurrentFileName), failed);
   std::filesystem::path canonical = std::filesystem::weakly_canonical(path, failed);
   return failed ? path.lexically_normal().string() : canonical.string();
-}
-
-void makePrivateDirectories(const std::string& directory) {
-  std::filesystem::path made;
-  for (const std::filesystem::path& part : std::filesystem::path(directory)) {
-    made /= part;
-    std::error_code ignored;
-    if (std::filesystem::is_directory(made, ignored)) continue;
-    if (disk::makeDirectory(made.string(), kPrivateDirectoryMode) != 0 && errno != EEXIST) {
-      throw SaveError(fileErrorText(made.string(), "cannot create the directory", errno));
-    }
-  }
 }
 
 // The replacement takes its mode from the file it replaces: one made now is
@@ -112,7 +82,7 @@ std::string jobsText(std::size_t count) {
 }
 
 std::string recordPathOf(const std::string& directory, const std::string& dataSet) {
-  return directory + "/" + kFileNameLead + hexDigits(fnv1a(dataSet));
+  return directory + "/" + kFileNameLead + fingerprintText(fnv1a(dataSet));
 }
 
 // Whether path is a plain file for its owner only that holds text already:
@@ -141,7 +111,7 @@ void recordListing(const std::string& directory, const std::string& prefix,
                    const std::vector<ListedJob>& rows) {
   const std::string dataSet = dataSetName(prefix);
   std::string text = std::string(kFirstLine) + "\n" + dataSet + "\n";
-  for (const ListedJob& row : rows) text += hexDigits(row.fingerprint) + "\n";
+  for (const ListedJob& row : rows) text += fingerprintText(row.fingerprint) + "\n";
   const std::string path = recordPathOf(directory, dataSet);
   if (holdsAlready(path, text)) return;
   makePrivateDirectories(directory);
@@ -166,7 +136,7 @@ std::optional<RecordedListing> recordedListing(const std::string& directory,
   if (lines[1] != dataSetName(prefix)) throw listAgain(path, "are another data set's");
   RecordedListing listing;
   for (std::size_t i = 2; i < lines.size(); ++i) {
-    std::optional<std::uint64_t> fingerprint = parsedHex(lines[i]);
+    std::optional<std::uint64_t> fingerprint = fingerprintFromText(lines[i]);
     if (!fingerprint) throw listAgain(path, "are damaged");
     listing.fingerprints.push_back(*fingerprint);
   }
@@ -177,7 +147,7 @@ std::string listingText(const RecordedListing& listing) {
   std::string text;
   for (std::uint64_t fingerprint : listing.fingerprints) {
     if (!text.empty()) text += ' ';
-    text += hexDigits(fingerprint);
+    text += fingerprintText(fingerprint);
   }
   return text;
 }
@@ -186,7 +156,7 @@ std::optional<RecordedListing> listingFromText(std::string_view text) {
   RecordedListing listing;
   while (!text.empty()) {
     std::size_t blank = std::min(text.find(' '), text.size());
-    std::optional<std::uint64_t> fingerprint = parsedHex(text.substr(0, blank));
+    std::optional<std::uint64_t> fingerprint = fingerprintFromText(text.substr(0, blank));
     if (!fingerprint) return std::nullopt;
     listing.fingerprints.push_back(*fingerprint);
     text.remove_prefix(std::min(blank + 1, text.size()));

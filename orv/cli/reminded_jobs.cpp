@@ -1,7 +1,6 @@
 #include "orv/cli/reminded_jobs.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <optional>
@@ -14,31 +13,7 @@
 namespace orvante {
 namespace {
 
-constexpr mode_t kPrivateDirectoryMode = 0700;
-constexpr int kHexadecimal = 16;
 constexpr char kFieldSeparator = '\x1f';
-
-std::optional<std::uint64_t> parsedFingerprint(std::string_view line) {
-  if (line.size() != kFingerprintDigits) return std::nullopt;
-  std::uint64_t fingerprint = 0;
-  auto [end, error] =
-      std::from_chars(line.data(), line.data() + line.size(), fingerprint, kHexadecimal);
-  if (error != std::errc() || end != line.data() + line.size()) return std::nullopt;
-  return fingerprint;
-}
-
-// Each directory of the path that is missing, made private.
-void makePrivateDirectories(const std::string& directory) {
-  std::filesystem::path made;
-  for (const std::filesystem::path& part : std::filesystem::path(directory)) {
-    made /= part;
-    std::error_code ignored;
-    if (std::filesystem::is_directory(made, ignored)) continue;
-    if (disk::makeDirectory(made.string(), kPrivateDirectoryMode) != 0 && errno != EEXIST) {
-      throw SaveError(fileErrorText(made.string(), "cannot create the directory", errno));
-    }
-  }
-}
 
 std::string remindedPath(const std::string& directory) {
   return directory + "/" + kRemindedFileName;
@@ -70,7 +45,7 @@ RemindedJobs parseRemindedJobs(std::string_view text) {
     if (first) {
       reminded.day = std::string(line);
       first = false;
-    } else if (std::optional<std::uint64_t> fingerprint = parsedFingerprint(line)) {
+    } else if (std::optional<std::uint64_t> fingerprint = fingerprintFromText(line)) {
       reminded.fingerprints.insert(*fingerprint);
     }
   }

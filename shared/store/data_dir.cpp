@@ -11,9 +11,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <random>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -355,6 +357,19 @@ void removeFileDurably(const std::string& path) {
 
 void flushDirectoryOf(const std::string& path) {
   flushDirectory(path);
+}
+
+void makePrivateDirectories(const std::string& directory) {
+  constexpr mode_t kPrivateDirectoryMode = 0700;
+  std::filesystem::path made;
+  for (const std::filesystem::path& part : std::filesystem::path(directory)) {
+    made /= part;
+    std::error_code ignored;
+    if (std::filesystem::is_directory(made, ignored)) continue;
+    if (disk::makeDirectory(made.string(), kPrivateDirectoryMode) != 0 && errno != EEXIST) {
+      throw SaveError(fileErrorText(made.string(), "cannot create the directory", errno));
+    }
+  }
 }
 
 DataDirLock DataDirLock::acquire(std::string_view prefix) {

@@ -107,6 +107,9 @@ void writeFileDurably(const std::string& path, std::string_view bytes, const std
 void removeFileDurably(const std::string& path);
 // Flushes the directory holding path, so that its entries reach the disk.
 void flushDirectoryOf(const std::string& path);
+// Makes each directory of the path that is missing, for its owner alone
+// (0700). SaveError names the one that cannot be made.
+void makePrivateDirectories(const std::string& directory);
 // Whole-buffer writes and reads at an offset, retried on interruption.
 // writeAllAt throws SaveError naming path; readAllAt returns the number of
 // bytes read (less at the end of the file) and throws FatalError on an error.

@@ -1,8 +1,8 @@
 #include "shared/store/sync_pending.h"
 
 #include <charconv>
-#include <cstdio>
 
+#include "shared/text/fingerprint.h"
 #include "shared/text/percent_escape.h"
 
 namespace orvante {
@@ -14,15 +14,12 @@ constexpr std::string_view kRemoveWord = "REMOVE ";
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kItemExtension = ".ics";
 constexpr std::string_view kNone = "-";
-constexpr std::size_t kPrintDigits = 16;
 constexpr unsigned char kFirstNameByte = ' ';
 constexpr unsigned char kDeleteByte = 0x7f;
 
 std::string printText(const std::optional<std::uint64_t>& print) {
   if (!print) return std::string(kNone);
-  char text[kPrintDigits + 1];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(*print));
-  return text;
+  return fingerprintText(*print);
 }
 
 // Reads the bytes up to the next line end (taken too) into line.
@@ -46,11 +43,9 @@ bool parsePrint(std::string_view text, std::optional<std::uint64_t>& print) {
     print.reset();
     return true;
   }
-  std::uint64_t value = 0;
-  if (text.size() != kPrintDigits) return false;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-  if (error != std::errc() || end != text.data() + text.size()) return false;
-  print = value;
+  std::optional<std::uint64_t> value = fingerprintFromText(text);
+  if (!value) return false;
+  print = *value;
   return true;
 }
 

@@ -2,9 +2,12 @@
 // journal's checksums, the calendar UIDs, what a vdir item held).
 #pragma once
 
+#include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace orvante {
 
@@ -30,6 +33,17 @@ inline std::string fingerprintText(std::uint64_t value) {
     text[static_cast<std::size_t>(i)] = "0123456789abcdef"[value & 0xF];
   }
   return text;
+}
+
+// The fingerprint such a text gives (hex digits in either case); nothing
+// when the text is not 16 of them.
+inline std::optional<std::uint64_t> fingerprintFromText(std::string_view text) {
+  constexpr int kHexadecimal = 16;
+  if (text.size() != kFingerprintDigits) return std::nullopt;
+  std::uint64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, kHexadecimal);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
 }
 
 }  // namespace orvante
