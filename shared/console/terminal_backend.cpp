@@ -413,23 +413,20 @@ bool TerminalBackend::readInput(int timeoutMs) {
 }
 
 Key TerminalBackend::nextKey(const TextPage&) {
-  for (;;) {
-    serviceSignals();
-    throwIfHungUp();
-    Key key;
-    if (takeScreenKey(key)) return key;
-    throwIfHungUp();
-    bool pending = decoder_.pending();
-    if (!readInput(pending ? kEscapeTimeoutMs : -1) && pending) decoder_.escapeTimeout();
-  }
+  return *keyWatching(nullptr);
 }
 
-// As nextKey, but the input is watched kWaitCheckPeriodMs at a time, and
-// check asked whenever that long has passed since it was last asked.
 std::optional<Key> TerminalBackend::nextKeyUnless(const TextPage&, const WaitCheck& check) {
+  return keyWatching(&check);
+}
+
+// The next key; with a check, the input is watched kWaitCheckPeriodMs at a
+// time, and check asked before the wait and whenever that long has passed
+// since it was last asked (nothing when it said true).
+std::optional<Key> TerminalBackend::keyWatching(const WaitCheck* check) {
   using Clock = std::chrono::steady_clock;
   const auto period = std::chrono::milliseconds(kWaitCheckPeriodMs);
-  if (check()) return std::nullopt;
+  if (check != nullptr && (*check)()) return std::nullopt;
   Clock::time_point asked = Clock::now();
   for (;;) {
     serviceSignals();
@@ -441,11 +438,12 @@ std::optional<Key> TerminalBackend::nextKeyUnless(const TextPage&, const WaitChe
     auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(asked + period - Clock::now());
     // A key begun is given its whole time: the check waits for it.
-    int timeout =
-        pending ? kEscapeTimeoutMs : static_cast<int>(std::max<long long>(left.count(), 0));
+    int timeout = pending            ? kEscapeTimeoutMs
+                  : check == nullptr ? -1
+                                     : static_cast<int>(std::max<long long>(left.count(), 0));
     if (!readInput(timeout) && pending) decoder_.escapeTimeout();
-    if (Clock::now() - asked < period) continue;
-    if (check()) return std::nullopt;
+    if (check == nullptr || Clock::now() - asked < period) continue;
+    if ((*check)()) return std::nullopt;
     asked = Clock::now();
   }
 }

@@ -56,6 +56,7 @@ class TerminalBackend : public ConsoleBackend {
   void repaint();
   bool consoleKey(Key key);
   bool takeScreenKey(Key& key);
+  std::optional<Key> keyWatching(const WaitCheck* check);
   int terminalRows() const;
   void redrawAll();
   void showTooSmall();
