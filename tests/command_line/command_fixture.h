@@ -126,6 +126,16 @@ inline int timesInHistory(const TempDataDir& dir, const std::string& description
   return times;
 }
 
+// The bytes of the job files and the identities, each named (or "-" when
+// missing): equal before and after, nothing of them was changed.
+inline std::string dataFiles(const TempDataDir& dir) {
+  std::string bytes;
+  for (const char* name : {kCurrentFileName, kFutureFileName, kHistoryFileName, kJobIdsFileName}) {
+    bytes += std::string(name) + ":" + (dir.exists(name) ? dir.read(name) : "-") + "\n";
+  }
+  return bytes;
+}
+
 // Runs the distribution's python3 on a script with the file as its first
 // argument; its standard output, or nothing (and a failure) when it fails.
 std::string runPython(const std::string& script, const std::string& file, int* status = nullptr);

@@ -100,14 +100,6 @@ Found findJob(const TempDataDir& dir, const std::string& description) {
   return {};
 }
 
-std::string dataFiles(const TempDataDir& dir) {
-  std::string bytes;
-  for (const char* name : {kCurrentFileName, kFutureFileName, kHistoryFileName, kJobIdsFileName}) {
-    bytes += std::string(name) + ":" + (dir.exists(name) ? dir.read(name) : "-") + "\n";
-  }
-  return bytes;
-}
-
 class JobImport : public testing::Test {
  protected:
   JobImport() {
@@ -116,6 +108,15 @@ class JobImport : public testing::Test {
   }
   CommandResult import(const std::string& file) const {
     return orv(dir, {"--import", file}, kToday);
+  }
+  // The same file imported again: nothing changed, and the summary says
+  // what was there already.
+  void expectNothingNewAgain(const std::string& file, const std::string& summary) const {
+    const std::string before = dataFiles(dir);
+    CommandResult again = import(file);
+    ASSERT_EQ(again.status, kExitOk) << again.err;
+    EXPECT_EQ(summaryOf(again), summary);
+    EXPECT_EQ(dataFiles(dir), before);
   }
   // The last line of the output: the summary.
   static std::string summaryOf(const CommandResult& result) {
@@ -198,14 +199,10 @@ TEST_F(JobImport, CalcurseToDosComeInOnceWithTheirPriorities) {
   }
 
   // The to-dos have no UID: the second import knows them by their content.
-  std::string before = dataFiles(dir);
-  CommandResult second = import(file);
-  ASSERT_EQ(second.status, kExitOk) << second.err;
-  EXPECT_EQ(summaryOf(second),
-            "Imported from " + file +
+  expectNothingNewAgain(
+      file, "Imported from " + file +
                 " (an iCalendar file): 0 current jobs, 0 future jobs, 0 into the history; 6 "
                 "already there, 1 skipped.");
-  EXPECT_EQ(dataFiles(dir), before);
 }
 
 // ---- an iCalendar file with UIDs ---------------------------------------------
@@ -256,12 +253,10 @@ TEST_F(JobImport, ToDosKeepTheirUidsAsIdentityAndEndsAreNamed) {
   }
   EXPECT_EQ(findJob(dir, "Call the plumber").entered, "2027-03-01");
 
-  std::string before = dataFiles(dir);
-  CommandResult second = import(tool.file("tasks.ics"));
-  EXPECT_EQ(summaryOf(second), "Imported from " + tool.file("tasks.ics") +
-                                   " (an iCalendar file): 0 current jobs, 0 future jobs, 0 into "
-                                   "the history; 3 already there, 2 skipped.");
-  EXPECT_EQ(dataFiles(dir), before);
+  expectNothingNewAgain(tool.file("tasks.ics"),
+                        "Imported from " + tool.file("tasks.ics") +
+                            " (an iCalendar file): 0 current jobs, 0 future jobs, 0 into "
+                            "the history; 3 already there, 2 skipped.");
 }
 
 // ---- Taskwarrior ------------------------------------------------------------
@@ -394,14 +389,10 @@ TEST_F(TaskwarriorImport, PendingCompletedAndRecurringTasksComeInOnce) {
   EXPECT_EQ(trimRight(history.readRecord(3).description), "Weekly review");
   EXPECT_EQ(isoOf(history.readRecord(3).date), "2027-03-06");
 
-  std::string before = dataFiles(dir);
-  CommandResult second = import(file);
-  ASSERT_EQ(second.status, kExitOk) << second.err;
-  EXPECT_EQ(summaryOf(second),
-            "Imported from " + file +
+  expectNothingNewAgain(
+      file, "Imported from " + file +
                 " (a Taskwarrior export): 0 current jobs, 0 future jobs, 0 into the history; 13 "
                 "already there, 8 skipped.");
-  EXPECT_EQ(dataFiles(dir), before);
 }
 
 // Each recur value Taskwarrior takes, as orv's kind (0: skipped): those it

@@ -178,14 +178,6 @@ void writeTwoJobs(const TempDataDir& dir) {
   writeFuture(dir, {});
 }
 
-std::string dataFiles(const TempDataDir& dir) {
-  std::string bytes;
-  for (const char* name : {kCurrentFileName, kFutureFileName, kHistoryFileName, kJobIdsFileName}) {
-    bytes += std::string(name) + ":" + (dir.exists(name) ? dir.read(name) : "-") + "\n";
-  }
-  return bytes;
-}
-
 struct SessionCase {
   const char* name;
   std::vector<std::string> arguments;
