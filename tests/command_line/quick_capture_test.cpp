@@ -113,6 +113,17 @@ TEST_F(QuickCapture, FunctionNamesWithTrailingBlanks) {
   EXPECT_NE(unknown.err.find("the functions are: Car, Work ("), std::string::npos) << unknown.err;
 }
 
+// A name's letters in either case, the code page's own capitals too
+// ("\x90" is E acute, "\x82" its small letter).
+TEST_F(QuickCapture, FunctionNamesInEitherCase) {
+  writeStore(dir, storeWith({"Work", "\x90lan"}, {}));
+  for (const char* name : {"\u00c9lan", "\u00e9LAN", "WORK"}) {
+    ASSERT_EQ(orv(dir, {"--add", "Job", "--function", name}).status, kExitOk) << name;
+    CurrentJobs jobs = loaded();
+    EXPECT_EQ(jobs.job(jobs.count).functionSlot, name[0] == 'W' ? 1 : 2) << name;
+  }
+}
+
 TEST_F(QuickCapture, DescriptionIsCutAt55WithAWarning) {
   std::string exactly55(55, 'a');
   ASSERT_EQ(orv(dir, {"--add", exactly55}).err, "");
